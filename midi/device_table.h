@@ -1,0 +1,55 @@
+#pragma once
+// The device table: two records (device 0 AdLib melodic, device 1 AdLib percussive) of 16 slots,
+// each the entry point of a driver routine. An empty slot is never called.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/far_pointer.h"
+
+namespace midi {
+
+enum class Slot : uint8_t {
+  Open = 0,
+  Control = 1,
+  NoteOn = 8,
+  NoteOff = 9,
+  ProgramChange = 12,
+  SetLevel = 13,
+  PitchBend = 14,
+};
+
+inline constexpr size_t SlotCount = 16;
+inline constexpr size_t DeviceCount = 2;
+
+// A slot routine's answer: a 16- or 32-bit value and, beside it, the refused flag.
+struct SlotResult {
+  int32_t value = 0;
+  bool refused = false;
+};
+
+// A slot's arguments in the order the slot table gives them; `pointer` is the Open slot's
+// parameter block.
+struct SlotArguments {
+  uint16_t first = 0;
+  uint16_t second = 0;
+  uint16_t third = 0;
+  platform::FarPtr pointer{};
+};
+
+using SlotRoutine = SlotResult (*)(void* driver, const SlotArguments& arguments);
+
+struct DeviceSlot {
+  SlotRoutine routine = nullptr;  // nullptr marks an empty slot
+  void* driver = nullptr;
+};
+
+struct MidiDevice {
+  std::array<DeviceSlot, SlotCount> slots{};
+  DeviceSlot& operator[](Slot slot) { return slots[static_cast<size_t>(slot)]; }
+  const DeviceSlot& operator[](Slot slot) const { return slots[static_cast<size_t>(slot)]; }
+};
+
+using MidiDeviceTable = std::array<MidiDevice, DeviceCount>;
+
+}  // namespace midi

@@ -1,0 +1,39 @@
+#pragma once
+// What a host plugs into the machine: how the main program's waiting turns into time, and where
+// keys and mouse events come from. The headless host advances virtual time and reads a key script;
+// the window host runs in real time and reads the window's events.
+
+#include <cstdint>
+
+namespace platform {
+
+class Machine;
+
+class MainProgramTime {
+ public:
+  virtual ~MainProgramTime() = default;
+  // The main program spent `clocks` of machine time on a poll or a port read.
+  virtual void spend(Machine& machine, uint64_t clocks) = 0;
+};
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Called on every keyboard service call and every mouse status read of the program.
+  virtual void beforeKeyboardService(Machine& machine) = 0;
+  virtual void beforeMouseService(Machine& machine) = 0;
+};
+
+// A machine nobody drives: time stands still and no input arrives (tests that drive the clock).
+class StillTime final : public MainProgramTime {
+ public:
+  void spend(Machine&, uint64_t) override {}
+};
+
+class NoInput final : public InputSource {
+ public:
+  void beforeKeyboardService(Machine&) override {}
+  void beforeMouseService(Machine&) override {}
+};
+
+}  // namespace platform

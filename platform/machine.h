@@ -1,0 +1,94 @@
+#pragma once
+// The emulated PC: memory, ports, the interrupt flag, the clock and the devices on them. The
+// libraries reach the machine only through this object; a test builds its own.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/bios_keyboard.h"
+#include "platform/dos.h"
+#include "platform/host_interface.h"
+#include "platform/interrupt_flag.h"
+#include "platform/interrupt_table.h"
+#include "platform/io_bus.h"
+#include "platform/machine_clock.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+
+namespace platform {
+
+// What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
+// Only the headless host turns these into time; nothing inside an interrupt handler costs any.
+enum class MainProgramCost : uint64_t {
+  PortRead = 1,        // about a microsecond on the ISA bus
+  KeyboardPoll = 60,   // about 50 microseconds for a BIOS keyboard call
+  MouseCall = 60,      // likewise for a mouse driver call
+};
+
+struct MachineConfig {
+  DosConfig dos;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  InterruptFlag& cpu() { return cpu_; }
+  const MachineClock& clock() const { return clock_; }
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+  IoBus& io() { return io_; }
+  InterruptTable& interrupts() { return interrupts_; }
+  Pit& pit() { return pit_; }
+  Pic& pic() { return pic_; }
+  BiosKeyboard& keyboard() { return keyboard_; }
+  Dos& dos() { return dos_; }
+
+  // Port access by the program. A read by the main program costs it a little machine time.
+  uint8_t in8(uint16_t port);
+  void out8(uint16_t port, uint8_t value) { io_.write(port, value); }
+  // OUT DX, AX: the low byte to the port, the high byte to the next one.
+  void out16(uint16_t port, uint16_t value);
+
+  // INT n: runs the routine that vector n points at.
+  void interrupt(uint8_t number, Registers& registers);
+  // Calls the routine at `address` as an interrupt (PUSHF; CALL FAR), for chaining handlers.
+  void callAsInterrupt(FarPtr address, Registers& registers) { interrupts_.call(address, registers); }
+
+  // Moves the clock to `clocks`, raising IRQ 0 at the exact count at which the timer runs out and
+  // taking it at once unless interrupts are disabled (then it is taken when they are enabled).
+  void advanceTo(uint64_t clocks);
+  void advanceBy(uint64_t clocks) { advanceTo(clock_.now() + clocks); }
+
+  void chargeMainProgram(MainProgramCost cost);
+  bool inInterrupt() const { return interruptDepth_ > 0; }
+
+  void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
+  void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
+  InputSource& inputSource() { return *input_; }
+
+ private:
+  void deliverPendingInterrupts();
+
+  InterruptFlag cpu_;
+  MachineClock clock_;
+  Memory memory_;
+  IoBus io_;
+  InterruptTable interrupts_;
+  Pic pic_;
+  Pit pit_;
+  BiosKeyboard keyboard_;
+  Dos dos_;
+  int interruptDepth_ = 0;
+  bool delivering_ = false;
+  StillTime stillTime_;
+  NoInput noInput_;
+  MainProgramTime* time_ = &stillTime_;
+  InputSource* input_ = &noInput_;
+};
+
+}  // namespace platform

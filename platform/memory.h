@@ -1,0 +1,48 @@
+#pragma once
+// The machine's real-mode memory: 1 MiB of bytes addressed by segment and offset. The 64 KB display
+// window at A000h is routed to the display adapter, which decides what a read or write does there.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/far_pointer.h"
+
+namespace platform {
+
+// A device that answers the display window A000:0000..A000:FFFF (the EGA/VGA planes).
+class DisplayWindow {
+ public:
+  virtual ~DisplayWindow() = default;
+  virtual uint8_t readByte(uint16_t offset) = 0;
+  virtual void writeByte(uint16_t offset, uint8_t value) = 0;
+};
+
+class Memory {
+ public:
+  static constexpr uint32_t Size = 0x110000;  // 1 MiB plus the wrap-around above FFFF:000F
+  static constexpr uint16_t DisplaySegment = 0xA000;
+
+  Memory();
+
+  uint8_t read8(FarPtr address) const;
+  uint16_t read16(FarPtr address) const;
+  uint32_t read32(FarPtr address) const;
+  void write8(FarPtr address, uint8_t value);
+  void write16(FarPtr address, uint16_t value);
+  void write32(FarPtr address, uint32_t value);
+
+  // Plain RAM or ROM outside the display window, for copying blocks in and out.
+  std::span<uint8_t> bytes(FarPtr address, uint32_t count);
+  std::span<const uint8_t> bytes(FarPtr address, uint32_t count) const;
+
+  void attachDisplayWindow(DisplayWindow* window) { display_ = window; }
+
+ private:
+  static bool inDisplayWindow(uint32_t linear) { return linear >= 0xA0000 && linear < 0xB0000; }
+
+  std::vector<uint8_t> bytes_;
+  DisplayWindow* display_ = nullptr;
+};
+
+}  // namespace platform

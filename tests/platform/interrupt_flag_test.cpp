@@ -1,0 +1,27 @@
+#include "platform/interrupt_flag.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(InterruptFlag, SavingAndRestoringNest) {
+  InterruptFlag flag;
+  int released = 0;
+  flag.onEnabled([&] { ++released; });
+  {
+    InterruptsDisabled outer(flag);
+    EXPECT_TRUE(flag.heldByThisThread());
+    {
+      InterruptsDisabled inner(flag);
+      EXPECT_TRUE(flag.heldByThisThread());
+    }
+    EXPECT_TRUE(flag.heldByThisThread()) << "the inner restore keeps the outer state";
+    EXPECT_EQ(released, 0);
+  }
+  EXPECT_FALSE(flag.held());
+  EXPECT_EQ(released, 1);
+}
+
+}  // namespace
+}  // namespace platform
