@@ -26,8 +26,13 @@ enum class MainProgramCost : uint64_t {
   MouseCall = 60,      // likewise for a mouse driver call
 };
 
+enum class AdapterKind { Vga, Ega, None };
+
 struct MachineConfig {
   DosConfig dos;
+  AdapterKind adapter = AdapterKind::Vga;  // what the BIOS video services answer as
+  bool mousePresent = true;                // a mouse driver behind interrupt 33h
+  bool adlibCardPresent = true;            // an AdLib card at 388h
 };
 
 class Machine {
