@@ -4,6 +4,7 @@
 // the window host runs in real time and reads the window's events.
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -24,6 +25,15 @@ class InputSource {
   virtual void beforeMouseService(Machine& machine) = 0;
 };
 
+// Where a host shows how far a long run has come (the render host's progress bar). The player
+// reports each entry it starts, with the length its silent scan measured, and its position.
+class ProgressMonitor {
+ public:
+  virtual ~ProgressMonitor() = default;
+  virtual void entryStarted(std::string_view name, uint32_t lengthTicks) = 0;
+  virtual void entryPosition(uint32_t positionTicks) = 0;
+};
+
 // A machine nobody drives: time stands still and no input arrives (tests that drive the clock).
 class StillTime final : public MainProgramTime {
  public:
@@ -34,6 +44,12 @@ class NoInput final : public InputSource {
  public:
   void beforeKeyboardService(Machine&) override {}
   void beforeMouseService(Machine&) override {}
+};
+
+class NoProgress final : public ProgressMonitor {
+ public:
+  void entryStarted(std::string_view, uint32_t) override {}
+  void entryPosition(uint32_t) override {}
 };
 
 }  // namespace platform

@@ -75,6 +75,8 @@ class Machine {
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
   InputSource& inputSource() { return *input_; }
+  void setProgressMonitor(ProgressMonitor* monitor) { progress_ = monitor ? monitor : &noProgress_; }
+  ProgressMonitor& progress() { return *progress_; }
 
  private:
   void deliverPendingInterrupts();
@@ -92,6 +94,8 @@ class Machine {
   bool delivering_ = false;
   StillTime stillTime_;
   NoInput noInput_;
+  NoProgress noProgress_;
+  ProgressMonitor* progress_ = &noProgress_;
   MainProgramTime* time_ = &stillTime_;
   InputSource* input_ = &noInput_;
 };
