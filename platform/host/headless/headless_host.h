@@ -1,0 +1,60 @@
+#pragma once
+// The headless host: no window and no sound device. The clock runs in virtual time, moved only by
+// the main program's polls and port reads, so every wait of the program ends and a song plays in
+// a fraction of its length. Input comes from a key script; a guard presses Alt-X after a set time.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/headless/key_script.h"
+#include "platform/host_interface.h"
+
+namespace platform::host {
+
+// What the script's mouse steps and screenshots reach; the host's owner connects them.
+struct HeadlessDevices {
+  std::function<void(int x, int y, uint16_t buttons)> setMouse;
+  std::function<void(const std::string& file)> takeScreenshot;
+  // Called whenever the clock has moved, so a renderer can keep up with it.
+  std::function<void()> afterTimePassed;
+};
+
+class HeadlessHost final : public MainProgramTime, public InputSource {
+ public:
+  static constexpr double DefaultMaxTimeSeconds = 600;
+
+  // `maxTimeSeconds` 0 turns the guard off.
+  HeadlessHost(Machine& machine, std::vector<ScriptStep> script, double maxTimeSeconds,
+               HeadlessDevices devices);
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+  ~HeadlessHost() override;
+
+  void spend(Machine& machine, uint64_t clocks) override;
+  void beforeKeyboardService(Machine& machine) override;
+  void beforeMouseService(Machine& machine) override;
+
+  bool scriptFinished() const { return next_ >= script_.size(); }
+
+ private:
+  void runDueSteps();
+  void startStep();
+  void finishStep();
+  void releaseMouse();
+
+  Machine& machine_;
+  std::vector<ScriptStep> script_;
+  size_t next_ = 0;
+  bool stepStarted_ = false;
+  uint64_t stepStartClock_ = 0;
+  int mouseReadsSincePress_ = -1;  // -1: no click waiting for its status read
+  int mouseX_ = 0;
+  int mouseY_ = 0;
+  uint64_t maxTimeClocks_ = 0;  // 0: no guard
+  HeadlessDevices devices_;
+};
+
+}  // namespace platform::host

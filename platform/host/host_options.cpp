@@ -1,0 +1,190 @@
+#include "platform/host/host_options.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace platform::host {
+
+namespace {
+
+struct OplName {
+  std::string_view name;
+  OplEmulatorKind kind;
+};
+constexpr OplName OplNames[] = {{"nuked", OplEmulatorKind::Nuked},
+                                {"mame", OplEmulatorKind::Mame},
+                                {"dosbox", OplEmulatorKind::Dosbox},
+                                {"ken", OplEmulatorKind::Ken}};
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool parseSeconds(std::string_view text, double& seconds) {
+  if (!parseNumber(text, seconds)) return false;
+  return seconds >= 0 && seconds < 1e7;
+}
+
+// A word of the tail that names an existing host file is handed over as a DOS path.
+std::string tailWord(const std::string& word) {
+  if (word.find('/') == std::string::npos) return word;
+  std::error_code error;
+  if (!std::filesystem::exists(word, error)) return word;
+  std::string dos = word;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+}  // namespace
+
+const char* oplEmulatorName(OplEmulatorKind kind) {
+  for (const OplName& entry : OplNames) {
+    if (entry.kind == kind) return entry.name.data();
+  }
+  return "?";
+}
+
+ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed;
+  HostOptions& options = parsed.options;
+  size_t index = 0;
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+
+  for (; index < arguments.size(); ++index) {
+    const std::string_view argument = arguments[index];
+    if (argument == "--") {
+      ++index;
+      break;
+    }
+    if (!argument.starts_with("--")) break;
+
+    const size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const bool hasValue = equals != std::string_view::npos;
+    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
+    auto needsValue = [&]() { return !hasValue || value.empty(); };
+    auto flag = [&](bool& target) {
+      if (hasValue) return false;
+      target = true;
+      return true;
+    };
+
+    if (name == "--headless") {
+      if (!flag(options.headless)) return fail("--headless takes no value");
+    } else if (name == "--fullscreen") {
+      if (!flag(options.fullscreen)) return fail("--fullscreen takes no value");
+    } else if (name == "--help") {
+      if (!flag(options.help)) return fail("--help takes no value");
+    } else if (name == "--version") {
+      if (!flag(options.version)) return fail("--version takes no value");
+    } else if (name == "--no-mouse") {
+      if (hasValue) return fail("--no-mouse takes no value");
+      options.mouse = false;
+    } else if (name == "--no-card") {
+      if (hasValue) return fail("--no-card takes no value");
+      options.card = false;
+    } else if (name == "--render") {
+      if (needsValue()) return fail("--render needs a file name: --render=FILE.wav");
+      options.renderFile = value;
+    } else if (name == "--keys") {
+      if (!hasValue) return fail("--keys needs a script: --keys='enter wait:5 alt-x'");
+      options.keyScript = value;
+    } else if (name == "--screenshot") {
+      if (needsValue()) return fail("--screenshot needs a file name: --screenshot=FILE.png");
+      options.screenshotFile = value;
+    } else if (name == "--capture") {
+      if (needsValue()) return fail("--capture needs a file name: --capture=FILE.vgm");
+      options.captureFile = value;
+    } else if (name == "--max-time") {
+      double seconds = 0;
+      if (needsValue() || !parseSeconds(value, seconds)) {
+        return fail("--max-time needs a number of seconds: --max-time=300");
+      }
+      options.maxTimeSeconds = seconds;
+    } else if (name == "--adapter") {
+      if (value == "vga") {
+        options.adapter = AdapterKind::Vga;
+      } else if (value == "ega") {
+        options.adapter = AdapterKind::Ega;
+      } else if (value == "none") {
+        options.adapter = AdapterKind::None;
+      } else {
+        return fail("--adapter must be vga, ega or none");
+      }
+    } else if (name == "--opl") {
+      bool known = false;
+      for (const OplName& entry : OplNames) {
+        if (value == entry.name) {
+          options.opl = entry.kind;
+          known = true;
+        }
+      }
+      if (!known) return fail("--opl must be nuked, mame, dosbox or ken");
+    } else if (name == "--rate") {
+      uint32_t rate = 0;
+      if (needsValue() || !parseNumber(value, rate) || rate < 8'000 || rate > 192'000) {
+        return fail("--rate needs a sample rate from 8000 to 192000 Hz");
+      }
+      options.sampleRate = rate;
+    } else if (name == "--scale") {
+      int scale = 0;
+      if (needsValue() || !parseNumber(value, scale) || scale < 1 || scale > 8) {
+        return fail("--scale needs a whole number from 1 to 8");
+      }
+      options.scale = scale;
+    } else {
+      return fail("unknown option " + std::string(name) + " (see ploven --help)");
+    }
+  }
+
+  for (size_t first = index; index < arguments.size(); ++index) {
+    if (index > first) options.commandTail += ' ';
+    options.commandTail += tailWord(arguments[index]);
+  }
+  return parsed;
+}
+
+std::string hostUsage() {
+  return R"(Usage: ploven [host options] [--] file.mid /dn [/mx] [/pn] [/rn] [/vn]
+       ploven [host options] [--] @list.rsp [/rn]
+
+Everything after the host options is the DOS command tail; ploven with an empty tail prints the
+player's own usage. A tail word that names an existing file and contains "/" is passed with "\".
+
+Host options:
+  --headless             no window and no sound device; the clock runs in virtual time
+  --render=FILE          headless, Enter pressed at the start, the sound written to FILE
+                         (.wav or .flac), a progress bar on standard error; ends with the list
+  --keys=SCRIPT          input as steps separated by blanks: key names (enter, space, esc, tab,
+                         backspace, f1..f12, up, down, left, right, home, end, pgup, pgdn, ins,
+                         del, alt-x, ctrl-c, or one character), wait:SECONDS, click:X,Y,
+                         rclick:X,Y, hold:X,Y,SECONDS, shot:FILE.png
+  --max-time=SECONDS     in headless runs, Alt-X after that much virtual time (default 600;
+                         0 turns the guard off)
+  --screenshot=FILE.png  the picture as it stood when the program returned to text mode
+  --capture=FILE.vgm     every OPL2 register write with its time, as a VGM (YM3812) log
+  --adapter=vga|ega|none the display adapter the BIOS reports (default vga)
+  --no-mouse             no mouse driver
+  --no-card              no AdLib card at 388h
+  --opl=nuked|mame|dosbox|ken
+                         the OPL emulator (default nuked)
+  --rate=HZ              output sample rate (default 44100)
+  --scale=N              window scale (default 2, smaller on a small display)
+  --fullscreen           full-screen window
+  --help, --version      this text; the version
+)";
+}
+
+std::string versionText() { return "ploven 0.8 (BETA)\n"; }
+
+}  // namespace platform::host

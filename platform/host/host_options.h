@@ -1,0 +1,51 @@
+#pragma once
+// The host command line: `ploven [host options] [--] tail...`. The host options come first; the
+// rest, joined by single blanks, is the DOS command tail the player parses.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform::host {
+
+enum class OplEmulatorKind { Nuked, Mame, Dosbox, Ken };
+
+struct HostOptions {
+  bool headless = false;
+  std::string renderFile;      // --render: headless, Enter at start, sound to this file
+  std::string keyScript;       // --keys
+  std::optional<double> maxTimeSeconds;  // --max-time; unset: the headless default guard
+  std::string screenshotFile;  // --screenshot
+  std::string captureFile;     // --capture (VGM)
+  AdapterKind adapter = AdapterKind::Vga;
+  bool mouse = true;
+  bool card = true;
+  OplEmulatorKind opl = OplEmulatorKind::Nuked;
+  uint32_t sampleRate = 44'100;
+  std::optional<int> scale;    // unset: the window host chooses
+  bool fullscreen = false;
+  bool help = false;
+  bool version = false;
+  std::string commandTail;
+
+  bool runsHeadless() const { return headless || !renderFile.empty(); }
+};
+
+struct ParsedOptions {
+  HostOptions options;
+  std::string error;  // empty when the command line was understood
+};
+
+// `arguments` without the program name. A tail word that names an existing host file and holds
+// "/" is handed over with "\" in its place, so a shell path works as a DOS path.
+ParsedOptions parseHostOptions(const std::vector<std::string>& arguments);
+
+std::string hostUsage();
+std::string versionText();
+
+const char* oplEmulatorName(OplEmulatorKind kind);
+
+}  // namespace platform::host

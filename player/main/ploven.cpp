@@ -1,0 +1,60 @@
+// ploven: the host program. It reads the host options, builds the emulated PC and the host that
+// connects it to the world, and runs the player on it.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/host_options.h"
+#include "platform/machine.h"
+#include "player/program.h"
+
+namespace {
+
+using platform::host::HeadlessHost;
+using platform::host::HostOptions;
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "ploven: %s\n", message.c_str());
+  return 2;
+}
+
+platform::MachineConfig machineConfig(const HostOptions& options) {
+  platform::MachineConfig config;
+  config.dos.commandTail = options.commandTail;
+  config.adapter = options.adapter;
+  config.mousePresent = options.mouse;
+  config.adlibCardPresent = options.card;
+  return config;
+}
+
+int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
+  if (!options.renderFile.empty()) {
+    script.insert(script.begin(), platform::host::KeyStep{*platform::keyFromName("enter")});
+  }
+  platform::Machine machine(machineConfig(options));
+  HeadlessHost host(machine, std::move(script),
+                    options.maxTimeSeconds.value_or(HeadlessHost::DefaultMaxTimeSeconds), {});
+  return player::RunProgram(machine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const platform::host::ParsedOptions parsed = platform::host::parseHostOptions(arguments);
+  if (!parsed.error.empty()) return refuse(parsed.error);
+  const HostOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(platform::host::hostUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(platform::host::versionText().c_str(), stdout);
+    return 0;
+  }
+  platform::host::ParsedScript script = platform::host::parseKeyScript(options.keyScript);
+  if (!script.error.empty()) return refuse(script.error);
+  return runHeadless(options, std::move(script.steps));
+}

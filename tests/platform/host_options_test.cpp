@@ -1,0 +1,128 @@
+// The host command line and the headless key script.
+#include <gtest/gtest.h>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/host_options.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+namespace {
+
+TEST(HostOptions, OptionsComeFirstAndTheRestIsTheTail) {
+  const ParsedOptions parsed = parseHostOptions(
+      {"--headless", "--adapter=ega", "--no-mouse", "--opl=dosbox", "--rate=48000", "--max-time=12.5",
+       "song.mid", "/d1", "--not-an-option", "/mgm"});
+  ASSERT_EQ(parsed.error, "");
+  const HostOptions& options = parsed.options;
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.adapter, AdapterKind::Ega);
+  EXPECT_FALSE(options.mouse);
+  EXPECT_TRUE(options.card);
+  EXPECT_EQ(options.opl, OplEmulatorKind::Dosbox);
+  EXPECT_EQ(options.sampleRate, 48000u);
+  EXPECT_DOUBLE_EQ(*options.maxTimeSeconds, 12.5);
+  EXPECT_EQ(options.commandTail, "song.mid /d1 --not-an-option /mgm");
+}
+
+TEST(HostOptions, DoubleDashEndsTheOptions) {
+  const ParsedOptions parsed = parseHostOptions({"--render=a.wav", "--", "--help"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.options.runsHeadless());
+  EXPECT_FALSE(parsed.options.help);
+  EXPECT_EQ(parsed.options.commandTail, "--help");
+}
+
+TEST(HostOptions, AnExistingHostPathIsHandedOverAsADosPath) {
+  const std::string here = PLOVEN_SOURCE_DIR "/CMakeLists.txt";
+  const ParsedOptions parsed = parseHostOptions({here, "/d0", "no/such/file"});
+  std::string expected = here;
+  for (char& c : expected) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(parsed.options.commandTail, expected + " /d0 no/such/file");
+}
+
+TEST(HostOptions, MalformedOrUnknownOptionsAreRefusedWithOneLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},          {"--adapter=cga"},  {"--opl=adlib"},   {"--rate=abc"},
+      {"--rate=100"},       {"--scale=0"},      {"--scale=2x"},    {"--max-time=-1"},
+      {"--max-time="},      {"--render"},       {"--render="},     {"--headless=yes"},
+      {"--screenshot"},     {"--capture="},     {"--keys"},        {"--no-card=1"},
+  };
+  for (const auto& arguments : bad) {
+    const ParsedOptions parsed = parseHostOptions(arguments);
+    EXPECT_NE(parsed.error, "") << arguments[0];
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << arguments[0];
+  }
+}
+
+TEST(KeyScript, ParsesEveryKindOfStep) {
+  const ParsedScript parsed =
+      parseKeyScript("enter  wait:1.5 click:516,202 rclick:20,330 hold:20,320,2 shot:a.png alt-x e");
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.steps.size(), 8u);
+  EXPECT_EQ(std::get<KeyStep>(parsed.steps[0]).key, (KeyStroke{0x0D, 0x1C}));
+  EXPECT_DOUBLE_EQ(std::get<WaitStep>(parsed.steps[1]).seconds, 1.5);
+  EXPECT_EQ(std::get<ClickStep>(parsed.steps[2]).buttons, 1);
+  EXPECT_EQ(std::get<ClickStep>(parsed.steps[3]).buttons, 2);
+  EXPECT_DOUBLE_EQ(std::get<HoldStep>(parsed.steps[4]).seconds, 2);
+  EXPECT_EQ(std::get<ShotStep>(parsed.steps[5]).file, "a.png");
+  EXPECT_EQ(std::get<KeyStep>(parsed.steps[6]).key, (KeyStroke{0, 0x2D}));
+}
+
+TEST(KeyScript, RefusesWhatItDoesNotKnow) {
+  for (const char* bad : {"enterr", "wait:", "wait:x", "click:1", "click:a,b", "hold:1,2",
+                          "shot:", "rclick:1,2,3"}) {
+    EXPECT_NE(parseKeyScript(bad).error, "") << bad;
+  }
+}
+
+uint16_t readKey(Machine& machine) {
+  Registers registers;
+  registers.setAh(0x01);
+  machine.interrupt(BiosKeyboard::Vector, registers);
+  if (registers.zero) return 0;
+  registers.setAh(0x00);
+  machine.interrupt(BiosKeyboard::Vector, registers);
+  return registers.ax;
+}
+
+TEST(HeadlessHost, KeysArriveOneAtATimeAndWaitsPassInVirtualTime) {
+  Machine machine;
+  HeadlessHost host(machine, parseKeyScript("enter wait:1 esc").steps, 0, {});
+  EXPECT_EQ(readKey(machine), 0x1C0D);
+  uint64_t polls = 0;
+  uint16_t key = 0;
+  while ((key = readKey(machine)) == 0) ++polls;
+  EXPECT_EQ(key, 0x011B);
+  EXPECT_GE(machine.clock().now(), clocksFromSeconds(1.0));
+  EXPECT_LT(machine.clock().now(), clocksFromSeconds(1.001)) << "polling moved the clock, nothing else";
+  EXPECT_GT(polls, 1000u);
+  EXPECT_TRUE(host.scriptFinished());
+}
+
+TEST(HeadlessHost, TheGuardPressesAltXAfterMaxTime) {
+  Machine machine;
+  HeadlessHost host(machine, {}, 0.5, {});
+  uint16_t key = 0;
+  while ((key = readKey(machine)) == 0) {
+  }
+  EXPECT_EQ(key, 0x2D00);
+  EXPECT_GE(machine.clock().now(), clocksFromSeconds(0.5));
+}
+
+TEST(HeadlessHost, AClickIsHeldForOneMouseStatusReadThenReleased) {
+  Machine machine;
+  std::vector<uint16_t> buttonStates;
+  HeadlessDevices devices;
+  devices.setMouse = [&](int, int, uint16_t buttons) { buttonStates.push_back(buttons); };
+  HeadlessHost host(machine, parseKeyScript("rclick:10,20 enter").steps, 0, devices);
+  host.beforeMouseService(machine);  // the status read that sees the press
+  EXPECT_EQ(buttonStates, (std::vector<uint16_t>{2}));
+  host.beforeMouseService(machine);  // the next read finds it released
+  EXPECT_EQ(buttonStates, (std::vector<uint16_t>{2, 0}));
+  EXPECT_EQ(readKey(machine), 0x1C0D) << "the script goes on after the click";
+}
+
+}  // namespace
+}  // namespace platform::host
