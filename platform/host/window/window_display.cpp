@@ -1,0 +1,117 @@
+#include "platform/host/window/window_display.h"
+
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_mouse.h>
+
+#include <cstdio>
+
+namespace platform::host {
+
+bool WindowDisplay::hasFocus() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+int WindowDisplay::refreshRate() const {
+  SDL_DisplayMode mode{};
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+    return mode.refresh_rate;
+  }
+  return 60;
+}
+
+bool WindowDisplay::open(Size pictureSize) {
+  const Size shown = shownSize(pictureSize);
+  Uint32 flags = 0;
+  int width = shown.width;
+  int height = shown.height;
+  if (options_.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  } else {
+    int scale = options_.scale.value_or(DefaultScale);
+    SDL_Rect usable{};
+    if (!options_.scale && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      scale = windowScale(scale, pictureSize, {usable.w, usable.h});
+    }
+    width *= scale;
+    height *= scale;
+  }
+  window_ = SDL_CreateWindow("PLOVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, flags);
+  if (window_ == nullptr) {
+    std::fprintf(stderr, "ploven: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  // The program's own cursor is drawn into the picture; the host's would only be in the way.
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+void WindowDisplay::layOut() {
+  SDL_GetWindowSize(window_, &windowSize_.width, &windowSize_.height);
+  placed_ = pictureRect(shown_.size, windowSize_);
+  scaled_.assign(static_cast<size_t>(placed_.width) * placed_.height, 0);
+  if (scaledSurface_ != nullptr) SDL_FreeSurface(scaledSurface_);
+  scaledSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
+      scaled_.data(), placed_.width, placed_.height, 32, placed_.width * 4, SDL_PIXELFORMAT_RGB888);
+  scaleBand(shown_, {0, 0, shown_.size.width, shown_.size.height},
+            {0, 0, placed_.width, placed_.height}, scaled_, placed_.width);
+}
+
+bool WindowDisplay::show(const RgbPicture& picture) {
+  if (window_ == nullptr && !open(picture.size)) return false;
+  if (picture.size != shown_.size || scaledSurface_ == nullptr) {
+    shown_ = picture;
+    layOut();
+    repaint();
+    return true;
+  }
+  std::vector<Rect> changed;
+  for (const Rect& band : changedBands(shown_, picture)) {
+    changed.push_back(
+        scaleBand(picture, band, {0, 0, placed_.width, placed_.height}, scaled_, placed_.width));
+  }
+  shown_ = picture;
+  present(changed);
+  return true;
+}
+
+void WindowDisplay::repaint() {
+  if (window_ == nullptr || scaledSurface_ == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  present({{0, 0, placed_.width, placed_.height}});
+  SDL_UpdateWindowSurface(window_);
+}
+
+void WindowDisplay::present(const std::vector<Rect>& outputRects) {
+  if (outputRects.empty()) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  std::vector<SDL_Rect> updated;
+  updated.reserve(outputRects.size());
+  for (const Rect& rect : outputRects) {
+    SDL_Rect from{rect.x, rect.y, rect.width, rect.height};
+    SDL_Rect to{placed_.x + rect.x, placed_.y + rect.y, rect.width, rect.height};
+    SDL_BlitSurface(scaledSurface_, &from, surface, &to);
+    updated.push_back(to);
+  }
+  SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
+}
+
+void WindowDisplay::movePointerTo(Point modePixel) {
+  if (!hasFocus()) return;
+  const Point at = outputPointOf(placed_, shown_.size, modePixel);
+  SDL_WarpMouseInWindow(window_, at.x, at.y);
+}
+
+void WindowDisplay::close() {
+  if (scaledSurface_ != nullptr) SDL_FreeSurface(scaledSurface_);
+  scaledSurface_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  shown_ = {};
+}
+
+}  // namespace platform::host

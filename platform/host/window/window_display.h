@@ -1,0 +1,63 @@
+#pragma once
+// The SDL2 window that shows the adapter's picture. It opens with the first picture, keeps its
+// size while modes of the same shown size follow, and sends to the screen only the rows that
+// changed. The host pointer is hidden over it; the host draws the mouse driver's arrow itself.
+// Everything here runs on the main thread, as SDL's video functions require.
+
+#include <SDL2/SDL_video.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/host/window/picture_scaler.h"
+#include "platform/host/window/window_layout.h"
+
+namespace platform::host {
+
+struct WindowDisplayOptions {
+  std::optional<int> scale;  // unset: 2, smaller when the display is small
+  bool fullscreen = false;
+};
+
+class WindowDisplay {
+ public:
+  static constexpr int DefaultScale = 2;
+
+  explicit WindowDisplay(WindowDisplayOptions options) : options_(options) {}
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+  ~WindowDisplay() { close(); }
+
+  bool isOpen() const { return window_ != nullptr; }
+  uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  bool hasFocus() const;
+  // Frames per second of the display the window is on (60 when it does not say).
+  int refreshRate() const;
+
+  // Shows `picture`, opening the window for the first one. False when no window could be opened.
+  bool show(const RgbPicture& picture);
+  // Paints the whole window again, after the window system lost its contents.
+  void repaint();
+  void close();
+
+  // The mode pixel under a window point, and the window point of a mode pixel.
+  Point modePixelAt(Point windowPoint) const {
+    return platform::host::modePixelAt(placed_, shown_.size, windowPoint);
+  }
+  void movePointerTo(Point modePixel);
+
+ private:
+  bool open(Size pictureSize);
+  void layOut();
+  void present(const std::vector<Rect>& outputRects);
+
+  WindowDisplayOptions options_;
+  SDL_Window* window_ = nullptr;
+  Size windowSize_;
+  Rect placed_;                   // the picture's place in the window
+  RgbPicture shown_;              // the picture on the screen now
+  std::vector<uint32_t> scaled_;  // the picture at its place's size
+  SDL_Surface* scaledSurface_ = nullptr;
+};
+
+}  // namespace platform::host
