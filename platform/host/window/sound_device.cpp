@@ -1,0 +1,77 @@
+#include "platform/host/window/sound_device.h"
+
+#include <chrono>
+#include <vector>
+
+namespace platform::host {
+
+int framesPerPull(uint32_t rate) {
+  int frames = 64;
+  while (static_cast<uint64_t>(frames) * 2 * 100 <= rate) frames *= 2;
+  return frames;
+}
+
+std::unique_ptr<SdlSoundDevice> SdlSoundDevice::open(uint32_t rate, SamplePull pull,
+                                                     std::string& error) {
+  std::unique_ptr<SdlSoundDevice> device(new SdlSoundDevice(0, std::move(pull)));
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(rate);
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = static_cast<Uint16>(framesPerPull(rate));
+  wanted.callback = &SdlSoundDevice::callback;
+  wanted.userdata = device.get();
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL converts to what the device takes, and the pulls keep our rate.
+  device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device->device_ == 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  return device;
+}
+
+SdlSoundDevice::~SdlSoundDevice() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+}
+
+void SdlSoundDevice::callback(void* self, Uint8* stream, int length) {
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  static_cast<SdlSoundDevice*>(self)->pull_(
+      {samples, static_cast<size_t>(length) / sizeof(int16_t)});
+}
+
+void SdlSoundDevice::start() {
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlSoundDevice::stop() {
+  // Closing waits for a running callback to return.
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void SilentPuller::start() {
+  if (running_.exchange(true)) return;
+  thread_ = std::thread([this] { run(); });
+}
+
+void SilentPuller::stop() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+void SilentPuller::run() {
+  using Clock = std::chrono::steady_clock;
+  const int frames = framesPerPull(rate_);
+  std::vector<int16_t> dropped(static_cast<size_t>(frames));
+  const auto start = Clock::now();
+  for (uint64_t pulls = 0; running_; ++pulls) {
+    // Due times count from the start, so that late wake-ups do not add up to drift.
+    std::this_thread::sleep_until(start +
+                                  std::chrono::nanoseconds(pulls * frames * 1'000'000'000 / rate_));
+    pull_(dropped);
+  }
+}
+
+}  // namespace platform::host
