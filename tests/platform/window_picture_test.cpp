@@ -56,11 +56,15 @@ TEST(WindowLayout, PointerPositionsRoundTripThroughTheWindow) {
 }
 
 RgbPicture filled(Size size, uint32_t colour) {
-  return {size, std::vector<uint32_t>(static_cast<size_t>(size.width) * size.height, colour)};
+  RgbPicture picture{size, std::vector<uint8_t>(static_cast<size_t>(size.width) * size.height * 3)};
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) picture.setPixel(x, y, colour);
+  }
+  return picture;
 }
 
 void setPixel(RgbPicture& picture, int x, int y, uint32_t colour) {
-  picture.pixels[static_cast<size_t>(y) * picture.size.width + x] = colour;
+  picture.setPixel(x, y, colour);
 }
 
 TEST(WindowPictureScaler, FindsTheChangedBands) {
@@ -94,7 +98,7 @@ TEST(WindowPictureScaler, RedrawingTheChangedBandsGivesTheWholePicture) {
   for (const Size picture : {Ega, Vga}) {
     const Rect placed = pictureRect(picture, {1280, 960});
     RgbPicture before = filled(picture, 0);
-    for (uint32_t& pixel : before.pixels) pixel = random() & 0xFFFFFF;
+    for (uint8_t& byte : before.rgb) byte = static_cast<uint8_t>(random());
     RgbPicture after = before;
     for (int change = 0; change < 40; ++change) {
       setPixel(after, static_cast<int>(random() % picture.width),
@@ -117,15 +121,15 @@ TEST(WindowPictureScaler, RedrawingTheChangedBandsGivesTheWholePicture) {
 TEST(WindowMouseArrow, DrawsItsTipOnThePositionAndClipsAtTheEdges) {
   RgbPicture picture = filled(Vga, 0x0000AA);
   drawMouseArrow(picture, {100, 200});
-  EXPECT_EQ(picture.pixels[200 * 640 + 100], 0x000000u) << "outline at the tip";
-  EXPECT_EQ(picture.pixels[205 * 640 + 102], 0xFFFFFFu) << "filled inside";
-  EXPECT_EQ(picture.pixels[200 * 640 + 101], 0x0000AAu) << "transparent beside the tip";
-  EXPECT_EQ(picture.pixels[199 * 640 + 100], 0x0000AAu) << "nothing above the tip";
+  EXPECT_EQ(picture.pixel(100, 200), 0x000000u) << "outline at the tip";
+  EXPECT_EQ(picture.pixel(102, 205), 0xFFFFFFu) << "filled inside";
+  EXPECT_EQ(picture.pixel(101, 200), 0x0000AAu) << "transparent beside the tip";
+  EXPECT_EQ(picture.pixel(100, 199), 0x0000AAu) << "nothing above the tip";
 
   RgbPicture corner = filled(Vga, 0x0000AA);
   drawMouseArrow(corner, {639, 479});
-  EXPECT_EQ(corner.pixels.back(), 0x000000u);
-  EXPECT_EQ(corner.pixels.size(), 640u * 480u);
+  EXPECT_EQ(corner.pixel(639, 479), 0x000000u);
+  EXPECT_EQ(corner.rgb.size(), 640u * 480u * 3u);
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ void drawMouseArrow(RgbPicture& picture, Point tip) {
       if (x < 0 || x >= picture.size.width) continue;
       const char cell = Arrow[row][column];
       if (cell == ' ') continue;
-      picture.pixels[static_cast<size_t>(y) * picture.size.width + x] =
-          cell == '#' ? OutlineColour : FillColour;
+      picture.setPixel(x, y, cell == '#' ? OutlineColour : FillColour);
     }
   }
 }

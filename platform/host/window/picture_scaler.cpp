@@ -10,13 +10,17 @@ namespace {
 // Changed runs this close together are sent as one rectangle.
 constexpr int JoinGapRows = 4;
 
-uint32_t blend(uint32_t first, uint32_t second, uint32_t firstWeight, uint32_t total) {
+uint32_t packed(const uint8_t* rgb) {
+  return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
+
+uint32_t blend(const uint8_t* first, const uint8_t* second, uint32_t firstWeight, uint32_t total) {
   const uint32_t secondWeight = total - firstWeight;
   uint32_t result = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t a = (first >> shift) & 0xFF;
-    const uint32_t b = (second >> shift) & 0xFF;
-    result |= ((a * firstWeight + b * secondWeight + total / 2) / total) << shift;
+  for (int channel = 0; channel < 3; ++channel) {
+    const uint32_t mixed =
+        (first[channel] * firstWeight + second[channel] * secondWeight + total / 2) / total;
+    result = (result << 8) | mixed;
   }
   return result;
 }
@@ -53,14 +57,17 @@ std::vector<Rect> changedBands(const RgbPicture& before, const RgbPicture& after
     left = width;
     right = -1;
   };
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
   for (int y = 0; y < after.size.height; ++y) {
-    const uint32_t* a = &before.pixels[static_cast<size_t>(y) * width];
-    const uint32_t* b = &after.pixels[static_cast<size_t>(y) * width];
-    if (std::memcmp(a, b, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) continue;
-    int first = 0;
-    while (a[first] == b[first]) ++first;
-    int last = width - 1;
-    while (a[last] == b[last]) --last;
+    const uint8_t* a = &before.rgb[static_cast<size_t>(y) * rowBytes];
+    const uint8_t* b = &after.rgb[static_cast<size_t>(y) * rowBytes];
+    if (std::memcmp(a, b, rowBytes) == 0) continue;
+    size_t firstByte = 0;
+    while (a[firstByte] == b[firstByte]) ++firstByte;
+    size_t lastByte = rowBytes - 1;
+    while (a[lastByte] == b[lastByte]) --lastByte;
+    const int first = static_cast<int>(firstByte / 3);
+    const int last = static_cast<int>(lastByte / 3);
     if (runTop >= 0 && y - runBottom > JoinGapRows) closeRun();
     if (runTop < 0) runTop = y;
     runBottom = y;
@@ -94,16 +101,16 @@ Rect scaleBand(const RgbPicture& picture, const Rect& band, const Rect& placed,
         source.second == previous.second && source.firstWeight == previous.firstWeight) {
       std::memcpy(out, previousRow, static_cast<size_t>(written.width) * sizeof(uint32_t));
     } else {
-      const uint32_t* first =
-          &picture.pixels[static_cast<size_t>(source.first) * sourceWidth + band.x];
-      const uint32_t* second =
-          &picture.pixels[static_cast<size_t>(source.second) * sourceWidth + band.x];
+      const uint8_t* first =
+          &picture.rgb[(static_cast<size_t>(source.first) * sourceWidth + band.x) * 3];
+      const uint8_t* second =
+          &picture.rgb[(static_cast<size_t>(source.second) * sourceWidth + band.x) * 3];
+      const auto total = static_cast<uint32_t>(sourceHeight);
       uint32_t* cursor = out;
       for (int x = 0; x < band.width; ++x) {
-        const uint32_t colour = source.first == source.second
-                                    ? first[x]
-                                    : blend(first[x], second[x], source.firstWeight,
-                                            static_cast<uint32_t>(sourceHeight));
+        const uint32_t colour = source.first == source.second ? packed(first + 3 * x)
+                                                              : blend(first + 3 * x, second + 3 * x,
+                                                                      source.firstWeight, total);
         std::fill_n(cursor, scale, colour);
         cursor += scale;
       }

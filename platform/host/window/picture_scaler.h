@@ -12,10 +12,25 @@
 
 namespace platform::host {
 
-// One 0x00RRGGBB word per pixel, row after row.
+// Red, green and blue bytes per pixel, row after row, as the adapter renders its picture.
 struct RgbPicture {
   Size size;
-  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> rgb;
+
+  uint32_t pixel(int x, int y) const {
+    const uint8_t* at =
+        &rgb[(static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)) *
+             3];
+    return (uint32_t{at[0]} << 16) | (uint32_t{at[1]} << 8) | at[2];
+  }
+  void setPixel(int x, int y, uint32_t colour) {
+    uint8_t* at =
+        &rgb[(static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)) *
+             3];
+    at[0] = static_cast<uint8_t>(colour >> 16);
+    at[1] = static_cast<uint8_t>(colour >> 8);
+    at[2] = static_cast<uint8_t>(colour);
+  }
   friend bool operator==(const RgbPicture&, const RgbPicture&) = default;
 };
 
