@@ -58,10 +58,10 @@ void WindowDisplay::layOut() {
             {0, 0, placed_.width, placed_.height}, scaled_, placed_.width);
 }
 
-bool WindowDisplay::show(const RgbPicture& picture) {
+bool WindowDisplay::show(RgbPicture picture) {
   if (window_ == nullptr && !open(picture.size)) return false;
   if (picture.size != shown_.size || scaledSurface_ == nullptr) {
-    shown_ = picture;
+    shown_ = std::move(picture);
     layOut();
     repaint();
     return true;
@@ -71,7 +71,7 @@ bool WindowDisplay::show(const RgbPicture& picture) {
     changed.push_back(
         scaleBand(picture, band, {0, 0, placed_.width, placed_.height}, scaled_, placed_.width));
   }
-  shown_ = picture;
+  shown_ = std::move(picture);
   present(changed);
   return true;
 }

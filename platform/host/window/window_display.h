@@ -35,7 +35,7 @@ class WindowDisplay {
   int refreshRate() const;
 
   // Shows `picture`, opening the window for the first one. False when no window could be opened.
-  bool show(const RgbPicture& picture);
+  bool show(RgbPicture picture);
   // Paints the whole window again, after the window system lost its contents.
   void repaint();
   void close();
