@@ -8,10 +8,12 @@
 namespace platform::bda {
 
 inline constexpr uint16_t Segment = 0x0040;
-constexpr FarPtr at(uint16_t offset) { return {offset, Segment}; }
+constexpr FarPtr at(uint16_t offset) {
+  return {offset, Segment};
+}
 
-inline constexpr uint16_t KeyboardHead = 0x1A;       // u16, offset of the next key to read
-inline constexpr uint16_t KeyboardTail = 0x1C;       // u16, offset where the next key is stored
+inline constexpr uint16_t KeyboardHead = 0x1A;  // u16, offset of the next key to read
+inline constexpr uint16_t KeyboardTail = 0x1C;  // u16, offset where the next key is stored
 inline constexpr uint16_t KeyboardBufferStart = 0x1E;
 inline constexpr uint16_t KeyboardBufferEnd = 0x3E;  // one past the last word of the ring
 inline constexpr uint16_t VideoMode = 0x49;          // u8

@@ -1,6 +1,6 @@
 #pragma once
-// The I/O port space: each device claims its ports with an IoPort handle, which gives them back when
-// it goes away. A port that nobody answers floats: reads give FFh, writes go nowhere.
+// The I/O port space: each device claims its ports with an IoPort handle, which gives them back
+// when it goes away. A port that nobody answers floats: reads give FFh, writes go nowhere.
 
 #include <array>
 #include <cstdint>

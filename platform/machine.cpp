@@ -14,7 +14,9 @@ Machine::Machine(MachineConfig config)
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });
 }
 
-Machine::~Machine() { cpu_.onEnabled(nullptr); }
+Machine::~Machine() {
+  cpu_.onEnabled(nullptr);
+}
 
 uint8_t Machine::in8(uint16_t port) {
   chargeMainProgram(MainProgramCost::PortRead);

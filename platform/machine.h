@@ -21,9 +21,9 @@ namespace platform {
 // What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
 // Only the headless host turns these into time; nothing inside an interrupt handler costs any.
 enum class MainProgramCost : uint64_t {
-  PortRead = 1,        // about a microsecond on the ISA bus
-  KeyboardPoll = 60,   // about 50 microseconds for a BIOS keyboard call
-  MouseCall = 60,      // likewise for a mouse driver call
+  PortRead = 1,       // about a microsecond on the ISA bus
+  KeyboardPoll = 60,  // about 50 microseconds for a BIOS keyboard call
+  MouseCall = 60,     // likewise for a mouse driver call
 };
 
 enum class AdapterKind { Vga, Ega, None };
@@ -62,7 +62,9 @@ class Machine {
   // INT n: runs the routine that vector n points at.
   void interrupt(uint8_t number, Registers& registers);
   // Calls the routine at `address` as an interrupt (PUSHF; CALL FAR), for chaining handlers.
-  void callAsInterrupt(FarPtr address, Registers& registers) { interrupts_.call(address, registers); }
+  void callAsInterrupt(FarPtr address, Registers& registers) {
+    interrupts_.call(address, registers);
+  }
 
   // Moves the clock to `clocks`, raising IRQ 0 at the exact count at which the timer runs out and
   // taking it at once unless interrupts are disabled (then it is taken when they are enabled).
@@ -75,7 +77,9 @@ class Machine {
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
   InputSource& inputSource() { return *input_; }
-  void setProgressMonitor(ProgressMonitor* monitor) { progress_ = monitor ? monitor : &noProgress_; }
+  void setProgressMonitor(ProgressMonitor* monitor) {
+    progress_ = monitor ? monitor : &noProgress_;
+  }
   ProgressMonitor& progress() { return *progress_; }
 
  private:
