@@ -28,6 +28,7 @@ uint8_t VgaAdapter::readByte(uint16_t offset) { return gc_.read(planes_, offset)
 
 void VgaAdapter::writeByte(uint16_t offset, uint8_t value) {
   gc_.write(planes_, offset, value, sequencer_.mapMask());
+  ++memoryWrites_;
   changed();
 }
 

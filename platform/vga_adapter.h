@@ -68,6 +68,8 @@ class VgaAdapter final : public DisplayWindow {
   RgbFrame render();
 
   uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
+  // CPU writes of display memory since power-on, for counting what a drawing operation costs.
+  uint64_t memoryWrites() const { return memoryWrites_; }
 
  private:
   uint8_t readPort(uint16_t port);
@@ -90,6 +92,7 @@ class VgaAdapter final : public DisplayWindow {
   int characterHeight_ = 0;
   const uint8_t* textBuffer_ = nullptr;
   std::atomic<uint64_t> changes_{0};
+  uint64_t memoryWrites_ = 0;
   std::vector<IoPort> ports_;
 };
 

@@ -4,6 +4,7 @@
 //   graphics_showcase [FILE.png]     (default: graphics_showcase.png)
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "graphics/graphics.h"
@@ -150,7 +151,8 @@ void drawSavedImage(Graphics& g, platform::Machine& machine) {
 
 int main(int argc, char** argv) {
   const std::string output = argc > 1 ? argv[1] : "graphics_showcase.png";
-  platform::Machine machine;
+  const auto owned = std::make_unique<platform::Machine>();
+  platform::Machine& machine = *owned;
   Graphics g(machine);
   g.SetVideoMode(0x12);
   g.SetLogicalScreen(640, 480);
