@@ -3,7 +3,9 @@
 namespace adlib {
 
 namespace {
-midi::SlotResult refuseOpen(void*, const midi::SlotArguments&) { return {-1, true}; }
+midi::SlotResult refuseOpen(void*, const midi::SlotArguments&) {
+  return {-1, true};
+}
 }  // namespace
 
 Driver::Driver(platform::Machine& machine) : machine_(machine) {}
@@ -14,9 +16,13 @@ midi::MidiDevice Driver::melodicDevice() {
   return device;
 }
 
-midi::MidiDevice Driver::percussiveDevice() { return melodicDevice(); }
+midi::MidiDevice Driver::percussiveDevice() {
+  return melodicDevice();
+}
 
-int16_t Driver::AdlibSetTotalLevel(uint16_t, uint16_t) { return -1; }
+int16_t Driver::AdlibSetTotalLevel(uint16_t, uint16_t) {
+  return -1;
+}
 
 void Driver::AdlibSequencerEvent(std::span<const uint8_t>) {}
 

@@ -11,32 +11,32 @@ namespace midi {
 
 #pragma pack(push, 1)
 struct MidiInfo {
-  uint16_t device;                    // 0x00 current device, indexes the device table
-  uint8_t openFlags;                  // 0x02 bit 0 interrupt-driven, bit 1 fixed programs
-  uint8_t fileFlags;                  // 0x03 bit 6 CMF image, bit 7 AdLib sequencer event met
-  uint16_t percussionChannel;         // 0x04 0..15
-  uint8_t stopped;                    // 0x06
-  uint8_t spare;                      // 0x07 always 0
-  uint16_t format;                    // 0x08 SMF format; 0 for CMF
-  uint16_t trackCount;                // 0x0a
-  uint16_t division;                  // 0x0c ticks per quarter, clamped to 48..480 once set
-  uint32_t tempo;                     // 0x0e microseconds per quarter as last set
-  uint32_t songPosition;              // 0x12 tick of the event dispatched next
-  uint16_t eventOffset;               // 0x16 next byte read, within the image window
-  uint16_t eventSegment;              // 0x18 image window base, in paragraphs
-  uint16_t currentTrack;              // 0x1a
-  uint8_t timeSigNumerator;           // 0x1c
-  uint8_t timeSigDenominator;         // 0x1d
-  uint8_t clocksPerClick;             // 0x1e
-  uint8_t thirtySecondsPerQuarter;    // 0x1f
-  std::array<uint8_t, 16> channelProgram;     // 0x20 0xFF: no program change yet
-  std::array<uint8_t, 16> trackStatus;        // 0x30 running status; 0x2F: track ended
-  std::array<uint16_t, 16> trackOffset;       // 0x40
-  std::array<uint32_t, 16> trackTime;         // 0x60 0x7FFFFFFF once ended
-  std::array<uint8_t, 16> channelLevel;       // 0xa0
-  std::array<uint8_t, 16> channelNote;        // 0xb0
-  std::array<int16_t, 16> channelVolume;      // 0xc0 -128..127
-  std::array<int16_t, 16> channelTranspose;   // 0xe0 -128..127
+  uint16_t device;                         // 0x00 current device, indexes the device table
+  uint8_t openFlags;                       // 0x02 bit 0 interrupt-driven, bit 1 fixed programs
+  uint8_t fileFlags;                       // 0x03 bit 6 CMF image, bit 7 AdLib sequencer event met
+  uint16_t percussionChannel;              // 0x04 0..15
+  uint8_t stopped;                         // 0x06
+  uint8_t spare;                           // 0x07 always 0
+  uint16_t format;                         // 0x08 SMF format; 0 for CMF
+  uint16_t trackCount;                     // 0x0a
+  uint16_t division;                       // 0x0c ticks per quarter, clamped to 48..480 once set
+  uint32_t tempo;                          // 0x0e microseconds per quarter as last set
+  uint32_t songPosition;                   // 0x12 tick of the event dispatched next
+  uint16_t eventOffset;                    // 0x16 next byte read, within the image window
+  uint16_t eventSegment;                   // 0x18 image window base, in paragraphs
+  uint16_t currentTrack;                   // 0x1a
+  uint8_t timeSigNumerator;                // 0x1c
+  uint8_t timeSigDenominator;              // 0x1d
+  uint8_t clocksPerClick;                  // 0x1e
+  uint8_t thirtySecondsPerQuarter;         // 0x1f
+  std::array<uint8_t, 16> channelProgram;  // 0x20 0xFF: no program change yet
+  std::array<uint8_t, 16> trackStatus;     // 0x30 running status; 0x2F: track ended
+  std::array<uint16_t, 16> trackOffset;    // 0x40
+  std::array<uint32_t, 16> trackTime;      // 0x60 0x7FFFFFFF once ended
+  std::array<uint8_t, 16> channelLevel;    // 0xa0
+  std::array<uint8_t, 16> channelNote;     // 0xb0
+  std::array<int16_t, 16> channelVolume;   // 0xc0 -128..127
+  std::array<int16_t, 16> channelTranspose;  // 0xe0 -128..127
 };
 #pragma pack(pop)
 

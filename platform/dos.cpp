@@ -79,7 +79,9 @@ uint16_t Dos::allocate(uint32_t paragraphs) {
   return static_cast<uint16_t>(candidate);
 }
 
-void Dos::release(uint16_t segment) { blocks_.erase(segment); }
+void Dos::release(uint16_t segment) {
+  blocks_.erase(segment);
+}
 
 int16_t Dos::open(std::string_view dosName, int& handle) {
   const ResolvedName resolved = resolveDosName(dosName, config_.root, config_.currentDirectory);

@@ -24,7 +24,7 @@ struct Registers;
 struct DosConfig {
   std::string commandTail;
   std::filesystem::path root = "/";
-  std::filesystem::path currentDirectory;  // empty: the host process's
+  std::filesystem::path currentDirectory;             // empty: the host process's
   std::function<void(std::string_view)> writeOutput;  // empty: the host's standard output
 };
 

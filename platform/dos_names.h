@@ -13,7 +13,7 @@ namespace platform {
 namespace dos_error {
 inline constexpr int16_t None = 0;
 inline constexpr int16_t FileNotFound = 53;
-inline constexpr int16_t DeviceIo = 57;    // a read that failed
+inline constexpr int16_t DeviceIo = 57;  // a read that failed
 inline constexpr int16_t BadFileName = 64;
 inline constexpr int16_t PathFileAccess = 75;  // a folder where a file was asked for
 inline constexpr int16_t PathNotFound = 76;

@@ -20,7 +20,7 @@ class MainProgramTime {
 class InputSource {
  public:
   virtual ~InputSource() = default;
-  // Called on every keyboard service call and every mouse status read of the program.
+  // Called on every keyboard service call, and on every mouse status read (function 3).
   virtual void beforeKeyboardService(Machine& machine) = 0;
   virtual void beforeMouseService(Machine& machine) = 0;
 };

@@ -1,9 +1,9 @@
 #pragma once
-// The CPU's interrupt flag. Holding it is "interrupts disabled": an interrupt is delivered only while
-// nobody holds it, and its handler runs holding it. Saving and restoring nest, because the timer
-// routines run both from the main program and from inside the interrupt. The flag is a lock, so the
-// main program and an interrupt taken on another thread (the window host's sound thread) never
-// touch shared state at the same time.
+// The CPU's interrupt flag. Holding it is "interrupts disabled": an interrupt is delivered only
+// while nobody holds it, and its handler runs holding it. Saving and restoring nest, because the
+// timer routines run both from the main program and from inside the interrupt. The flag is a lock,
+// so the main program and an interrupt taken on another thread (the window host's sound thread)
+// never touch shared state at the same time.
 
 #include <atomic>
 #include <functional>
@@ -22,7 +22,9 @@ class InterruptFlag {
   bool held() const { return owner_.load() != std::thread::id{}; }
 
   // Run when the flag is given up entirely, so that an interrupt held off meanwhile is delivered.
-  void onEnabled(std::function<void()> deliverPending) { deliverPending_ = std::move(deliverPending); }
+  void onEnabled(std::function<void()> deliverPending) {
+    deliverPending_ = std::move(deliverPending);
+  }
 
  private:
   std::recursive_mutex lock_;

@@ -34,7 +34,9 @@ IoPort& IoPort::operator=(IoPort&& other) noexcept {
   return *this;
 }
 
-IoPort::~IoPort() { release(); }
+IoPort::~IoPort() {
+  release();
+}
 
 void IoPort::release() {
   if (bus_ == nullptr) return;

@@ -80,17 +80,20 @@ std::optional<KeyStroke> keyFromName(std::string_view name) {
     const std::string digits = lower.substr(1);
     if (digits.find_first_not_of("0123456789") == std::string::npos) {
       const int number = std::stoi(digits);
-      if (number >= 1 && number <= 10) return KeyStroke{0, static_cast<uint8_t>(scan::F1 + number - 1)};
+      if (number >= 1 && number <= 10)
+        return KeyStroke{0, static_cast<uint8_t>(scan::F1 + number - 1)};
     }
   }
   if (lower.size() == 5 && lower.starts_with("alt-")) {
     const uint8_t scanCode = scanCodeOfCharacter(lower[4]);
     if (scanCode == 0) return std::nullopt;
     // Alt with a digit row key gives scan codes 78h..83h; with a letter, the letter's scan code.
-    if (scanCode >= 0x02 && scanCode <= 0x0D) return KeyStroke{0, static_cast<uint8_t>(scanCode + 0x76)};
+    if (scanCode >= 0x02 && scanCode <= 0x0D)
+      return KeyStroke{0, static_cast<uint8_t>(scanCode + 0x76)};
     return KeyStroke{0, scanCode};
   }
-  if (lower.size() == 6 && lower.starts_with("ctrl-") && std::isalpha(static_cast<unsigned char>(lower[5]))) {
+  if (lower.size() == 6 && lower.starts_with("ctrl-") &&
+      std::isalpha(static_cast<unsigned char>(lower[5]))) {
     return KeyStroke{static_cast<uint8_t>(lower[5] - 'a' + 1), scanCodeOfCharacter(lower[5])};
   }
   return std::nullopt;

@@ -10,11 +10,19 @@ Machine::Machine(MachineConfig config)
       pit_(io_, clock_),
       keyboard_(*this),
       dos_(*this, std::move(config.dos)) {
+  if (config.adapter != AdapterKind::None) {
+    const auto generation =
+        config.adapter == AdapterKind::Vga ? VgaGeneration::Vga : VgaGeneration::Ega;
+    adapter_ = std::make_unique<VgaAdapter>(generation, memory_, io_, clock_);
+  }
+  video_ = std::make_unique<BiosVideo>(*this);
   installBiosTimer(*this);
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });
 }
 
-Machine::~Machine() { cpu_.onEnabled(nullptr); }
+Machine::~Machine() {
+  cpu_.onEnabled(nullptr);
+}
 
 uint8_t Machine::in8(uint16_t port) {
   chargeMainProgram(MainProgramCost::PortRead);

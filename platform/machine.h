@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/bios_keyboard.h"
+#include "platform/bios_video.h"
 #include "platform/dos.h"
 #include "platform/host_interface.h"
 #include "platform/interrupt_flag.h"
@@ -15,15 +16,16 @@
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/vga_adapter.h"
 
 namespace platform {
 
 // What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
 // Only the headless host turns these into time; nothing inside an interrupt handler costs any.
 enum class MainProgramCost : uint64_t {
-  PortRead = 1,        // about a microsecond on the ISA bus
-  KeyboardPoll = 60,   // about 50 microseconds for a BIOS keyboard call
-  MouseCall = 60,      // likewise for a mouse driver call
+  PortRead = 1,       // about a microsecond on the ISA bus
+  KeyboardPoll = 60,  // about 50 microseconds for a BIOS keyboard call
+  MouseCall = 60,     // likewise for a mouse driver call
 };
 
 enum class AdapterKind { Vga, Ega, None };
@@ -52,6 +54,8 @@ class Machine {
   Pic& pic() { return pic_; }
   BiosKeyboard& keyboard() { return keyboard_; }
   Dos& dos() { return dos_; }
+  // The EGA/VGA adapter, or nullptr when the machine has none.
+  VgaAdapter* adapter() { return adapter_.get(); }
 
   // Port access by the program. A read by the main program costs it a little machine time.
   uint8_t in8(uint16_t port);
@@ -62,7 +66,9 @@ class Machine {
   // INT n: runs the routine that vector n points at.
   void interrupt(uint8_t number, Registers& registers);
   // Calls the routine at `address` as an interrupt (PUSHF; CALL FAR), for chaining handlers.
-  void callAsInterrupt(FarPtr address, Registers& registers) { interrupts_.call(address, registers); }
+  void callAsInterrupt(FarPtr address, Registers& registers) {
+    interrupts_.call(address, registers);
+  }
 
   // Moves the clock to `clocks`, raising IRQ 0 at the exact count at which the timer runs out and
   // taking it at once unless interrupts are disabled (then it is taken when they are enabled).
@@ -75,7 +81,9 @@ class Machine {
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
   InputSource& inputSource() { return *input_; }
-  void setProgressMonitor(ProgressMonitor* monitor) { progress_ = monitor ? monitor : &noProgress_; }
+  void setProgressMonitor(ProgressMonitor* monitor) {
+    progress_ = monitor ? monitor : &noProgress_;
+  }
   ProgressMonitor& progress() { return *progress_; }
 
  private:
@@ -90,6 +98,8 @@ class Machine {
   Pit pit_;
   BiosKeyboard keyboard_;
   Dos dos_;
+  std::unique_ptr<VgaAdapter> adapter_;
+  std::unique_ptr<BiosVideo> video_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
   StillTime stillTime_;

@@ -1,6 +1,6 @@
 #pragma once
-// The machine's time: a count of 8253 input clocks (1,193,182 per second) since power-on. The timer,
-// the BIOS tick count, the display's retrace and the sound card's timers all derive from it.
+// The machine's time: a count of 8253 input clocks (1,193,182 per second) since power-on. The
+// timer, the BIOS tick count, the display's retrace and the sound card's timers all derive from it.
 
 #include <atomic>
 #include <cstdint>
@@ -9,7 +9,9 @@ namespace platform {
 
 inline constexpr uint64_t PitClockHz = 1'193'182;
 
-constexpr uint64_t clocksFromMicroseconds(uint64_t us) { return us * PitClockHz / 1'000'000; }
+constexpr uint64_t clocksFromMicroseconds(uint64_t us) {
+  return us * PitClockHz / 1'000'000;
+}
 constexpr uint64_t clocksFromSeconds(double seconds) {
   return static_cast<uint64_t>(seconds * static_cast<double>(PitClockHz));
 }

@@ -7,9 +7,9 @@
 namespace platform {
 
 struct OplWrite {
-  uint64_t clock;   // machine clock (8253 input clocks) of the data write
-  uint8_t reg;      // register index last written to the index port
-  uint8_t value;    // the byte written to the data port
+  uint64_t clock;  // machine clock (8253 input clocks) of the data write
+  uint8_t reg;     // register index last written to the index port
+  uint8_t value;   // the byte written to the data port
 };
 
 class OplWriteListener {

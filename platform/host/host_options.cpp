@@ -185,6 +185,8 @@ Host options:
 )";
 }
 
-std::string versionText() { return "ploven 0.8 (BETA)\n"; }
+std::string versionText() {
+  return "ploven 0.8 (BETA)\n";
+}
 
 }  // namespace platform::host

@@ -15,17 +15,17 @@ enum class OplEmulatorKind { Nuked, Mame, Dosbox, Ken };
 
 struct HostOptions {
   bool headless = false;
-  std::string renderFile;      // --render: headless, Enter at start, sound to this file
-  std::string keyScript;       // --keys
+  std::string renderFile;                // --render: headless, Enter at start, sound to this file
+  std::string keyScript;                 // --keys
   std::optional<double> maxTimeSeconds;  // --max-time; unset: the headless default guard
-  std::string screenshotFile;  // --screenshot
-  std::string captureFile;     // --capture (VGM)
+  std::string screenshotFile;            // --screenshot
+  std::string captureFile;               // --capture (VGM)
   AdapterKind adapter = AdapterKind::Vga;
   bool mouse = true;
   bool card = true;
   OplEmulatorKind opl = OplEmulatorKind::Nuked;
   uint32_t sampleRate = 44'100;
-  std::optional<int> scale;    // unset: the window host chooses
+  std::optional<int> scale;  // unset: the window host chooses
   bool fullscreen = false;
   bool help = false;
   bool version = false;

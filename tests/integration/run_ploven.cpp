@@ -31,8 +31,9 @@ std::vector<std::string> Run::outLines() const {
 }
 
 Run runPloven(const std::vector<std::string>& arguments, const std::string& directory) {
-  const auto scratch = std::filesystem::temp_directory_path() /
-                       ("ploven-run-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+  const auto scratch =
+      std::filesystem::temp_directory_path() /
+      ("ploven-run-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
   std::filesystem::create_directories(scratch);
   const std::string outFile = (scratch / "out").string();
   const std::string errFile = (scratch / "err").string();
@@ -40,8 +41,10 @@ Run runPloven(const std::vector<std::string>& arguments, const std::string& dire
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
   std::vector<std::string> argv{PLOVEN_BINARY};

@@ -14,12 +14,15 @@ namespace fs = std::filesystem;
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("ploven-dos-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("ploven-dos-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_ / "Songs" / "cmf");
     write("Songs/cmf/Zardoz.cmf", "CTMF");
     write("list.rsp", "one.mid /d0\r\n\r\n;comment\r\nlast line");
-    write("text.txt", "before\x1a" "after");
+    write("text.txt",
+          "before\x1a"
+          "after");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -46,9 +49,9 @@ TEST_F(DosFiles, NamesAreFoundCaseInsensitivelyComponentByComponent) {
     int16_t error;
   };
   const Case cases[] = {
-      {"CMF\\ZARDOZ.CMF", dos_error::None},        // relative to the current directory
-      {"cmf/zardoz.cmf", dos_error::None},         // "/" is a separator too
-      {"\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},  // rooted at the host root
+      {"CMF\\ZARDOZ.CMF", dos_error::None},             // relative to the current directory
+      {"cmf/zardoz.cmf", dos_error::None},              // "/" is a separator too
+      {"\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},    // rooted at the host root
       {"C:\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},  // the drive is ignored
       {"..\\LIST.RSP", dos_error::None},
       {"CMF\\MISSING.CMF", dos_error::FileNotFound},

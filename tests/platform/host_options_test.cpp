@@ -1,17 +1,18 @@
 // The host command line and the headless key script.
+#include "platform/host/host_options.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/host/headless/headless_host.h"
-#include "platform/host/host_options.h"
 #include "platform/machine.h"
 
 namespace platform::host {
 namespace {
 
 TEST(HostOptions, OptionsComeFirstAndTheRestIsTheTail) {
-  const ParsedOptions parsed = parseHostOptions(
-      {"--headless", "--adapter=ega", "--no-mouse", "--opl=dosbox", "--rate=48000", "--max-time=12.5",
-       "song.mid", "/d1", "--not-an-option", "/mgm"});
+  const ParsedOptions parsed =
+      parseHostOptions({"--headless", "--adapter=ega", "--no-mouse", "--opl=dosbox", "--rate=48000",
+                        "--max-time=12.5", "song.mid", "/d1", "--not-an-option", "/mgm"});
   ASSERT_EQ(parsed.error, "");
   const HostOptions& options = parsed.options;
   EXPECT_TRUE(options.headless);
@@ -44,10 +45,10 @@ TEST(HostOptions, AnExistingHostPathIsHandedOverAsADosPath) {
 
 TEST(HostOptions, MalformedOrUnknownOptionsAreRefusedWithOneLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},          {"--adapter=cga"},  {"--opl=adlib"},   {"--rate=abc"},
-      {"--rate=100"},       {"--scale=0"},      {"--scale=2x"},    {"--max-time=-1"},
-      {"--max-time="},      {"--render"},       {"--render="},     {"--headless=yes"},
-      {"--screenshot"},     {"--capture="},     {"--keys"},        {"--no-card=1"},
+      {"--bogus"},      {"--adapter=cga"}, {"--opl=adlib"}, {"--rate=abc"},
+      {"--rate=100"},   {"--scale=0"},     {"--scale=2x"},  {"--max-time=-1"},
+      {"--max-time="},  {"--render"},      {"--render="},   {"--headless=yes"},
+      {"--screenshot"}, {"--capture="},    {"--keys"},      {"--no-card=1"},
   };
   for (const auto& arguments : bad) {
     const ParsedOptions parsed = parseHostOptions(arguments);
@@ -57,8 +58,8 @@ TEST(HostOptions, MalformedOrUnknownOptionsAreRefusedWithOneLine) {
 }
 
 TEST(KeyScript, ParsesEveryKindOfStep) {
-  const ParsedScript parsed =
-      parseKeyScript("enter  wait:1.5 click:516,202 rclick:20,330 hold:20,320,2 shot:a.png alt-x e");
+  const ParsedScript parsed = parseKeyScript(
+      "enter  wait:1.5 click:516,202 rclick:20,330 hold:20,320,2 shot:a.png alt-x e");
   ASSERT_EQ(parsed.error, "");
   ASSERT_EQ(parsed.steps.size(), 8u);
   EXPECT_EQ(std::get<KeyStep>(parsed.steps[0]).key, (KeyStroke{0x0D, 0x1C}));
@@ -71,8 +72,8 @@ TEST(KeyScript, ParsesEveryKindOfStep) {
 }
 
 TEST(KeyScript, RefusesWhatItDoesNotKnow) {
-  for (const char* bad : {"enterr", "wait:", "wait:x", "click:1", "click:a,b", "hold:1,2",
-                          "shot:", "rclick:1,2,3"}) {
+  for (const char* bad :
+       {"enterr", "wait:", "wait:x", "click:1", "click:a,b", "hold:1,2", "shot:", "rclick:1,2,3"}) {
     EXPECT_NE(parseKeyScript(bad).error, "") << bad;
   }
 }
@@ -96,7 +97,8 @@ TEST(HeadlessHost, KeysArriveOneAtATimeAndWaitsPassInVirtualTime) {
   while ((key = readKey(machine)) == 0) ++polls;
   EXPECT_EQ(key, 0x011B);
   EXPECT_GE(machine.clock().now(), clocksFromSeconds(1.0));
-  EXPECT_LT(machine.clock().now(), clocksFromSeconds(1.001)) << "polling moved the clock, nothing else";
+  EXPECT_LT(machine.clock().now(), clocksFromSeconds(1.001))
+      << "polling moved the clock, nothing else";
   EXPECT_GT(polls, 1000u);
   EXPECT_TRUE(host.scriptFinished());
 }

@@ -8,7 +8,9 @@
 namespace platform {
 namespace {
 
-uint32_t biosTicks(const Machine& machine) { return machine.memory().read32(bda::at(bda::TickCount)); }
+uint32_t biosTicks(const Machine& machine) {
+  return machine.memory().read32(bda::at(bda::TickCount));
+}
 
 void programChannel0(Machine& machine, uint16_t count) {
   machine.out8(pit_port::Control, 0x36);
@@ -43,7 +45,8 @@ TEST(TimerInterrupt, HeldOffWhileTheFlagIsHeldAndTakenOnRelease) {
     machine.advanceTo(0x10000 * 3);
     EXPECT_EQ(biosTicks(machine), 0u);
   }
-  EXPECT_EQ(biosTicks(machine), 1u) << "one request is remembered, the others are lost as on the chip";
+  EXPECT_EQ(biosTicks(machine), 1u)
+      << "one request is remembered, the others are lost as on the chip";
 }
 
 TEST(TimerInterrupt, NoNewInterruptUntilEndOfInterrupt) {
