@@ -1,5 +1,7 @@
 #include "platform/vga_renderer.h"
 
+#include <array>
+
 namespace platform {
 
 namespace {
@@ -38,21 +40,55 @@ uint32_t rgbOfPaletteValue(uint8_t value) {
   return (level(2, 5) << 16) | (level(1, 4) << 8) | level(0, 3);
 }
 
+// For each plane and each byte of it, that plane's bit of the eight pixels' colours, one nibble a
+// pixel with the leftmost pixel in the lowest nibble: the four planes of a byte OR together into
+// the colours of its eight pixels.
+constexpr std::array<std::array<uint32_t, 256>, 4> PlaneNibbles = [] {
+  std::array<std::array<uint32_t, 256>, 4> table{};
+  for (int plane = 0; plane < 4; ++plane) {
+    for (int byte = 0; byte < 256; ++byte) {
+      uint32_t nibbles = 0;
+      for (int pixel = 0; pixel < 8; ++pixel) {
+        if ((byte >> (7 - pixel)) & 1) nibbles |= uint32_t{1} << (4 * pixel + plane);
+      }
+      table[static_cast<size_t>(plane)][static_cast<size_t>(byte)] = nibbles;
+    }
+  }
+  return table;
+}();
+
 RgbFrame renderGraphics(const VgaPicture& picture) {
   const int width = picture.crtc.visibleColumns() * 8;
   const int height = picture.crtc.visibleLines();
-  RgbFrame frame = blankFrame(picture, width, height);
-  if (!picture.attributes.pictureShown()) return frame;
+  if (!picture.attributes.pictureShown()) return blankFrame(picture, width, height);
+  RgbFrame frame{
+      width, height,
+      std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3)};
 
+  // The window host renders on every display frame that changed, so the colours are looked up
+  // once and each byte's four planes are read once for its eight pixels.
+  std::array<uint32_t, 16> palette{};
+  for (uint8_t colour = 0; colour < palette.size(); ++colour)
+    palette[colour] = colourOf(picture.attributes, colour);
   const int pan = picture.attributes.panning() & 0x07;
   const uint16_t stride = picture.crtc.rowStride();
+  const VgaPlanes& planes = picture.planes;
+  uint8_t* out = frame.rgb.data();
   for (int y = 0; y < height; ++y) {
     const uint32_t rowStart = picture.startAddress + static_cast<uint32_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      const int source = x + pan;
+    int source = pan;
+    for (int x = 0; x < width;) {
       const auto offset = static_cast<uint16_t>(rowStart + static_cast<uint32_t>(source >> 3));
-      put(frame, x, y,
-          colourOf(picture.attributes, picture.planes.pixel(offset, 7 - (source & 7))));
+      const uint32_t colours =
+          PlaneNibbles[0][planes.plane[0][offset]] | PlaneNibbles[1][planes.plane[1][offset]] |
+          PlaneNibbles[2][planes.plane[2][offset]] | PlaneNibbles[3][planes.plane[3][offset]];
+      for (int pixel = source & 7; pixel < 8 && x < width; ++pixel, ++x, ++source) {
+        const uint32_t rgb = palette[(colours >> (4 * pixel)) & 0x0F];
+        out[0] = static_cast<uint8_t>(rgb >> 16);
+        out[1] = static_cast<uint8_t>(rgb >> 8);
+        out[2] = static_cast<uint8_t>(rgb);
+        out += 3;
+      }
     }
   }
   return frame;
