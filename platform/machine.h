@@ -85,6 +85,10 @@ class Machine {
     progress_ = monitor ? monitor : &noProgress_;
   }
   ProgressMonitor& progress() { return *progress_; }
+  void setDisplayObserver(DisplayObserver* observer) {
+    display_ = observer ? observer : &noDisplayObserver_;
+  }
+  DisplayObserver& displayObserver() { return *display_; }
 
  private:
   void deliverPendingInterrupts();
@@ -106,6 +110,8 @@ class Machine {
   NoInput noInput_;
   NoProgress noProgress_;
   ProgressMonitor* progress_ = &noProgress_;
+  NoDisplayObserver noDisplayObserver_;
+  DisplayObserver* display_ = &noDisplayObserver_;
   MainProgramTime* time_ = &stillTime_;
   InputSource* input_ = &noInput_;
 };
