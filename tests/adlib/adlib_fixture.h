@@ -2,6 +2,7 @@
 // A machine with an AdLib card, a driver on it and the song state the driver reads, and helpers
 // that read the card's register log.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,7 +16,7 @@
 #include "midi/song_context.h"
 #include "platform/machine.h"
 
-namespace adlib::testing {
+namespace adlib::test {
 
 struct RegisterWrite {
   int reg;
@@ -92,4 +93,4 @@ class AdlibTest : public ::testing::Test {
   midi::SongContext song{&info, 0, 0xFFFF, {}};
 };
 
-}  // namespace adlib::testing
+}  // namespace adlib::test
