@@ -16,10 +16,10 @@ using ParameterWriter = int16_t (Driver::*)(uint16_t voice, uint16_t values);
 
 // The writer of each record parameter, in the record's order; the waveform writer comes last.
 constexpr std::array<ParameterWriter, ParameterCount> ParameterWriters = {
-    &Driver::AdlibSetKsl,     &Driver::AdlibSetMultiple,     &Driver::AdlibSetFeedback,
-    &Driver::AdlibSetAttack,  &Driver::AdlibSetSustainLevel, &Driver::AdlibSetSustaining,
-    &Driver::AdlibSetDecay,   &Driver::AdlibSetRelease,      &Driver::AdlibSetTotalLevel,
-    &Driver::AdlibSetAm,      &Driver::AdlibSetVibrato,      &Driver::AdlibSetKsr,
+    &Driver::AdlibSetKsl,       &Driver::AdlibSetMultiple,     &Driver::AdlibSetFeedback,
+    &Driver::AdlibSetAttack,    &Driver::AdlibSetSustainLevel, &Driver::AdlibSetSustaining,
+    &Driver::AdlibSetDecay,     &Driver::AdlibSetRelease,      &Driver::AdlibSetTotalLevel,
+    &Driver::AdlibSetAm,        &Driver::AdlibSetVibrato,      &Driver::AdlibSetKsr,
     &Driver::AdlibSetConnection};
 
 static_assert(std::endian::native == std::endian::little,
@@ -42,8 +42,8 @@ int16_t Driver::AdlibSetInstrument(uint16_t voice, const InstrumentRecord& recor
     return AdlibSetWaveform(voice, record.waveform1);
   }
   for (size_t i = 0; i < ParameterCount; ++i) {
-    (this->*ParameterWriters[i])(voice,
-                                 static_cast<uint16_t>(record.operator2[i] << 8 | record.operator1[i]));
+    (this->*ParameterWriters[i])(
+        voice, static_cast<uint16_t>(record.operator2[i] << 8 | record.operator1[i]));
   }
   return AdlibSetWaveform(voice, static_cast<uint16_t>(record.waveform2 << 8 | record.waveform1));
 }
