@@ -158,9 +158,6 @@ class Driver {
   // Percussion mode: nonzero selects rhythm mode.
   int16_t AdlibSetMode(uint16_t percussive);
 
-  // The machine address of the two patch tables, General MIDI first (null if DOS had no room).
-  platform::FarPtr patchTables() const { return patchTables_; }
-
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
 
@@ -211,6 +208,7 @@ class Driver {
   const PatchBank* currentPatchTable_;
   const KeyMap* currentKeyMap_;
   InstrumentRecord cmfInstrumentBuffer_{};
+  // Both tables in machine memory, General MIDI first; null if DOS had no room.
   platform::FarPtr patchTables_{};
 
   // Percussion.

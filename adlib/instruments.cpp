@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"
@@ -80,11 +79,11 @@ std::optional<platform::FarPtr> Driver::AdlibSelectPatchMap(uint16_t map) {
     case patch_map::GeneralMidi:
       currentPatchTable_ = &BuiltInPatchTables.generalMidi;
       currentKeyMap_ = &KeyMapGM;
-      return patchTables_ + offsetof(PatchTables, generalMidi);
+      return patchTables_ + static_cast<uint16_t>(offsetof(PatchTables, generalMidi));
     case patch_map::Mt32:
       currentPatchTable_ = &BuiltInPatchTables.mt32;
       currentKeyMap_ = &KeyMapMT32;
-      return patchTables_ + offsetof(PatchTables, mt32);
+      return patchTables_ + static_cast<uint16_t>(offsetof(PatchTables, mt32));
     default:
       return std::nullopt;
   }

@@ -196,7 +196,7 @@ TEST_F(DetectionTest, ThePercussiveOpenThenSwitchesToRhythmMode) {
   }
 }
 
-TEST_F(DetectionTest, WithoutACardOpenFailsAfterTheTimerTest) {
+TEST_F(DetectionTest, WithoutACardDetectionAndBothOpenSlotsFail) {
   platform::MachineConfig config;
   config.adlibCardPresent = false;
   platform::Machine bare(config);
