@@ -185,6 +185,7 @@ void BiosVideo::setMode(uint8_t modeAndFlags) {
                          (adapter != nullptr && mode == video_mode::Ega640x350) ||
                          (vga && mode == video_mode::Vga640x480);
   if (!supported) return;
+  machine_.displayObserver().beforeModeSet(machine_, mode);
 
   Memory& memory = machine_.memory();
   ModeGeometry geometry{0x1000, 24, static_cast<uint8_t>(vga ? 16 : 14)};

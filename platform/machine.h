@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/adlib_card.h"
 #include "platform/bios_keyboard.h"
 #include "platform/bios_video.h"
 #include "platform/dos.h"
@@ -56,6 +57,8 @@ class Machine {
   Dos& dos() { return dos_; }
   // The EGA/VGA adapter, or nullptr when the machine has none.
   VgaAdapter* adapter() { return adapter_.get(); }
+  // The AdLib card, or nullptr when the machine has none.
+  AdlibCard* adlibCard() { return adlibCard_.get(); }
 
   // Port access by the program. A read by the main program costs it a little machine time.
   uint8_t in8(uint16_t port);
@@ -85,6 +88,10 @@ class Machine {
     progress_ = monitor ? monitor : &noProgress_;
   }
   ProgressMonitor& progress() { return *progress_; }
+  void setDisplayObserver(DisplayObserver* observer) {
+    display_ = observer ? observer : &noDisplayObserver_;
+  }
+  DisplayObserver& displayObserver() { return *display_; }
 
  private:
   void deliverPendingInterrupts();
@@ -100,12 +107,15 @@ class Machine {
   Dos dos_;
   std::unique_ptr<VgaAdapter> adapter_;
   std::unique_ptr<BiosVideo> video_;
+  std::unique_ptr<AdlibCard> adlibCard_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
   StillTime stillTime_;
   NoInput noInput_;
   NoProgress noProgress_;
   ProgressMonitor* progress_ = &noProgress_;
+  NoDisplayObserver noDisplayObserver_;
+  DisplayObserver* display_ = &noDisplayObserver_;
   MainProgramTime* time_ = &stillTime_;
   InputSource* input_ = &noInput_;
 };
