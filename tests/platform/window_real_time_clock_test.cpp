@@ -109,6 +109,19 @@ TEST(WindowRealTimeClock, AnInterruptWaitsWhileTheMainProgramHoldsTheFlag) {
       << "taken when the flag is given back";
 }
 
+TEST(WindowRealTimeClock, WithInterruptsDisabledTheProgramsOwnTimeMovesTheClock) {
+  // The device cannot move the clock then, so a sleep would wait for nothing.
+  ClockFixture f;
+  {
+    InterruptsDisabled cli(f.machine.cpu());
+    for (uint64_t read = 0; read < 3 * PullClocks; ++read) f.clock.spendFromMainProgram(1);
+    EXPECT_EQ(f.machine.clock().now(), 3 * PullClocks);
+  }
+  EXPECT_TRUE(f.wall.slept.empty());
+  f.clock.spendFromMainProgram(60);
+  EXPECT_FALSE(f.wall.slept.empty()) << "real time catches up once the flag is given back";
+}
+
 TEST(WindowRealTimeClock, DeviceAndMainProgramShareTheClock) {
   ClockFixture f;
   SteadyWallClock steady;

@@ -58,6 +58,12 @@ uint64_t RealTimeClock::realTimeLimit() const {
 
 void RealTimeClock::spendFromMainProgram(uint64_t clocks) {
   programClock_ = std::max(programClock_, machine_.clock().now()) + clocks;
+  if (machine_.cpu().heldByThisThread()) {
+    // With interrupts disabled the device cannot move the clock, and a sleep would only hold it
+    // up: the program's own time moves it, as on the PC, and real time catches up afterwards.
+    machine_.advanceTo(programClock_);
+    return;
+  }
   uint64_t limit = realTimeLimit();
   if (programClock_ > limit + SleepAheadClocks) {
     wall_.sleepFor(std::min(durationOf(programClock_ - limit), LongestSleep));

@@ -48,7 +48,8 @@ class RealTimeClock {
   // The device's side: moves the machine to `clocks` and notes that real time stands there now.
   void advanceFromDevice(uint64_t clocks);
 
-  // The main program spent `clocks` on a poll or a port read.
+  // The main program spent `clocks` on a poll or a port read. While it holds the interrupt flag
+  // it moves the clock by what it spends and never sleeps.
   void spendFromMainProgram(uint64_t clocks);
 
   // How far the main program may move the clock now.
