@@ -1,5 +1,6 @@
 #include "platform/vga_renderer.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -64,17 +65,31 @@ RgbFrame renderGraphics(const VgaPicture& picture) {
   RgbFrame frame{
       width, height,
       std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3)};
+  renderGraphicsRows(picture, frame, 0, height);
+  return frame;
+}
 
+void renderGraphicsRows(const VgaPicture& picture, RgbFrame& frame, int firstRow, int rowCount) {
+  const int width = frame.width;
+  const int endRow = std::min(firstRow + rowCount, frame.height);
+  if (!picture.attributes.pictureShown()) {
+    const uint32_t overscan = rgbOfPaletteValue(picture.attributes.reg(vga_attr::OverscanColour));
+    for (int y = std::max(firstRow, 0); y < endRow; ++y) {
+      for (int x = 0; x < width; ++x) put(frame, x, y, overscan);
+    }
+    return;
+  }
   // The window host renders on every display frame that changed, so the colours are looked up
   // once and each byte's four planes are read once for its eight pixels.
   std::array<uint32_t, 16> palette{};
-  for (uint8_t colour = 0; colour < palette.size(); ++colour)
+  for (uint8_t colour = 0; colour < palette.size(); ++colour) {
     palette[colour] = colourOf(picture.attributes, colour);
+  }
   const int pan = picture.attributes.panning() & 0x07;
   const uint16_t stride = picture.crtc.rowStride();
   const VgaPlanes& planes = picture.planes;
-  uint8_t* out = frame.rgb.data();
-  for (int y = 0; y < height; ++y) {
+  for (int y = std::max(firstRow, 0); y < endRow; ++y) {
+    uint8_t* out = &frame.rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3];
     const uint32_t rowStart = picture.startAddress + static_cast<uint32_t>(y) * stride;
     int source = pan;
     for (int x = 0; x < width;) {
@@ -91,7 +106,6 @@ RgbFrame renderGraphics(const VgaPicture& picture) {
       }
     }
   }
-  return frame;
 }
 
 RgbFrame renderText(const VgaPicture& picture, const uint8_t* text, const uint8_t* font,

@@ -26,6 +26,10 @@ struct VgaPicture {
 
 RgbFrame renderGraphics(const VgaPicture& picture);
 
+// Renders only the scan lines firstRow to firstRow + rowCount - 1 into `frame`, which has the
+// picture's size: a host that knows which rows changed redraws just those.
+void renderGraphicsRows(const VgaPicture& picture, RgbFrame& frame, int firstRow, int rowCount);
+
 // Text modes: the characters at `text` (character, attribute pairs) drawn with `font` glyphs of
 // `height` rows, 8 pixels wide.
 RgbFrame renderText(const VgaPicture& picture, const uint8_t* text, const uint8_t* font,
