@@ -4,7 +4,9 @@
 
 #include "platform/host/window/mouse_arrow.h"
 #include "platform/host/window/picture_scaler.h"
+#include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/window_layout.h"
+#include "platform/machine.h"
 
 namespace platform::host {
 namespace {
@@ -55,33 +57,25 @@ TEST(WindowLayout, PointerPositionsRoundTripThroughTheWindow) {
   EXPECT_EQ(modePixelAt(placed, Ega, {1900, 1070}), (Point{639, 349}));
 }
 
-RgbPicture filled(Size size, uint32_t colour) {
-  RgbPicture picture{size, std::vector<uint8_t>(static_cast<size_t>(size.width) * size.height * 3)};
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) picture.setPixel(x, y, colour);
+bool samePicture(const RgbFrame& a, const RgbFrame& b) {
+  return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+RgbFrame filled(Size size, uint32_t colour) {
+  RgbFrame picture{size.width, size.height,
+                   std::vector<uint8_t>(static_cast<size_t>(size.width) * size.height * 3)};
+  for (size_t at = 0; at < picture.rgb.size(); at += 3) {
+    picture.rgb[at] = static_cast<uint8_t>(colour >> 16);
+    picture.rgb[at + 1] = static_cast<uint8_t>(colour >> 8);
+    picture.rgb[at + 2] = static_cast<uint8_t>(colour);
   }
   return picture;
 }
 
-void setPixel(RgbPicture& picture, int x, int y, uint32_t colour) {
-  picture.setPixel(x, y, colour);
-}
-
-TEST(WindowPictureScaler, FindsTheChangedBands) {
-  const RgbPicture before = filled(Ega, 0);
-  RgbPicture after = before;
-  EXPECT_TRUE(changedBands(before, after).empty());
-
-  setPixel(after, 10, 20, 1);
-  setPixel(after, 30, 22, 1);    // a few rows further: joined into the same band
-  setPixel(after, 600, 300, 1);  // far away: a band of its own
-  EXPECT_EQ(changedBands(before, after), (std::vector<Rect>{{10, 20, 21, 3}, {600, 300, 1, 1}}));
-}
-
 TEST(WindowPictureScaler, StretchesRowsByTheShareTheyCover) {
   // Two rows shown as three: the middle output row lies half on each source row.
-  RgbPicture picture = filled({4, 2}, 0xFFFFFF);
-  for (int x = 0; x < 4; ++x) setPixel(picture, x, 1, 0x000000);
+  RgbFrame picture = filled({4, 2}, 0xFFFFFF);
+  std::fill(picture.rgb.begin() + 12, picture.rgb.end(), uint8_t{0});
   const Rect placed{0, 0, 4, 3};
   std::vector<uint32_t> output(12, 0x123456);
   const Rect written = scaleBand(picture, {0, 0, 4, 2}, placed, output, 4);
@@ -93,43 +87,131 @@ TEST(WindowPictureScaler, StretchesRowsByTheShareTheyCover) {
   }
 }
 
-TEST(WindowPictureScaler, RedrawingTheChangedBandsGivesTheWholePicture) {
-  std::mt19937 random(8);
-  for (const Size picture : {Ega, Vga}) {
-    const Rect placed = pictureRect(picture, {1280, 960});
-    RgbPicture before = filled(picture, 0);
-    for (uint8_t& byte : before.rgb) byte = static_cast<uint8_t>(random());
-    RgbPicture after = before;
-    for (int change = 0; change < 40; ++change) {
-      setPixel(after, static_cast<int>(random() % picture.width),
-               static_cast<int>(random() % picture.height), random() & 0xFFFFFF);
-    }
-    drawMouseArrow(after, {632, picture.height - 5});
-
-    std::vector<uint32_t> updated(static_cast<size_t>(placed.width) * placed.height);
-    const Rect all{0, 0, picture.width, picture.height};
-    scaleBand(before, all, {0, 0, placed.width, placed.height}, updated, placed.width);
-    for (const Rect& band : changedBands(before, after)) {
-      scaleBand(after, band, {0, 0, placed.width, placed.height}, updated, placed.width);
-    }
-    std::vector<uint32_t> whole(updated.size());
-    scaleBand(after, all, {0, 0, placed.width, placed.height}, whole, placed.width);
-    EXPECT_TRUE(updated == whole) << picture.height << " rows";
-  }
-}
-
 TEST(WindowMouseArrow, DrawsItsTipOnThePositionAndClipsAtTheEdges) {
-  RgbPicture picture = filled(Vga, 0x0000AA);
+  RgbFrame picture = filled(Vga, 0x0000AA);
   drawMouseArrow(picture, {100, 200});
   EXPECT_EQ(picture.pixel(100, 200), 0x000000u) << "outline at the tip";
   EXPECT_EQ(picture.pixel(102, 205), 0xFFFFFFu) << "filled inside";
   EXPECT_EQ(picture.pixel(101, 200), 0x0000AAu) << "transparent beside the tip";
   EXPECT_EQ(picture.pixel(100, 199), 0x0000AAu) << "nothing above the tip";
+  const Rect area = mouseArrowArea({100, 200});
+  for (int y = 190; y < 230; ++y) {
+    for (int x = 90; x < 130; ++x) {
+      const bool inside =
+          x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+      if (!inside) {
+        ASSERT_EQ(picture.pixel(x, y), 0x0000AAu) << x << "," << y << " lies outside the area";
+      }
+    }
+  }
 
-  RgbPicture corner = filled(Vga, 0x0000AA);
+  RgbFrame corner = filled(Vga, 0x0000AA);
   drawMouseArrow(corner, {639, 479});
   EXPECT_EQ(corner.pixel(639, 479), 0x000000u);
   EXPECT_EQ(corner.rgb.size(), 640u * 480u * 3u);
+}
+
+// The tracker against the adapter's own full render, on a machine in a graphics mode.
+class WindowPictureTracker : public ::testing::Test {
+ protected:
+  void setMode(uint8_t mode) {
+    Registers registers;
+    registers.ax = mode;
+    machine.interrupt(0x10, registers);
+  }
+
+  void scribble(int count) {
+    VgaPlanes& planes = machine.adapter()->planes();
+    for (int i = 0; i < count; ++i) {
+      planes.plane[random() % 4][random() % 0x10000] = static_cast<uint8_t>(random());
+    }
+  }
+
+  // The full render with the arrow drawn over it.
+  RgbFrame expected(std::optional<Point> tip) {
+    RgbFrame frame = machine.adapter()->render();
+    if (tip) drawMouseArrow(frame, *tip);
+    return frame;
+  }
+
+  void setStartAddress(uint16_t start) {
+    machine.out16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
+    machine.out16(0x3D4, static_cast<uint16_t>(0x0D | (start << 8)));
+    machine.adapter()->latchDisplayStart();
+  }
+
+  void setPanning(uint8_t pixels) {
+    machine.in8(0x3DA);  // the attribute controller's flip-flop to its index state
+    machine.out8(0x3C0, 0x20 | vga_attr::HorizontalPanning);
+    machine.out8(0x3C0, pixels);
+  }
+
+  Machine machine;
+  PictureTracker tracker;
+  std::mt19937 random{8};
+};
+
+TEST_F(WindowPictureTracker, KeepsThePictureTheAdapterRenders) {
+  for (const uint8_t mode : {0x12, 0x10}) {
+    setMode(mode);
+    const std::vector<Rect> first = tracker.update(*machine.adapter(), std::nullopt);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], (Rect{0, 0, 640, mode == 0x12 ? 480 : 350})) << "a new mode is drawn whole";
+    for (int round = 0; round < 20; ++round) {
+      scribble(round * 7);
+      if (round == 10) setStartAddress(80 * 17);
+      if (round == 15) {
+        setPanning(3);
+        ASSERT_EQ(machine.adapter()->attributeController().panning(), 3);
+      }
+      tracker.update(*machine.adapter(), std::nullopt);
+      ASSERT_TRUE(samePicture(tracker.picture(), expected(std::nullopt)))
+          << "mode " << int{mode} << " round " << round;
+    }
+  }
+}
+
+TEST_F(WindowPictureTracker, ReportsOnlyTheRowsThatChanged) {
+  setMode(0x12);
+  tracker.update(*machine.adapter(), std::nullopt);
+  EXPECT_TRUE(tracker.update(*machine.adapter(), std::nullopt).empty()) << "nothing changed";
+  machine.adapter()->planes().plane[2][80 * 100 + 5] = 0xFF;
+  machine.adapter()->planes().plane[0][80 * 101 + 70] = 0x0F;
+  machine.adapter()->planes().plane[3][80 * 300] = 0x80;
+  EXPECT_EQ(tracker.update(*machine.adapter(), std::nullopt),
+            (std::vector<Rect>{{0, 100, 640, 2}, {0, 300, 640, 1}}));
+}
+
+TEST_F(WindowPictureTracker, MovesTheArrowWithoutLeavingATrail) {
+  setMode(0x12);
+  scribble(5000);
+  tracker.update(*machine.adapter(), Point{100, 100});
+  EXPECT_TRUE(samePicture(tracker.picture(), expected(Point{100, 100})));
+  const std::vector<Rect> moved = tracker.update(*machine.adapter(), Point{300, 50});
+  EXPECT_TRUE(samePicture(tracker.picture(), expected(Point{300, 50})));
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0].y, 50) << "rows under the new place";
+  EXPECT_EQ(moved[1].y + moved[1].height, 100 + mouseArrowArea({}).height) << "and under the old";
+  tracker.update(*machine.adapter(), std::nullopt);
+  EXPECT_TRUE(samePicture(tracker.picture(), expected(std::nullopt))) << "hidden: gone";
+}
+
+TEST_F(WindowPictureTracker, PartialRedrawsMatchTheWholePictureInTheWindow) {
+  setMode(0x10);
+  const Rect placed = pictureRect(Ega, {1280, 960});
+  std::vector<uint32_t> updated(static_cast<size_t>(placed.width) * placed.height);
+  std::vector<uint32_t> whole(updated.size());
+  for (int round = 0; round < 5; ++round) {
+    scribble(40);
+    for (const Rect& band : tracker.update(*machine.adapter(), Point{600, 340 - round})) {
+      scaleBand(tracker.picture(), band, {0, 0, placed.width, placed.height}, updated,
+                placed.width);
+    }
+    const RgbFrame& picture = tracker.picture();
+    scaleBand(picture, {0, 0, picture.width, picture.height}, {0, 0, placed.width, placed.height},
+              whole, placed.width);
+    ASSERT_TRUE(updated == whole) << "round " << round;
+  }
 }
 
 }  // namespace

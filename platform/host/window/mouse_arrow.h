@@ -3,11 +3,15 @@
 // own arrow, in mode pixels, its tip on the driver's position. It is never drawn into display
 // memory, so the program's pictures and screenshots stay free of it.
 
-#include "platform/host/window/picture_scaler.h"
+#include "platform/host/window/window_layout.h"
+#include "platform/rgb_frame.h"
 
 namespace platform::host {
 
+// The rectangle the arrow covers with its tip at `tip` (before clipping to the picture).
+Rect mouseArrowArea(Point tip);
+
 // Draws the arrow into `picture` with its tip at `tip`, clipped to the picture.
-void drawMouseArrow(RgbPicture& picture, Point tip);
+void drawMouseArrow(RgbFrame& picture, Point tip);
 
 }  // namespace platform::host

@@ -7,9 +7,6 @@ namespace platform::host {
 
 namespace {
 
-// Changed runs this close together are sent as one rectangle.
-constexpr int JoinGapRows = 4;
-
 uint32_t packed(const uint8_t* rgb) {
   return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
 }
@@ -44,44 +41,10 @@ RowSource rowSource(int row, int outputHeight, int sourceHeight) {
 
 }  // namespace
 
-std::vector<Rect> changedBands(const RgbPicture& before, const RgbPicture& after) {
-  std::vector<Rect> bands;
-  const int width = after.size.width;
-  int runTop = -1;
-  int runBottom = -1;  // last changed row of the run
-  int left = width;
-  int right = -1;
-  const auto closeRun = [&] {
-    if (runTop >= 0) bands.push_back({left, runTop, right - left + 1, runBottom - runTop + 1});
-    runTop = -1;
-    left = width;
-    right = -1;
-  };
-  const size_t rowBytes = static_cast<size_t>(width) * 3;
-  for (int y = 0; y < after.size.height; ++y) {
-    const uint8_t* a = &before.rgb[static_cast<size_t>(y) * rowBytes];
-    const uint8_t* b = &after.rgb[static_cast<size_t>(y) * rowBytes];
-    if (std::memcmp(a, b, rowBytes) == 0) continue;
-    size_t firstByte = 0;
-    while (a[firstByte] == b[firstByte]) ++firstByte;
-    size_t lastByte = rowBytes - 1;
-    while (a[lastByte] == b[lastByte]) --lastByte;
-    const int first = static_cast<int>(firstByte / 3);
-    const int last = static_cast<int>(lastByte / 3);
-    if (runTop >= 0 && y - runBottom > JoinGapRows) closeRun();
-    if (runTop < 0) runTop = y;
-    runBottom = y;
-    left = std::min(left, first);
-    right = std::max(right, last);
-  }
-  closeRun();
-  return bands;
-}
-
-Rect scaleBand(const RgbPicture& picture, const Rect& band, const Rect& placed,
+Rect scaleBand(const RgbFrame& picture, const Rect& band, const Rect& placed,
                std::span<uint32_t> output, int pitch) {
-  const int sourceWidth = picture.size.width;
-  const int sourceHeight = picture.size.height;
+  const int sourceWidth = picture.width;
+  const int sourceHeight = picture.height;
   if (sourceWidth <= 0 || sourceHeight <= 0 || placed.height <= 0) return {};
   const int scale = placed.width / sourceWidth;
   const int firstRow =

@@ -1,6 +1,7 @@
 #include "platform/host/window/window_display.h"
 
 #include <SDL2/SDL_events.h>
+#include <SDL2/SDL_hints.h>
 #include <SDL2/SDL_mouse.h>
 
 #include <cstdio>
@@ -36,6 +37,9 @@ bool WindowDisplay::open(Size pictureSize) {
     width *= scale;
     height *= scale;
   }
+  // Only changed rows are sent to the screen; a window surface kept in a texture would draw the
+  // whole window again for each of them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("PLOVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, flags);
   if (window_ == nullptr) {
@@ -47,32 +51,32 @@ bool WindowDisplay::open(Size pictureSize) {
   return true;
 }
 
-void WindowDisplay::layOut() {
+void WindowDisplay::layOut(const RgbFrame& picture) {
+  pictureSize_ = sizeOf(picture);
   SDL_GetWindowSize(window_, &windowSize_.width, &windowSize_.height);
-  placed_ = pictureRect(shown_.size, windowSize_);
+  placed_ = pictureRect(pictureSize_, windowSize_);
   scaled_.assign(static_cast<size_t>(placed_.width) * placed_.height, 0);
   if (scaledSurface_ != nullptr) SDL_FreeSurface(scaledSurface_);
   scaledSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
       scaled_.data(), placed_.width, placed_.height, 32, placed_.width * 4, SDL_PIXELFORMAT_RGB888);
-  scaleBand(shown_, {0, 0, shown_.size.width, shown_.size.height},
-            {0, 0, placed_.width, placed_.height}, scaled_, placed_.width);
+  scaleBand(picture, {0, 0, picture.width, picture.height}, {0, 0, placed_.width, placed_.height},
+            scaled_, placed_.width);
 }
 
-bool WindowDisplay::show(RgbPicture picture) {
-  if (window_ == nullptr && !open(picture.size)) return false;
-  if (picture.size != shown_.size || scaledSurface_ == nullptr) {
-    shown_ = std::move(picture);
-    layOut();
+bool WindowDisplay::show(const RgbFrame& picture, std::span<const Rect> changed) {
+  if (window_ == nullptr && !open(sizeOf(picture))) return false;
+  if (sizeOf(picture) != pictureSize_ || scaledSurface_ == nullptr) {
+    layOut(picture);
     repaint();
     return true;
   }
-  std::vector<Rect> changed;
-  for (const Rect& band : changedBands(shown_, picture)) {
-    changed.push_back(
+  std::vector<Rect> written;
+  written.reserve(changed.size());
+  for (const Rect& band : changed) {
+    written.push_back(
         scaleBand(picture, band, {0, 0, placed_.width, placed_.height}, scaled_, placed_.width));
   }
-  shown_ = std::move(picture);
-  present(changed);
+  present(written);
   return true;
 }
 
@@ -102,7 +106,7 @@ void WindowDisplay::present(const std::vector<Rect>& outputRects) {
 
 void WindowDisplay::movePointerTo(Point modePixel) {
   if (!hasFocus()) return;
-  const Point at = outputPointOf(placed_, shown_.size, modePixel);
+  const Point at = outputPointOf(placed_, pictureSize_, modePixel);
   SDL_WarpMouseInWindow(window_, at.x, at.y);
 }
 
@@ -111,7 +115,7 @@ void WindowDisplay::close() {
   scaledSurface_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  shown_ = {};
+  pictureSize_ = {};
 }
 
 }  // namespace platform::host

@@ -7,6 +7,7 @@
 #include <SDL2/SDL_video.h>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/host/window/picture_scaler.h"
@@ -34,28 +35,30 @@ class WindowDisplay {
   // Frames per second of the display the window is on (60 when it does not say).
   int refreshRate() const;
 
-  // Shows `picture`, opening the window for the first one. False when no window could be opened.
-  bool show(RgbPicture picture);
+  // Shows `picture`, of which only `changed` (in mode pixels) differs from what the window shows,
+  // opening the window for the first picture and laying it out again when the size changes.
+  // False when no window could be opened.
+  bool show(const RgbFrame& picture, std::span<const Rect> changed);
   // Paints the whole window again, after the window system lost its contents.
   void repaint();
   void close();
 
   // The mode pixel under a window point, and the window point of a mode pixel.
   Point modePixelAt(Point windowPoint) const {
-    return platform::host::modePixelAt(placed_, shown_.size, windowPoint);
+    return platform::host::modePixelAt(placed_, pictureSize_, windowPoint);
   }
   void movePointerTo(Point modePixel);
 
  private:
   bool open(Size pictureSize);
-  void layOut();
+  void layOut(const RgbFrame& picture);
   void present(const std::vector<Rect>& outputRects);
 
   WindowDisplayOptions options_;
   SDL_Window* window_ = nullptr;
   Size windowSize_;
   Rect placed_;                   // the picture's place in the window
-  RgbPicture shown_;              // the picture on the screen now
+  Size pictureSize_;              // the size of the mode's picture on the screen
   std::vector<uint32_t> scaled_;  // the picture at its place's size
   SDL_Surface* scaledSurface_ = nullptr;
 };
