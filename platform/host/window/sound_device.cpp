@@ -28,6 +28,7 @@ std::unique_ptr<SdlSoundDevice> SdlSoundDevice::open(uint32_t rate, SamplePull p
     error = SDL_GetError();
     return nullptr;
   }
+  device->pullFrames_ = obtained.samples;
   return device;
 }
 
@@ -63,7 +64,7 @@ void SilentPuller::stop() {
 
 void SilentPuller::run() {
   using Clock = std::chrono::steady_clock;
-  const int frames = framesPerPull(rate_);
+  const int frames = pullFrames();
   std::vector<int16_t> dropped(static_cast<size_t>(frames));
   const auto start = Clock::now();
   for (uint64_t pulls = 0; running_; ++pulls) {

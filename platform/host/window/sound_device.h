@@ -1,7 +1,6 @@
 #pragma once
 // Where the window host's samples go: SDL2's sound device, whose thread pulls each buffer as it
-// needs it, or, when no device opens, a thread that pulls at the same pace in real time and drops
-// the samples. Either way the pulls are the beat that moves the machine clock.
+// needs it, or, when no device opens, a thread that pulls in real time and drops the samples. Either way the pulls are the beat that moves the machine clock.
 
 #include <SDL2/SDL_audio.h>
 
@@ -29,6 +28,8 @@ class SoundOutput {
   // Returns once no pull runs any more and none will.
   virtual void stop() = 0;
   virtual bool audible() const = 0;
+  // How many samples one pull asks for.
+  virtual int pullFrames() const = 0;
 };
 
 class SdlSoundDevice final : public SoundOutput {
@@ -41,6 +42,7 @@ class SdlSoundDevice final : public SoundOutput {
   void start() override;
   void stop() override;
   bool audible() const override { return true; }
+  int pullFrames() const override { return pullFrames_; }
 
  private:
   SdlSoundDevice(SDL_AudioDeviceID device, SamplePull pull)
@@ -49,16 +51,21 @@ class SdlSoundDevice final : public SoundOutput {
 
   SDL_AudioDeviceID device_;
   SamplePull pull_;
+  int pullFrames_ = 0;
 };
 
 class SilentPuller final : public SoundOutput {
  public:
+  // Nobody listens, so the pulls need not come often: each costs a wake-up of its own.
+  static constexpr int PullsPerSecond = 50;
+
   SilentPuller(uint32_t rate, SamplePull pull) : rate_(rate), pull_(std::move(pull)) {}
   ~SilentPuller() override { stop(); }
 
   void start() override;
   void stop() override;
   bool audible() const override { return false; }
+  int pullFrames() const override { return static_cast<int>(rate_ / PullsPerSecond); }
 
  private:
   void run();
