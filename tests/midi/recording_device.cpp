@@ -32,7 +32,8 @@ template <midi::Slot slot>
 midi::SlotResult RecordingDevice::record(void* opaque, const midi::SlotArguments& arguments) {
   const auto& record = *static_cast<Record*>(opaque);
   RecordingDevice& device = *record.device;
-  if (!device.flag_.heldByThisThread()) device.allWithInterruptsDisabled = false;
+  // The device opens with interrupts enabled, before the library takes the timer.
+  if (slot != midi::Slot::Open && !device.flag_.heldByThisThread()) device.allWithInterruptsDisabled = false;
   std::ostringstream text;
   if (record.number != 0) text << "[" << record.number << "] ";
   text << slotName(slot) << "(";

@@ -25,7 +25,7 @@ class RecordingDevice {
   std::vector<std::string> take();
 
   std::vector<std::string> calls;
-  // Whether every call so far came with interrupts disabled.
+  // Whether every call so far but Open came with interrupts disabled.
   bool allWithInterruptsDisabled = true;
 
   midi::SlotResult openResult{0, false};

@@ -51,7 +51,6 @@ TEST_F(SequencerTest, WorkedExampleGivesEveryCallAtItsTick) {
   const uint16_t textData = windowOffsetOf(bytes, {'a', 'b', 'c'});
 
   ASSERT_EQ(open(), 0);
-  device.allWithInterruptsDisabled = true;  // the device opens with interrupts enabled
   ASSERT_EQ(library.MidiSetChannelTranspose(0, 12), 0);
   ASSERT_EQ(library.MidiSetChannelVolume(1, -16), 0);
   device.take();
