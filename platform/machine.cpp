@@ -9,6 +9,7 @@ Machine::Machine(MachineConfig config)
       pic_(io_),
       pit_(io_, clock_),
       keyboard_(*this),
+      mouse_(*this, config.mousePresent),
       dos_(*this, std::move(config.dos)) {
   installBiosTimer(*this);
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });

@@ -13,6 +13,7 @@
 #include "platform/io_bus.h"
 #include "platform/machine_clock.h"
 #include "platform/memory.h"
+#include "platform/mouse_driver.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 
@@ -24,6 +25,7 @@ enum class MainProgramCost : uint64_t {
   PortRead = 1,        // about a microsecond on the ISA bus
   KeyboardPoll = 60,   // about 50 microseconds for a BIOS keyboard call
   MouseCall = 60,      // likewise for a mouse driver call
+  MemoryPoll = 1,      // one pass of a loop that watches a byte in memory (the BIOS tick count)
 };
 
 enum class AdapterKind { Vga, Ega, None };
@@ -51,6 +53,7 @@ class Machine {
   Pit& pit() { return pit_; }
   Pic& pic() { return pic_; }
   BiosKeyboard& keyboard() { return keyboard_; }
+  MouseDriver& mouse() { return mouse_; }
   Dos& dos() { return dos_; }
 
   // Port access by the program. A read by the main program costs it a little machine time.
@@ -89,6 +92,7 @@ class Machine {
   Pic pic_;
   Pit pit_;
   BiosKeyboard keyboard_;
+  MouseDriver mouse_;
   Dos dos_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
