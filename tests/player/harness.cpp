@@ -1,0 +1,244 @@
+#include "harness.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/key_codes.h"
+#include "platform/machine_clock.h"
+#include "player/program.h"
+
+namespace player::testing {
+
+namespace {
+
+void ReleaseButtons(platform::Machine& machine) {
+  machine.mouse().setButtons(0);
+}
+
+}  // namespace
+
+Script& Script::key(std::string_view name) {
+  const std::optional<platform::KeyStroke> stroke = platform::keyFromName(name);
+  if (!stroke) throw std::invalid_argument("no key named " + std::string(name));
+  return action([key = *stroke](platform::Machine& machine) { machine.keyboard().push(key); });
+}
+
+Script& Script::wait(double seconds) {
+  scriptTime_ += platform::clocksFromSeconds(seconds);
+  return *this;
+}
+
+Script& Script::click(int16_t x, int16_t y, uint16_t buttons) {
+  return action([this, x, y, buttons](platform::Machine& machine) {
+    machine.mouse().setPosition({x, y});
+    machine.mouse().setButtons(buttons);
+    clickHeld_ = true;
+    clickReadsLeft_ = 1;
+  });
+}
+
+Script& Script::hold(int16_t x, int16_t y, double seconds, uint16_t buttons) {
+  action([x, y, buttons](platform::Machine& machine) {
+    machine.mouse().setPosition({x, y});
+    machine.mouse().setButtons(buttons);
+  });
+  wait(seconds);
+  return action(ReleaseButtons);
+}
+
+Script& Script::action(std::function<void(platform::Machine&)> step) {
+  steps_.push_back({scriptTime_, std::move(step)});
+  return *this;
+}
+
+Script& Script::quitAfter(double seconds) {
+  guardAt_ = platform::clocksFromSeconds(seconds);
+  return *this;
+}
+
+void Script::beforeMouseService(platform::Machine& machine) {
+  if (clickHeld_ && clickReadsLeft_ == 0) {
+    ReleaseButtons(machine);
+    clickHeld_ = false;
+  }
+  runDueSteps(machine);
+  if (clickHeld_) --clickReadsLeft_;
+}
+
+void Script::runDueSteps(platform::Machine& machine) {
+  const uint64_t now = machine.clock().now();
+  while (next_ < steps_.size() && steps_[next_].at <= now) steps_[next_++].run(machine);
+  if (!guardFired_ && now >= guardAt_) {
+    guardFired_ = true;
+    machine.keyboard().push(*platform::keyFromName("alt-x"));
+  }
+}
+
+namespace {
+
+void PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
+  uint8_t groups[5];
+  int count = 0;
+  do {
+    groups[count++] = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0);
+  while (count > 0) {
+    --count;
+    out.push_back(static_cast<uint8_t>(groups[count] | (count > 0 ? 0x80 : 0)));
+  }
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::vector<uint8_t> StandardMidiFile(uint16_t format, uint16_t division,
+                                      const std::vector<MidiTrack>& tracks) {
+  std::vector<uint8_t> file{'M', 'T', 'h', 'd'};
+  PutBigEndian(file, 6, 4);
+  PutBigEndian(file, format, 2);
+  PutBigEndian(file, static_cast<uint32_t>(tracks.size()), 2);
+  PutBigEndian(file, division, 2);
+  for (const MidiTrack& track : tracks) {
+    std::vector<uint8_t> data;
+    for (const MidiEvent& event : track) {
+      PutVarLen(data, event.delta);
+      data.insert(data.end(), event.bytes.begin(), event.bytes.end());
+    }
+    data.insert(data.end(), {0x00, 0xFF, 0x2F, 0x00});
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    PutBigEndian(file, static_cast<uint32_t>(data.size()), 4);
+    file.insert(file.end(), data.begin(), data.end());
+  }
+  return file;
+}
+
+std::vector<uint8_t> OneNoteSong(uint32_t ticks) {
+  return StandardMidiFile(0, 96, {{{0, {0x90, 60, 100}}, {ticks, {0x80, 60, 0}}}});
+}
+
+MidiEvent Tempo(uint32_t delta, uint32_t microsecondsPerQuarter) {
+  return {delta,
+          {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsecondsPerQuarter >> 16),
+           static_cast<uint8_t>(microsecondsPerQuarter >> 8),
+           static_cast<uint8_t>(microsecondsPerQuarter)}};
+}
+
+namespace {
+
+std::filesystem::path MakeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ploven-player-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  return pattern;
+}
+
+void RemoveFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+void WriteFileIn(const std::filesystem::path& folder, const std::string& name,
+                 std::span<const uint8_t> bytes) {
+  const std::filesystem::path path = folder / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::unique_ptr<platform::Machine> MakeMachine(const std::filesystem::path& folder,
+                                               std::string tail, const RunOptions& options,
+                                               std::function<void(std::string_view)> output,
+                                               VirtualTime& time, Script& script) {
+  platform::MachineConfig config;
+  config.dos.commandTail = std::move(tail);
+  config.dos.root = folder;
+  config.dos.currentDirectory = folder;
+  config.dos.writeOutput = std::move(output);
+  config.adapter = options.adapter;
+  config.mousePresent = options.mouse;
+  config.adlibCardPresent = options.card;
+  auto machine = std::make_unique<platform::Machine>(config);
+  machine->setMainProgramTime(&time);
+  machine->setInputSource(&script);
+  return machine;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(std::string commandTail, RunOptions options)
+    : commandTail_(std::move(commandTail)), options_(options), folder_(MakeFolder()) {}
+
+ProgramRun::~ProgramRun() {
+  machine_.reset();
+  RemoveFolder(folder_);
+}
+
+void ProgramRun::writeFile(const std::string& name, std::span<const uint8_t> bytes) {
+  WriteFileIn(folder_, name, bytes);
+}
+
+void ProgramRun::writeFile(const std::string& name, std::string_view text) {
+  writeFile(name, Bytes(text));
+}
+
+platform::Machine& ProgramRun::machine() {
+  if (!machine_) {
+    machine_ = MakeMachine(
+        folder_, commandTail_, options_, [this](std::string_view text) { output_ += text; }, time_,
+        script_);
+  }
+  return *machine_;
+}
+
+int ProgramRun::run() {
+  return RunProgram(machine());
+}
+
+std::vector<std::string> ProgramRun::outputLines() const {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = output_.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(output_.substr(start, end - start));
+  }
+  if (start < output_.size()) lines.push_back(output_.substr(start));
+  return lines;
+}
+
+}  // namespace player::testing
+
+namespace player::testing {
+
+PlayerRig::PlayerRig(RunOptions options) : folder_(MakeFolder()) {
+  machine_ = MakeMachine(
+      folder_, "", options, [](std::string_view) {}, time_, script_);
+  adlib_ = std::make_unique<adlib::Driver>(*machine_);
+  midi_ = std::make_unique<midi::Library>(*machine_, *adlib_);
+  player_ = std::make_unique<Player>(*machine_, *midi_, *adlib_);
+}
+
+PlayerRig::~PlayerRig() {
+  player_.reset();
+  midi_.reset();
+  adlib_.reset();
+  machine_.reset();
+  RemoveFolder(folder_);
+}
+
+void PlayerRig::writeFile(const std::string& name, std::span<const uint8_t> bytes) {
+  WriteFileIn(folder_, name, bytes);
+}
+
+void PlayerRig::writeFile(const std::string& name, std::string_view text) {
+  writeFile(name, Bytes(text));
+}
+
+}  // namespace player::testing
