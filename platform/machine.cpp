@@ -11,6 +11,11 @@ Machine::Machine(MachineConfig config)
       keyboard_(*this),
       mouse_(*this, config.mousePresent),
       dos_(*this, std::move(config.dos)) {
+  if (config.adapter != AdapterKind::None) {
+    const auto generation = config.adapter == AdapterKind::Vga ? VgaGeneration::Vga : VgaGeneration::Ega;
+    adapter_ = std::make_unique<VgaAdapter>(generation, memory_, io_, clock_);
+  }
+  video_ = std::make_unique<BiosVideo>(*this);
   installBiosTimer(*this);
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/bios_keyboard.h"
+#include "platform/bios_video.h"
 #include "platform/dos.h"
 #include "platform/host_interface.h"
 #include "platform/interrupt_flag.h"
@@ -16,6 +17,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/vga_adapter.h"
 
 namespace platform {
 
@@ -55,6 +57,8 @@ class Machine {
   BiosKeyboard& keyboard() { return keyboard_; }
   MouseDriver& mouse() { return mouse_; }
   Dos& dos() { return dos_; }
+  // The EGA/VGA adapter, or nullptr when the machine has none.
+  VgaAdapter* adapter() { return adapter_.get(); }
 
   // Port access by the program. A read by the main program costs it a little machine time.
   uint8_t in8(uint16_t port);
@@ -94,6 +98,8 @@ class Machine {
   BiosKeyboard keyboard_;
   MouseDriver mouse_;
   Dos dos_;
+  std::unique_ptr<VgaAdapter> adapter_;
+  std::unique_ptr<BiosVideo> video_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
   StillTime stillTime_;
