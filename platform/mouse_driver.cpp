@@ -58,7 +58,9 @@ std::optional<MousePosition> MouseDriver::takeMoveRequest() {
 
 void MouseDriver::service(Registers& registers) {
   machine_.chargeMainProgram(MainProgramCost::MouseCall);
-  machine_.inputSource().beforeMouseService(machine_);
+  // The host's input arrives before each status read, where the program looks at it.
+  if (registers.ax == mouse_function::GetStatus)
+    machine_.inputSource().beforeMouseService(machine_);
   switch (registers.ax) {
     case mouse_function::Reset: {
       const MousePosition size = screenSize();

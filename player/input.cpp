@@ -1,6 +1,7 @@
 // Keyboard and mouse: one 16-bit code per key or click, the mouse driver calls, the waits, the
 // zone table and the EGA view scroll.
 
+#include "graphics/graphics.h"
 #include "platform/bios_data_area.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -17,6 +18,7 @@ inline constexpr uint16_t KeyWaiting = 0x0100;
 }  // namespace bios_keyboard
 
 constexpr uint8_t IretOpcode = 0xCF;
+constexpr int16_t EgaScrollRows = 130;  // the rows of the 480-row panel below an EGA's 350
 constexpr uint16_t MouseVectorOffset = platform::MouseDriver::Vector * 4;
 
 }  // namespace
@@ -134,8 +136,34 @@ ZoneRecord Player::Zone(int index) const {
   return {fields[0], fields[1], fields[2], fields[3], fields[4]};
 }
 
-void Player::DrawZoneButton(int16_t) {}
+void Player::DrawZoneButton(int16_t code) {
+  const int magnitude = code < 0 ? -code : code;
+  const bool slider =
+      magnitude >= input_code::VolumeFirst && magnitude <= input_code::TransposeLast;
+  const bool strip = magnitude == input_code::TimeStrip || magnitude == input_code::TimeStrip + 1;
+  if (!slider && !strip) return;
+  const ZoneRecord zone = Zone(magnitude - input_code::ZoneBase);
+  DrawButton(zone.x, zone.y, zone.width, zone.height, static_cast<int16_t>(code < 0 ? -1 : 1));
+}
 
-void Player::ToggleEgaScroll() {}
+void Player::ToggleEgaScroll() {
+  if (VideoModeInUse != platform::video_mode::Ega640x350) return;
+  if (!EgaScrolled) {
+    // The cursor stays hidden while the view is scrolled.
+    HideCursor();
+    for (int16_t row = 1; row <= EgaScrollRows; ++row) {
+      graphics_.SetDisplayStart(0, row);
+      UpdateDisplay();
+    }
+    EgaScrolled = true;
+  } else {
+    for (int16_t row = EgaScrollRows - 1; row >= 0; --row) {
+      graphics_.SetDisplayStart(0, row);
+      UpdateDisplay();
+    }
+    EgaScrolled = false;
+    ShowCursor();
+  }
+}
 
 }  // namespace player

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "adlib/adlib.h"
+#include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "player/player.h"
@@ -47,6 +48,7 @@ int16_t Player::ReopenLastDevice() {
 }
 
 int16_t Player::StartEntry() {
+  DrawButton(488, 185, 45, 25, -1);  // stays pressed while the song plays
   std::string entry = PlayList[static_cast<size_t>(ListIndex - 1)];
   int16_t result = status::Ok;
   if (entry.find('/') != std::string::npos) {
@@ -79,6 +81,7 @@ int16_t Player::StartFile(std::string_view name) {
         AdjustVolume(input_code::VolumeFirst + channel);
     }
   }
+  DrawNowPlaying(name);
   NowPlaying = name;
   machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength));
   return midi_.MidiPlay(ImageAddress(), ImageLength);
@@ -99,15 +102,19 @@ int16_t Player::ScanSongLength() {
 }
 
 bool Player::EndOfSong() {
+  DrawButton(488, 185, 45, 25, 1);
   if (!SkipRequested && LoopCount > 1) {
     --LoopCount;
     // The same image from its start, neither read nor measured again.
     machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength));
     Status = midi_.MidiPlay(ImageAddress(), ImageLength);
-    return Status == status::Ok;
+    if (Status != status::Ok) return false;
+    DrawNameList(1);
+    return true;
   }
 
   midi_.MidiStop();
+  DrawNameList(1);
   for (uint16_t voice = 0; voice <= LastVoice; ++voice)
     adlib_.AdlibSetTotalLevel(voice, SilentTotalLevels);
   Playing = false;
@@ -127,6 +134,8 @@ bool Player::EndOfSong() {
   if (Status == status::Ok && Device < 0) Status = ReopenLastDevice();
   if (Status != status::Ok) return false;
 
+  DrawButton(488, 185, 45, 25, -1);
+  DrawButton(536, 185, 45, 25, 1);  // the stop button Esc pressed comes up again
   Playing = true;
   if (Paused) TogglePause();
   Status = StartFile(FileName);
@@ -138,22 +147,26 @@ void Player::TogglePause() {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
       midi_.MidiSetChannelVolume(channel, ChannelVolume[channel]);
     }
+    DrawButton(584, 185, 45, 25, 1);
     midi_.MidiResume();
     Paused = false;
   } else {
     // Muting every channel silences the notes that are sounding.
     for (uint16_t channel = 0; channel < ChannelCount; ++channel)
       midi_.MidiSetChannelVolume(channel, Muted);
+    DrawButton(584, 185, 45, 25, -1);
     midi_.MidiPause();
     Paused = true;
   }
 }
 
 void Player::SkipAhead() {
+  DrawButton(440, 185, 45, 25, -1);
   midi_.MidiGetInfo(Info);
   // Four quarter notes, the product formed in 16 bits and sign-extended.
   const auto fourQuarters = static_cast<int16_t>(4 * Info.division);
   midi_.MidiSkipTo(Info.songPosition + static_cast<uint32_t>(static_cast<int32_t>(fourQuarters)));
+  DrawButton(440, 185, 45, 25, 1);
 }
 
 struct Player::Slider {
@@ -163,10 +176,19 @@ struct Player::Slider {
   int16_t highest;
   int16_t firstColumn;
   bool volume;  // else transposition
+  // The row of the slider's mark for a value: two pixels per step.
+  int16_t row(int16_t value) const {
+    return static_cast<int16_t>(volume ? 280 - value / 4 : 280 - 2 * value);
+  }
 };
 
 namespace {
 constexpr int16_t SliderChannelSpacing = 19;
+namespace slider_colour {
+inline constexpr int16_t Track = 8;  // dark grey: the way back towards 0
+inline constexpr int16_t Below = 4;  // red
+inline constexpr int16_t Above = 2;  // green
+}  // namespace slider_colour
 }  // namespace
 
 void Player::StepSlider(const Slider& slider, uint16_t code,
@@ -176,6 +198,13 @@ void Player::StepSlider(const Slider& slider, uint16_t code,
     const bool down = n > 15;
     const auto channel = static_cast<uint16_t>(down ? n - 16 : n);
     int16_t& value = values[channel];
+    // The row of the value before the step is painted: the track's colour when the step goes back
+    // towards 0, red or green when it goes away from it.
+    const auto x = static_cast<int16_t>(slider.firstColumn + SliderChannelSpacing * channel);
+    const int16_t row = slider.row(value);
+    const int16_t colour = down ? (value > 0 ? slider_colour::Track : slider_colour::Below)
+                                : (value < 0 ? slider_colour::Track : slider_colour::Above);
+    graphics_.DrawLine(graphics::raster_op::Replace, colour, x + 2, row, x + 15, row);
     if (down) {
       value = std::max<int16_t>(static_cast<int16_t>(value - slider.step), slider.lowest);
     } else {
@@ -193,12 +222,12 @@ void Player::StepSlider(const Slider& slider, uint16_t code,
 }
 
 void Player::AdjustVolume(uint16_t code) {
-  static constexpr Slider Volume{input_code::VolumeFirst, 8, -128, 120, 14, true};
+  static constexpr Slider Volume{input_code::VolumeFirst, 8, -128, 120, VolumeColumn, true};
   StepSlider(Volume, code, ChannelVolume);
 }
 
 void Player::AdjustTranspose(uint16_t code) {
-  static constexpr Slider Transpose{input_code::TransposeFirst, 1, -16, 16, 325, false};
+  static constexpr Slider Transpose{input_code::TransposeFirst, 1, -16, 16, TransposeColumn, false};
   StepSlider(Transpose, code, ChannelTranspose);
 }
 

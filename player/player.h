@@ -7,13 +7,16 @@
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
 //                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose
 //   input.cpp          ReadKey, MouseCall, PollMouse, the waits, the zones, the EGA scroll
+//   panel.cpp          SetupScreen and the panel's boxes, buttons and texts
 //   live_display.cpp   UpdateDisplay
+//   about_box.cpp      ShowAbout
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "graphics/graphics_types.h"
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
 #include "player/zone_table.h"
@@ -27,6 +30,9 @@ class Library;
 namespace adlib {
 class Driver;
 }
+namespace graphics {
+class Graphics;
+}
 
 namespace player {
 
@@ -37,6 +43,9 @@ inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
 inline constexpr int ChannelCount = 16;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
+// The first slider columns of the volume and the transposition groups; a column per channel.
+inline constexpr int16_t VolumeColumn = 14;
+inline constexpr int16_t TransposeColumn = 325;
 
 // The statuses the player raises itself; the others come from ZOBRIK-MIDI and DOS.
 namespace status {
@@ -61,7 +70,8 @@ struct MouseRegs {
 
 class Player {
  public:
-  Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& adlib);
+  Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& adlib,
+         graphics::Graphics& graphics);
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
   ~Player();
@@ -98,8 +108,26 @@ class Player {
   void ToggleEgaScroll();
   ZoneRecord Zone(int index) const;
 
+  // The panel.
+  bool SetupScreen();
+  void DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel, int16_t density,
+                 int16_t colourA, int16_t colourB);
+  void DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t style);
+  // An empty text becomes "?" (in `text` too); a leading "~" selects the small alphabet.
+  std::string PrepareText(std::string& text);
+  int16_t CenterOffset(std::string_view text, int16_t boxWidth);
+  void DrawTitle();
+  void DrawNowPlaying(std::string_view name);
+  void DrawNameList(int16_t mode);
+  void DrawInfoPanel();
+  void DrawControls();
+  void DrawMeters();
+
   // Live display.
   void UpdateDisplay();
+
+  // The about box.
+  void ShowAbout();
 
   // Where the image buffer lies in machine memory: what MidiPlay receives.
   platform::FarPtr ImageAddress() const { return {0, ImageSegment}; }
@@ -143,6 +171,37 @@ class Player {
   bool EgaScrolled = false;
   uint8_t VideoModeInUse = 0;  // 18 on a VGA, 16 on an EGA, 0 before the screen is set up
 
+  // The panel.
+  struct NeedleOffset {
+    int16_t dx = 0;
+    int16_t dy = 0;
+  };
+  static constexpr uint8_t NoProgram = 255;
+  static constexpr int32_t NotShown = -99;
+  graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
+  std::array<NeedleOffset, 128> NeedleTable{};
+  bool ScreenReady = false;  // the panel is drawn: the live display may draw on it
+  bool TitleFramed = false;
+  bool SecondTitleNext = false;
+
+  // The live display's shown values.
+  bool DisplayStarted = false;
+  int32_t ShownSeconds = 0;
+  int16_t TitleCounter = 0;
+  std::array<uint8_t, ChannelCount> ShownProgram{};
+  int32_t ShownPercussionName = NotShown;  // in the name list
+  int32_t ShownDevice = NotShown;
+  int32_t ShownMap = NotShown;
+  int32_t ShownFlags = NotShown;
+  int32_t ShownPercussionMap = NotShown;
+  int32_t ShownFormat = NotShown;
+  uint32_t ShownTempo = 0;
+  int32_t ShownTracks = 0;
+  int32_t ShownLoop = 0;
+  int32_t ShownRepeat = 0;
+  uint32_t ShownPosition = 0;
+  std::array<int, ChannelCount> MeterLevel{};
+
  private:
   struct DispatchRule;
   static const std::array<DispatchRule, 10> DispatchTable;
@@ -171,9 +230,29 @@ class Player {
   int16_t LoadResponseFile(std::string_view name);
   int16_t LoadMusicFile(std::string_view name);
 
+  void HideCursor();
+  void ShowCursor();
+  void DrawFrame(int16_t x, int16_t y, int16_t x2, int16_t y2, int16_t light, int16_t dark);
+  int16_t DrawPreparedText(int16_t mode, std::string text, int16_t x, int16_t y, int16_t fg,
+                           int16_t bg, int16_t advance);
+  std::string LoopText() const;
+  std::string RepeatText() const;
+  struct MeterOrigin {
+    int16_t x;
+    int16_t y;
+  };
+  static MeterOrigin Meter(int channel);
+  void DrawNeedle(int channel, int level);
+  void FillNeedleTable();
+  void DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t advance, bool hidden);
+  std::string PatchName(uint8_t program) const;
+  void UpdateTimeAndNames();
+  void UpdateMeters();
+
   platform::Machine& machine_;
   midi::Library& midi_;
   adlib::Driver& adlib_;
+  graphics::Graphics& graphics_;
 
   uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
   uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "adlib/adlib.h"
+#include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "player/exit_message.h"
@@ -13,10 +14,11 @@ namespace player {
 int RunProgram(platform::Machine& machine) {
   adlib::Driver adlib(machine);
   midi::Library midi(machine, adlib);
+  graphics::Graphics graphics(machine);
   int16_t status = 0;
   std::string fileName;
   {
-    Player player(machine, midi, adlib);
+    Player player(machine, midi, adlib, graphics);
     status = player.Run();
     fileName = player.FileName;
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "player/player.h"
@@ -48,8 +49,9 @@ const std::array<Player::DispatchRule, 10> Player::DispatchTable{{
     {input_code::Escape, input_code::Escape, &Player::OnEscape},
 }};
 
-Player::Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& adlib)
-    : machine_(machine), midi_(midi), adlib_(adlib) {
+Player::Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& adlib,
+               graphics::Graphics& graphics)
+    : machine_(machine), midi_(midi), adlib_(adlib), graphics_(graphics) {
   platform::Dos& dos = machine_.dos();
   ImageSegment = dos.allocate(Paragraphs(ImageBufferSize));
   ZoneTableSegment = dos.allocate(Paragraphs(ZoneCount * sizeof(ZoneRecord)));
@@ -80,6 +82,12 @@ bool Player::StartUp() {
   if (Status == status::Ok && Device == -1) Status = status::NoDeviceOption;
   if (Status != status::Ok) return false;
   SetupZones();
+  if (!SetupScreen()) {
+    Status = status::NoGraphicsAdapter;
+    return false;
+  }
+  DrawNowPlaying(" ... PRESS ENTER OR F1");
+  ShowCursor();
   return true;
 }
 
@@ -163,6 +171,7 @@ bool Player::OnTimeStrip(uint16_t code) {
 }
 
 bool Player::OnEscape(uint16_t) {
+  DrawButton(536, 185, 45, 25, -1);
   SkipRequested = true;
   return true;
 }
@@ -176,6 +185,7 @@ void Player::ShutDown() {
     UpdateDisplay();
   }
   midi_.MidiClose();
+  graphics_.SetVideoMode(platform::video_mode::Text80x25);
 }
 
 }  // namespace player

@@ -115,7 +115,10 @@ TEST(MouseDriver, SetPositionMovesTheCursorAndTellsTheHostOnce) {
 class CountingInput final : public InputSource {
  public:
   void beforeKeyboardService(Machine&) override {}
-  void beforeMouseService(Machine&) override { ++mouseCalls; }
+  void beforeMouseService(Machine& machine) override {
+    ++mouseCalls;
+    machine.mouse().setButtons(mouse_button::Left);
+  }
   int mouseCalls = 0;
 };
 
@@ -125,15 +128,20 @@ class CountingTime final : public MainProgramTime {
   uint64_t spent = 0;
 };
 
-TEST(MouseDriver, EveryCallCostsMachineTimeAndAsksTheHostForInputFirst) {
+TEST(MouseDriver, EveryCallCostsMachineTimeAndAStatusReadAsksTheHostForInputFirst) {
   const auto owned = machineWithMouse(true);
   Machine& machine = *owned;
   CountingInput input;
   CountingTime time;
   machine.setInputSource(&input);
   machine.setMainProgramTime(&time);
-  for (uint16_t function = 0; function <= 4; ++function) mouseCall(machine, function);
-  EXPECT_EQ(input.mouseCalls, 5);
+  Registers status;
+  for (uint16_t function = 0; function <= 4; ++function) {
+    const Registers answer = mouseCall(machine, function);
+    if (function == mouse_function::GetStatus) status = answer;
+  }
+  EXPECT_EQ(status.bx, mouse_button::Left) << "the host's input arrives before the read";
+  EXPECT_EQ(input.mouseCalls, 1);
   EXPECT_EQ(time.spent, 5 * static_cast<uint64_t>(MainProgramCost::MouseCall));
   machine.setInputSource(nullptr);
   machine.setMainProgramTime(nullptr);

@@ -222,11 +222,13 @@ PlayerRig::PlayerRig(RunOptions options) : folder_(MakeFolder()) {
       folder_, "", options, [](std::string_view) {}, time_, script_);
   adlib_ = std::make_unique<adlib::Driver>(*machine_);
   midi_ = std::make_unique<midi::Library>(*machine_, *adlib_);
-  player_ = std::make_unique<Player>(*machine_, *midi_, *adlib_);
+  graphics_ = std::make_unique<graphics::Graphics>(*machine_);
+  player_ = std::make_unique<Player>(*machine_, *midi_, *adlib_, *graphics_);
 }
 
 PlayerRig::~PlayerRig() {
   player_.reset();
+  graphics_.reset();
   midi_.reset();
   adlib_.reset();
   machine_.reset();

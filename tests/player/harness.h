@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adlib/adlib.h"
+#include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
@@ -122,6 +123,7 @@ class PlayerRig {
 
   platform::Machine& machine() { return *machine_; }
   midi::Library& midi() { return *midi_; }
+  graphics::Graphics& graphics() { return *graphics_; }
   Player& player() { return *player_; }
   Script& script() { return script_; }
 
@@ -132,6 +134,7 @@ class PlayerRig {
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<adlib::Driver> adlib_;
   std::unique_ptr<midi::Library> midi_;
+  std::unique_ptr<graphics::Graphics> graphics_;
   std::unique_ptr<Player> player_;
 };
 
