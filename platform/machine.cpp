@@ -10,7 +10,8 @@ Machine::Machine(MachineConfig config)
       pit_(io_, clock_),
       keyboard_(*this),
       mouse_(*this, config.mousePresent),
-      dos_(*this, std::move(config.dos)) {
+      dos_(*this, std::move(config.dos)),
+      adlibCard_(config.adlibCardPresent ? std::make_unique<AdlibCard>(io_, clock_) : nullptr) {
   if (config.adapter != AdapterKind::None) {
     const auto generation = config.adapter == AdapterKind::Vga ? VgaGeneration::Vga : VgaGeneration::Ega;
     adapter_ = std::make_unique<VgaAdapter>(generation, memory_, io_, clock_);

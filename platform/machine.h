@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/adlib_card.h"
 #include "platform/bios_keyboard.h"
 #include "platform/bios_video.h"
 #include "platform/dos.h"
@@ -59,6 +60,8 @@ class Machine {
   Dos& dos() { return dos_; }
   // The EGA/VGA adapter, or nullptr when the machine has none.
   VgaAdapter* adapter() { return adapter_.get(); }
+  // The AdLib card, or nullptr when the machine has none.
+  AdlibCard* adlibCard() { return adlibCard_.get(); }
 
   // Port access by the program. A read by the main program costs it a little machine time.
   uint8_t in8(uint16_t port);
@@ -100,6 +103,7 @@ class Machine {
   Dos dos_;
   std::unique_ptr<VgaAdapter> adapter_;
   std::unique_ptr<BiosVideo> video_;
+  std::unique_ptr<AdlibCard> adlibCard_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
   StillTime stillTime_;
