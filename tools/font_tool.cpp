@@ -126,6 +126,12 @@ constexpr std::array<char32_t, 256> CodePage437{
     0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
     0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+uint8_t inkColumns(const Glyph& glyph) {
+  uint8_t all = 0;
+  for (const uint8_t row : glyph) all |= row;
+  return all;
+}
+
 // Where a console font draws a PC symbol under a neighbouring code point.
 char32_t alternative(char32_t character) {
   switch (character) {
@@ -144,9 +150,13 @@ std::vector<Glyph> pcCharacterSet(const std::vector<ConsoleFont>& fonts, int hei
   for (int code = first; code <= last; ++code) {
     const char32_t wanted = code == 255 ? 0x0020 : CodePage437[code];
     std::optional<Glyph> glyph;
+    // Some fonts map a character to an empty glyph; only a blank may be blank.
+    const bool blank = wanted == 0x0020 || wanted == 0x00A0;
     for (const char32_t character : {wanted, alternative(wanted)}) {
       for (const ConsoleFont& font : fonts) {
-        if (!glyph) glyph = font.find(character);
+        if (glyph) break;
+        glyph = font.find(character);
+        if (glyph && !blank && inkColumns(*glyph) == 0) glyph.reset();
       }
     }
     if (!glyph && taller != nullptr) {
@@ -245,12 +255,6 @@ std::array<uint8_t, 256> proportionalWidths() {
   return widths;
 }
 
-uint8_t inkColumns(const Glyph& glyph) {
-  uint8_t all = 0;
-  for (const uint8_t row : glyph) all |= row;
-  return all;
-}
-
 // Moves the ink to the cell's left edge.
 Glyph leftAligned(Glyph glyph) {
   const uint8_t ink = inkColumns(glyph);
@@ -316,6 +320,7 @@ FontBlockData segmentFont(const std::vector<Glyph>& pc14) {
     if (code == 32) continue;
     font.glyphs[code] = (code >= 33 && code <= 126) ? segmentGlyph(static_cast<char>(code)) : pc14[code];
   }
+  font.glyphs[254] = raised(pc14[254]);  // the small square on rows 4 to 9
   return font;
 }
 
