@@ -9,7 +9,6 @@
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "player/player.h"
-#include "player/text_fields.h"
 
 namespace player {
 
@@ -51,12 +50,9 @@ int16_t Player::StartEntry() {
   DrawButton(488, 185, 45, 25, -1);  // stays pressed while the song plays
   std::string entry = PlayList[static_cast<size_t>(ListIndex - 1)];
   int16_t result = status::Ok;
-  if (entry.find('/') != std::string::npos) {
-    result = ParseEntry(entry);
-  } else {
-    // The options in force stay; only the name is taken, without a comment after it.
-    entry = WithoutComment(entry);
-  }
+  // Only a line with options is parsed: the entry made from the command tail is the bare name,
+  // and the options parsed at start-up stay in force.
+  if (entry.find('/') != std::string::npos) result = ParseEntry(entry);
   if (result != status::Ok) return result;
   if (Device < 0) return status::BadLine;
   // A response file whose first line names no device has opened none: its song could never run.

@@ -174,6 +174,39 @@ std::unique_ptr<platform::Machine> MakeMachine(const std::filesystem::path& fold
 
 }  // namespace
 
+MidiTrack Notes(int quarters, uint8_t channel, uint8_t velocity) {
+  MidiTrack track;
+  for (int i = 0; i < quarters; ++i) {
+    track.push_back({i == 0 ? 0u : 6u, {static_cast<uint8_t>(0x90 | channel), 60, velocity}});
+    track.push_back({90, {static_cast<uint8_t>(0x80 | channel), 60, 0}});
+  }
+  return track;
+}
+
+std::vector<uint8_t> NotesSong(int quarters, uint8_t channel, uint8_t velocity) {
+  return StandardMidiFile(0, 96, {Notes(quarters, channel, velocity)});
+}
+
+std::vector<uint16_t> LevelRecorder::levelsOf(uint16_t channel) const {
+  std::vector<uint16_t> levels;
+  for (const Call& call : calls) {
+    if (call.channel == channel) levels.push_back(call.level);
+  }
+  return levels;
+}
+
+midi::MidiDeviceTable LevelRecorder::deviceTable() {
+  midi::MidiDevice device;
+  device[midi::Slot::Open] = {[](void*, const midi::SlotArguments&) { return midi::SlotResult{}; }, this};
+  device[midi::Slot::SetLevel] = {[](void* recorder, const midi::SlotArguments& arguments) {
+                                    static_cast<LevelRecorder*>(recorder)->calls.push_back(
+                                        {arguments.first, arguments.third});
+                                    return midi::SlotResult{};
+                                  },
+                                  this};
+  return {device, device};
+}
+
 ProgramRun::ProgramRun(std::string commandTail, RunOptions options)
     : commandTail_(std::move(commandTail)), options_(options), folder_(MakeFolder()) {}
 
@@ -217,16 +250,19 @@ std::vector<std::string> ProgramRun::outputLines() const {
 
 namespace player::testing {
 
-PlayerRig::PlayerRig(RunOptions options) : folder_(MakeFolder()) {
+PlayerRig::PlayerRig(std::string commandTail, RunOptions options) : folder_(MakeFolder()) {
   machine_ = MakeMachine(
-      folder_, "", options, [](std::string_view) {}, time_, script_);
+      folder_, std::move(commandTail), options, [](std::string_view) {}, time_, script_);
+  machine_->setProgressMonitor(&progress_);
   adlib_ = std::make_unique<adlib::Driver>(*machine_);
-  midi_ = std::make_unique<midi::Library>(*machine_, *adlib_);
+  midi_ = options.recordLevels ? std::make_unique<midi::Library>(*machine_, levels_.deviceTable())
+                               : std::make_unique<midi::Library>(*machine_, *adlib_);
   graphics_ = std::make_unique<graphics::Graphics>(*machine_);
   player_ = std::make_unique<Player>(*machine_, *midi_, *adlib_, *graphics_);
 }
 
 PlayerRig::~PlayerRig() {
+  machine_->setProgressMonitor(nullptr);
   player_.reset();
   graphics_.reset();
   midi_.reset();
@@ -241,6 +277,62 @@ void PlayerRig::writeFile(const std::string& name, std::span<const uint8_t> byte
 
 void PlayerRig::writeFile(const std::string& name, std::string_view text) {
   writeFile(name, Bytes(text));
+}
+
+}  // namespace player::testing
+
+namespace player::testing {
+
+std::vector<std::string> RecordingProgress::names() const {
+  std::vector<std::string> list;
+  for (const Start& start : starts) list.push_back(start.name);
+  return list;
+}
+
+namespace {
+
+// A machine of `adapter` in the player's graphics mode with its 640 x 480 logical screen.
+struct ScratchScreen {
+  explicit ScratchScreen(platform::AdapterKind adapter) {
+    platform::MachineConfig config;
+    config.adapter = adapter;
+    config.mousePresent = false;
+    config.adlibCardPresent = false;
+    machine = std::make_unique<platform::Machine>(config);
+    graphics = std::make_unique<graphics::Graphics>(*machine);
+    graphics->SetVideoMode(adapter == platform::AdapterKind::Ega ? 16 : 18);
+    graphics->SetLogicalScreen(640, 480);
+  }
+  std::unique_ptr<platform::Machine> machine;
+  std::unique_ptr<graphics::Graphics> graphics;
+};
+
+platform::AdapterKind AdapterOf(const platform::RgbFrame& frame) {
+  return frame.height == 350 ? platform::AdapterKind::Ega : platform::AdapterKind::Vga;
+}
+
+}  // namespace
+
+bool ShowsText(const platform::RgbFrame& frame, std::string_view text, int16_t x, int16_t y, int16_t advance) {
+  ScratchScreen scratch(AdapterOf(frame));
+  scratch.graphics->UseSegmentFont();
+  const int16_t end = scratch.graphics->DrawText(0, text, x, y, 12, 8, advance);
+  return SameArea(frame, scratch.machine->adapter()->render(), x, y, end - x, 14);
+}
+
+bool SameArea(const platform::RgbFrame& a, const platform::RgbFrame& b, int x, int y, int w, int h) {
+  for (int row = y; row < y + h; ++row) {
+    for (int column = x; column < x + w; ++column) {
+      if (a.pixel(column, row) != b.pixel(column, row)) return false;
+    }
+  }
+  return true;
+}
+
+uint32_t PaletteColour(int index, platform::AdapterKind adapter) {
+  ScratchScreen scratch(adapter);
+  scratch.graphics->FillWindow(0, static_cast<int16_t>(index));
+  return scratch.machine->adapter()->render().pixel(0, 0);
 }
 
 }  // namespace player::testing

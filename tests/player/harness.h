@@ -72,11 +72,47 @@ std::vector<uint8_t> StandardMidiFile(uint16_t format, uint16_t division,
 std::vector<uint8_t> OneNoteSong(uint32_t ticks = 96);
 // A tempo meta event.
 MidiEvent Tempo(uint32_t delta, uint32_t microsecondsPerQuarter);
+// `quarters` notes of a quarter each on `channel` at the default 120 BPM with a division of 96,
+// so that the song position moves every half second.
+MidiTrack Notes(int quarters, uint8_t channel = 0, uint8_t velocity = 100);
+std::vector<uint8_t> NotesSong(int quarters, uint8_t channel = 0, uint8_t velocity = 100);
+
+// A device 0 whose Open succeeds and whose SetLevel slot records its calls, so that a test can
+// count the level changes the player sends.
+struct LevelRecorder {
+  struct Call {
+    uint16_t channel;
+    uint16_t level;
+  };
+  std::vector<Call> calls;
+  std::vector<uint16_t> levelsOf(uint16_t channel) const;
+  midi::MidiDeviceTable deviceTable();
+};
+
+// What the player told the host about its songs: every start, with the measured length, and the
+// last position.
+class RecordingProgress final : public platform::ProgressMonitor {
+ public:
+  struct Start {
+    std::string name;
+    uint32_t lengthTicks;
+  };
+  void entryStarted(std::string_view name, uint32_t lengthTicks) override {
+    starts.push_back({std::string(name), lengthTicks});
+  }
+  void entryPosition(uint32_t positionTicks) override { position = positionTicks; }
+  std::vector<std::string> names() const;
+
+  std::vector<Start> starts;
+  uint32_t position = 0;
+};
 
 struct RunOptions {
   platform::AdapterKind adapter = platform::AdapterKind::Vga;
   bool mouse = true;
   bool card = true;
+  // PlayerRig only: ZOBRIK-MIDI drives a LevelRecorder instead of the AdLib driver.
+  bool recordLevels = false;
 };
 
 // One run of the program in a temporary folder that is its DOS current directory and root.
@@ -110,10 +146,11 @@ class ProgramRun {
   std::unique_ptr<platform::Machine> machine_;
 };
 
-// A player that is not run: its routines are called one by one on a machine in a folder of its own.
+// A player on a machine in a folder of its own, whose libraries and state stay open to the test:
+// run as a whole (without the exit message), or its routines called one by one.
 class PlayerRig {
  public:
-  explicit PlayerRig(RunOptions options = {});
+  explicit PlayerRig(std::string commandTail = "", RunOptions options = {});
   ~PlayerRig();
   PlayerRig(const PlayerRig&) = delete;
   PlayerRig& operator=(const PlayerRig&) = delete;
@@ -121,21 +158,41 @@ class PlayerRig {
   void writeFile(const std::string& name, std::span<const uint8_t> bytes);
   void writeFile(const std::string& name, std::string_view text);
 
+  const std::filesystem::path& folder() const { return folder_; }
   platform::Machine& machine() { return *machine_; }
   midi::Library& midi() { return *midi_; }
   graphics::Graphics& graphics() { return *graphics_; }
   Player& player() { return *player_; }
   Script& script() { return script_; }
+  RecordingProgress& progress() { return progress_; }
+  LevelRecorder& levels() { return levels_; }
+
+  // Start-up, main loop and shut-down; the run's status.
+  int16_t run() { return player_->Run(); }
+  // The picture the adapter shows now.
+  platform::RgbFrame screen() { return machine_->adapter()->render(); }
 
  private:
   std::filesystem::path folder_;
   VirtualTime time_;
   Script script_;
+  RecordingProgress progress_;
+  LevelRecorder levels_;
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<adlib::Driver> adlib_;
   std::unique_ptr<midi::Library> midi_;
   std::unique_ptr<graphics::Graphics> graphics_;
   std::unique_ptr<Player> player_;
 };
+
+// Whether `frame` shows `text` in the segment font at (x, y), light red on dark grey, as the
+// player's boxes draw it: the text is drawn on a machine of the same adapter and the cells compared.
+bool ShowsText(const platform::RgbFrame& frame, std::string_view text, int16_t x, int16_t y, int16_t advance = 8);
+
+// Whether the rectangle (x, y, w, h) is the same in both frames.
+bool SameArea(const platform::RgbFrame& a, const platform::RgbFrame& b, int x, int y, int w, int h);
+
+// The colour of a palette index as the adapter shows it after the BIOS mode set.
+uint32_t PaletteColour(int index, platform::AdapterKind adapter = platform::AdapterKind::Vga);
 
 }  // namespace player::testing
