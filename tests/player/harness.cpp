@@ -197,13 +197,14 @@ std::vector<uint16_t> LevelRecorder::levelsOf(uint16_t channel) const {
 
 midi::MidiDeviceTable LevelRecorder::deviceTable() {
   midi::MidiDevice device;
-  device[midi::Slot::Open] = {[](void*, const midi::SlotArguments&) { return midi::SlotResult{}; }, this};
-  device[midi::Slot::SetLevel] = {[](void* recorder, const midi::SlotArguments& arguments) {
-                                    static_cast<LevelRecorder*>(recorder)->calls.push_back(
-                                        {arguments.first, arguments.third});
-                                    return midi::SlotResult{};
-                                  },
-                                  this};
+  device[midi::Slot::Open] = {[](void*, const midi::SlotArguments&) { return midi::SlotResult{}; },
+                              this};
+  device[midi::Slot::SetLevel] = {
+      [](void* recorder, const midi::SlotArguments& arguments) {
+        static_cast<LevelRecorder*>(recorder)->calls.push_back({arguments.first, arguments.third});
+        return midi::SlotResult{};
+      },
+      this};
   return {device, device};
 }
 
@@ -313,14 +314,16 @@ platform::AdapterKind AdapterOf(const platform::RgbFrame& frame) {
 
 }  // namespace
 
-bool ShowsText(const platform::RgbFrame& frame, std::string_view text, int16_t x, int16_t y, int16_t advance) {
+bool ShowsText(const platform::RgbFrame& frame, std::string_view text, int16_t x, int16_t y,
+               int16_t advance, int16_t colour) {
   ScratchScreen scratch(AdapterOf(frame));
   scratch.graphics->UseSegmentFont();
-  const int16_t end = scratch.graphics->DrawText(0, text, x, y, 12, 8, advance);
+  const int16_t end = scratch.graphics->DrawText(0, text, x, y, colour, 8, advance);
   return SameArea(frame, scratch.machine->adapter()->render(), x, y, end - x, 14);
 }
 
-bool SameArea(const platform::RgbFrame& a, const platform::RgbFrame& b, int x, int y, int w, int h) {
+bool SameArea(const platform::RgbFrame& a, const platform::RgbFrame& b, int x, int y, int w,
+              int h) {
   for (int row = y; row < y + h; ++row) {
     for (int column = x; column < x + w; ++column) {
       if (a.pixel(column, row) != b.pixel(column, row)) return false;

@@ -185,9 +185,11 @@ class PlayerRig {
   std::unique_ptr<Player> player_;
 };
 
-// Whether `frame` shows `text` in the segment font at (x, y), light red on dark grey, as the
-// player's boxes draw it: the text is drawn on a machine of the same adapter and the cells compared.
-bool ShowsText(const platform::RgbFrame& frame, std::string_view text, int16_t x, int16_t y, int16_t advance = 8);
+// Whether `frame` shows `text` in the segment font at (x, y), in `colour` (light red unless told)
+// on dark grey, as the player's boxes draw it: the text is drawn on a machine of the same adapter
+// and the cells compared.
+bool ShowsText(const platform::RgbFrame& frame, std::string_view text, int16_t x, int16_t y,
+               int16_t advance = 8, int16_t colour = 12);
 
 // Whether the rectangle (x, y, w, h) is the same in both frames.
 bool SameArea(const platform::RgbFrame& a, const platform::RgbFrame& b, int x, int y, int w, int h);

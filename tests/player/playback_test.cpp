@@ -58,12 +58,20 @@ TEST(Playback, EscapeBeforeEnterEndsASingleFileRunAndStartsEntryTwoOfAList) {
 TEST(Playback, EnterWhilePlayingDoesNothing) {
   PlayerRig rig("SONG.MID /D0");
   rig.writeFile("SONG.MID", testing::NotesSong(8));
-  rig.script().key("enter").wait(1).key("enter").wait(1).action([](platform::Machine& machine) {
-    machine.mouse().setPosition({516, 202});  // the play button
-  }).click(516, 202).quitAfter(Guard);
+  rig.script()
+      .key("enter")
+      .wait(1)
+      .key("enter")
+      .wait(1)
+      .action([](platform::Machine& machine) {
+        machine.mouse().setPosition({516, 202});  // the play button
+      })
+      .click(516, 202)
+      .quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   ASSERT_EQ(rig.progress().starts.size(), 1u);
-  EXPECT_EQ(rig.progress().starts[0].lengthTicks, 8u * 96 - 6) << "the silent scan measured the song";
+  EXPECT_EQ(rig.progress().starts[0].lengthTicks, 8u * 96 - 6)
+      << "the silent scan measured the song";
   EXPECT_FALSE(rig.script().guardFired());
 }
 
@@ -162,12 +170,14 @@ TEST(Playback, TheBoostRaisesTheMelodicChannelsOfTheDevice) {
     PlayerRig rig(c.tail);
     rig.writeFile("SONG.MID", testing::NotesSong(2));
     std::array<int16_t, ChannelCount> shown{};
-    rig.script().key("enter").wait(0.5).action([&](platform::Machine&) { shown = rig.midi().info().channelVolume; });
+    rig.script().key("enter").wait(0.5).action(
+        [&](platform::Machine&) { shown = rig.midi().info().channelVolume; });
     rig.script().quitAfter(Guard);
     EXPECT_EQ(rig.run(), 0) << c.tail;
     for (int channel = 0; channel < ChannelCount; ++channel) {
       const int16_t expected = channel <= c.top ? c.raised : 0;
-      EXPECT_EQ(rig.player().ChannelVolume[static_cast<size_t>(channel)], expected) << c.tail << " channel " << channel;
+      EXPECT_EQ(rig.player().ChannelVolume[static_cast<size_t>(channel)], expected)
+          << c.tail << " channel " << channel;
       EXPECT_EQ(shown[static_cast<size_t>(channel)], expected) << c.tail << " channel " << channel;
     }
   }
@@ -195,7 +205,11 @@ TEST(Playback, ARightClickWalksAVolumeSliderBackToZero) {
       EXPECT_EQ(rig.player().ChannelVolume[3], 40);
       rig.levels().calls.clear();
     });
-    script.wait(0.3).click(X, c.rightClickY, platform::mouse_button::Right).wait(0.5).key("alt-x").quitAfter(Guard);
+    script.wait(0.3)
+        .click(X, c.rightClickY, platform::mouse_button::Right)
+        .wait(0.5)
+        .key("alt-x")
+        .quitAfter(Guard);
     rig.run();
     std::vector<uint16_t> walk = rig.levels().levelsOf(3);
     walk.resize(std::min(walk.size(), c.levels.size()));  // the fade's levels follow
@@ -227,7 +241,8 @@ TEST(Playback, SlidersStopAtTheEndsOfTheirRanges) {
       }
     }
     const int16_t kept = c.volume ? player.ChannelVolume[2] : player.ChannelTranspose[2];
-    const int16_t sent = c.volume ? rig.midi().info().channelVolume[2] : rig.midi().info().channelTranspose[2];
+    const int16_t sent =
+        c.volume ? rig.midi().info().channelVolume[2] : rig.midi().info().channelTranspose[2];
     EXPECT_EQ(kept, c.end) << c.code;
     EXPECT_EQ(sent, c.end) << c.code;
   }
@@ -253,12 +268,16 @@ TEST(Playback, AnEntryWithoutADeviceOfItsOwn) {
     std::vector<std::string> played;
   };
   const Case cases[] = {
-      {"first line without options: no device was ever opened", "A.MID\nB.MID /D0\n",
-       status::NoDeviceOption, {}},
+      {"first line without options: no device was ever opened",
+       "A.MID\nB.MID /D0\n",
+       status::NoDeviceOption,
+       {}},
       {"a list with no usable line", ";nothing\n\n", status::NoDeviceOption, {}},
       {"first line with options but no /D", "A.MID /R2\n", status::BadLine, {}},
-      {"a later line without /D plays on the device opened last", "A.MID /D1\nB.MID\nC.MID /R1\n",
-       status::Ok, {"A.MID", "B.MID", "C.MID"}},
+      {"a later line without /D plays on the device opened last",
+       "A.MID /D1\nB.MID\nC.MID /R1\n",
+       status::Ok,
+       {"A.MID", "B.MID", "C.MID"}},
   };
   for (const Case& c : cases) {
     PlayerRig rig("@LIST.RSP");
