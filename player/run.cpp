@@ -143,6 +143,7 @@ bool Player::OnAltX(uint16_t) {
 }
 
 bool Player::OnF1(uint16_t) {
+  ShowAbout();
   return true;
 }
 
