@@ -17,7 +17,6 @@ inline constexpr uint16_t ReadKey = 0x0000;
 inline constexpr uint16_t KeyWaiting = 0x0100;
 }  // namespace bios_keyboard
 
-constexpr uint8_t IretOpcode = 0xCF;
 constexpr int16_t EgaScrollRows = 130;  // the rows of the 480-row panel below an EGA's 350
 constexpr uint16_t MouseVectorOffset = platform::MouseDriver::Vector * 4;
 
@@ -45,7 +44,7 @@ void Player::MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out) {
     const platform::Memory& memory = machine_.memory();
     const platform::FarPtr vector{memory.read16({MouseVectorOffset, 0}),
                                   memory.read16({static_cast<uint16_t>(MouseVectorOffset + 2), 0})};
-    MousePresent = !vector.isNull() && memory.read8(vector) != IretOpcode;
+    MousePresent = !vector.isNull() && memory.read8(vector) != platform::InterruptTable::IretOpcode;
     if (!MousePresent) {
       out.ax = 0;
       return;

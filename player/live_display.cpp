@@ -67,12 +67,12 @@ void Player::DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t adv
 
 std::string Player::PatchName(uint8_t program) const {
   if (PatchTable.isNull()) return "PIANO";
-  const auto offset =
-      static_cast<uint16_t>(PatchTable.offset + PatchNamesOffset + program * PatchRecordSize);
+  const uint32_t first = PatchTable.linear() + PatchNamesOffset + uint32_t{program} * PatchRecordSize;
   std::string name(NameWidth, '\0');
-  for (size_t i = 0; i < NameWidth; ++i) {
+  for (uint32_t i = 0; i < NameWidth; ++i) {
+    const uint32_t at = first + i;
     name[i] = static_cast<char>(
-        machine_.memory().read8({static_cast<uint16_t>(offset + i), PatchTable.segment}));
+        machine_.memory().read8({static_cast<uint16_t>(at & 0x0F), static_cast<uint16_t>(at >> 4)}));
   }
   return name;
 }
@@ -83,14 +83,6 @@ void Player::UpdateDisplay() {
   // Before any device was opened the library is not stopped, though nothing plays: the
   // placeholders stay until a song starts, as they do after a /D option.
   if (OpenedDevice < 0) return;
-  if (!DisplayStarted) {
-    ShownDevice = NotShown;
-    ShownMap = NotShown;
-    ShownFlags = NotShown;
-    ShownPercussionMap = NotShown;
-    ShownFormat = NotShown;
-    DisplayStarted = true;
-  }
   graphics_.UseSegmentFont();
 
   UpdateTimeAndNames();

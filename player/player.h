@@ -1,7 +1,8 @@
 #pragma once
 // The player, PLOVEN's main module: command line and play list, the main loop and its dispatch,
-// playback control, keyboard and mouse input. One Player per program; its members are the
-// module's state, its methods the module's routines, implemented one concern per unit:
+// playback control, keyboard and mouse input, the panel with its live display and the about box.
+// One Player per program; its members are the module's state, its methods the module's routines,
+// implemented one concern per unit:
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
@@ -184,8 +185,7 @@ class Player {
   bool TitleFramed = false;
   bool SecondTitleNext = false;
 
-  // The live display's shown values.
-  bool DisplayStarted = false;
+  // The live display's shown values; those at NotShown are drawn on the first pass that plays.
   int32_t ShownSeconds = 0;
   int16_t TitleCounter = 0;
   std::array<uint8_t, ChannelCount> ShownProgram{};
