@@ -17,9 +17,13 @@ void DisplayAccess::setMapMask(uint8_t planes) {
   machine_.out16(port::SequencerIndex, static_cast<uint16_t>(SequencerMapMask | (planes << 8)));
 }
 
-uint8_t DisplayAccess::read(uint16_t offset) { return machine_.memory().read8({offset, DisplaySegment}); }
+uint8_t DisplayAccess::read(uint16_t offset) {
+  return machine_.memory().read8({offset, DisplaySegment});
+}
 
-void DisplayAccess::write(uint16_t offset, uint8_t value) { machine_.memory().write8({offset, DisplaySegment}, value); }
+void DisplayAccess::write(uint16_t offset, uint8_t value) {
+  machine_.memory().write8({offset, DisplaySegment}, value);
+}
 
 void DisplayAccess::readThenWrite(uint16_t offset, uint8_t value) {
   read(offset);
@@ -31,7 +35,9 @@ void DisplayAccess::writeMasked(uint16_t offset, uint8_t bitMask) {
   write(offset, read(offset));
 }
 
-uint16_t DisplayAccess::crtcBase() { return machine_.memory().read16(platform::bda::at(platform::bda::CrtcBase)); }
+uint16_t DisplayAccess::crtcBase() {
+  return machine_.memory().read16(platform::bda::at(platform::bda::CrtcBase));
+}
 
 void DisplayAccess::setCrtc(uint8_t index, uint8_t value) {
   machine_.out16(crtcBase(), static_cast<uint16_t>(index | (value << 8)));

@@ -37,9 +37,10 @@ inline constexpr uint16_t InputStatus1FromCrtc = 6;
 }  // namespace port
 
 inline constexpr uint8_t SequencerMapMask = 0x02;
-inline constexpr uint8_t AttributePanningShown = 0x33;  // register 13h with palette address source on
+inline constexpr uint8_t AttributePanningShown =
+    0x33;  // register 13h with palette address source on
 inline constexpr uint8_t AttributeShowPicture = 0x20;
-inline constexpr uint8_t VerticalRetrace = 0x08;        // input status 1 bit 3
+inline constexpr uint8_t VerticalRetrace = 0x08;  // input status 1 bit 3
 
 class DisplayAccess {
  public:

@@ -37,16 +37,18 @@ struct Plotter {
 
 }  // namespace
 
-void Graphics::DrawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry) {
+void Graphics::DrawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx,
+                           int16_t ry) {
   drawEllipse(op, colour, xc, yc, rx, ry, false);
 }
 
-void Graphics::DrawEllipseClipped(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry) {
+void Graphics::DrawEllipseClipped(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx,
+                                  int16_t ry) {
   drawEllipse(op, colour, xc, yc, rx, ry, true);
 }
 
-void Graphics::drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry,
-                           bool clipped) {
+void Graphics::drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx,
+                           int16_t ry, bool clipped) {
   if (clipped && yc - ry < 0) return;
   display_.setGraphics(gc::Mode, 0);
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
@@ -76,7 +78,8 @@ void Graphics::drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, i
   Plotter rightUpper = leftUpper;
 
   const auto plot = [&](const Plotter& p) {
-    if (clipped && (p.x < state_.windowX1 || p.x > state_.windowX2 || p.y < state_.windowY1 || p.y > state_.windowY2)) {
+    if (clipped && (p.x < state_.windowX1 || p.x > state_.windowX2 || p.y < state_.windowY1 ||
+                    p.y > state_.windowY2)) {
       return;
     }
     display_.writeMasked(p.offset, p.mask);

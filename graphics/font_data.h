@@ -23,8 +23,8 @@ static_assert(sizeof(FontBlock) == 3841);
 
 // Seven-segment style strokes for 33 to 126, the PC set for 1 to 31 and 127 to 254, all 8 wide.
 extern const FontBlock SegmentFont;
-// A conventional face for 33 to 126, symbols below, small capitals at 129 to 154 and outlines at 160
-// to 255, with proportional widths.
+// A conventional face for 33 to 126, symbols below, small capitals at 129 to 154 and outlines at
+// 160 to 255, with proportional widths.
 extern const FontBlock ProportionalFont;
 
 }  // namespace graphics

@@ -26,6 +26,8 @@ Graphics::Graphics(platform::Machine& machine) : machine_(machine), display_(mac
   place(proportionalFont_, ProportionalFont);
 }
 
-Graphics::~Graphics() { machine_.dos().release(fontSegment_); }
+Graphics::~Graphics() {
+  machine_.dos().release(fontSegment_);
+}
 
 }  // namespace graphics

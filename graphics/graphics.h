@@ -29,8 +29,9 @@ class Graphics {
   Graphics& operator=(const Graphics&) = delete;
   ~Graphics();
 
-  // ---- Adapter detection, video modes and the logical screen --------------------------------------
-  // BIOS set mode with the low byte of `mode` (bit 7 set: display memory is kept).
+  // ---- Adapter detection, video modes and the logical screen
+  // -------------------------------------- BIOS set mode with the low byte of `mode` (bit 7 set:
+  // display memory is kept).
   void SetVideoMode(int16_t mode);
   int16_t GetVideoMode();
   // True on any active adapter that answers the EGA information service, a VGA included.
@@ -47,10 +48,12 @@ class Graphics {
   // Both ends included; pen position := (x2, y2).
   void DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   // DrawLine's pixels, each in the next colour of `pattern`; an empty pattern draws nothing.
-  void DrawStyledLine(int16_t op, std::string_view pattern, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+  void DrawStyledLine(int16_t op, std::string_view pattern, int16_t x1, int16_t y1, int16_t x2,
+                      int16_t y2);
   void DrawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry);
   // Each point only inside the window; nothing at all when yc - ry < 0.
-  void DrawEllipseClipped(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry);
+  void DrawEllipseClipped(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx,
+                          int16_t ry);
   // Window fills draw nothing on a window fewer than three rows high; pen := (window x1, y2).
   void FillWindow(int16_t op, int16_t colour);
   // Density 0..4: none, 2/8, 4/8, 6/8 or all pixels in colourA, the rest in colourB.
@@ -67,13 +70,13 @@ class Graphics {
   platform::FarPtr UseRomFont();
   int16_t GlyphWidth(int16_t code);
   // mode: text_mode::Transparent or Opaque, plus the raster op. advance 0: proportional widths (8
-  // with the ROM font), else the fixed step. Returns the x after the text; an empty text returns the
-  // pen x. Only the window's right edge clips the ink.
-  int16_t DrawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg, int16_t bg,
-                   int16_t advance);
+  // with the ROM font), else the fixed step. Returns the x after the text; an empty text returns
+  // the pen x. Only the window's right edge clips the ink.
+  int16_t DrawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg,
+                   int16_t bg, int16_t advance);
   // The same, clipped to the window; -1 when nothing is drawn.
-  int16_t DrawTextClipped(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg, int16_t bg,
-                          int16_t advance);
+  int16_t DrawTextClipped(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg,
+                          int16_t bg, int16_t advance);
 
   // ---- Blanking and hardware scrolling -------------------------------------------------------
   // Non-zero: picture off; 0: picture on. No attribute register changes.
@@ -86,7 +89,8 @@ class Graphics {
   // Stores (x1, y1)-(x2, y2) in the planes of `planes` & 0Fh: a 6-byte header (rows, bytes per
   // row, last-byte mask, plane set), then planes 3..0, left-aligned. Needs 6 + planes * rows *
   // bytes-per-row bytes. Returns -1, or 0 (and writes nothing) when no plane is asked for.
-  int16_t SaveImage(int16_t planes, int16_t x1, int16_t y1, int16_t x2, int16_t y2, platform::FarPtr buffer);
+  int16_t SaveImage(int16_t planes, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                    platform::FarPtr buffer);
   // Writes a saved image with its top-left pixel at (x, y), combined by `op`; pen := (x, y).
   void RestoreImage(int16_t op, int16_t x, int16_t y, platform::FarPtr buffer);
 
@@ -95,10 +99,11 @@ class Graphics {
   platform::FarPtr proportionalFontAddress() const { return proportionalFont_; }
 
  private:
-  int16_t drawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg, int16_t bg,
-                   int16_t advance, bool clipped);
+  int16_t drawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg,
+                   int16_t bg, int16_t advance, bool clipped);
   void useFont(platform::FarPtr font);
-  void drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry, bool clipped);
+  void drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry,
+                   bool clipped);
   void restoreLineRegisters();
 
   platform::Machine& machine_;

@@ -58,8 +58,8 @@ struct PixelAddress {
 constexpr PixelAddress pixelAddress(int16_t x, int16_t y, int16_t pitch) {
   const auto column = static_cast<uint16_t>(static_cast<uint16_t>(x) >> 3);
   const auto within = static_cast<uint8_t>(static_cast<uint16_t>(x) & 7);
-  return {DisplaySegment, static_cast<uint16_t>(y * pitch + column), static_cast<uint8_t>(7 - within),
-          static_cast<uint8_t>(0x80 >> within)};
+  return {DisplaySegment, static_cast<uint16_t>(y * pitch + column),
+          static_cast<uint8_t>(7 - within), static_cast<uint8_t>(0x80 >> within)};
 }
 
 }  // namespace graphics

@@ -73,7 +73,8 @@ inline Span spanOf(int16_t x1, int16_t x2, int16_t y, int16_t pitch) {
   const auto left = static_cast<uint16_t>(x1);
   const auto right = static_cast<uint16_t>(x2);
   return {pixelAddress(x1, y, pitch).offset, static_cast<uint8_t>(0xFF >> (left & 7)),
-          static_cast<uint8_t>(0xFF << (7 - (right & 7))), static_cast<uint16_t>((right >> 3) - (left >> 3))};
+          static_cast<uint8_t>(0xFF << (7 - (right & 7))),
+          static_cast<uint16_t>((right >> 3) - (left >> 3))};
 }
 
 }  // namespace graphics

@@ -11,7 +11,8 @@ void Graphics::restoreLineRegisters() {
   display_.setGraphics(gc::BitMask, 0xFF);
 }
 
-void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int16_t x2,
+                        int16_t y2) {
   display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
   display_.setGraphics(gc::EnableSetReset, 0x0F);
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
@@ -55,8 +56,8 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
   state_.penY = penY;
 }
 
-void Graphics::DrawStyledLine(int16_t op, std::string_view pattern, int16_t x1, int16_t y1, int16_t x2,
-                              int16_t y2) {
+void Graphics::DrawStyledLine(int16_t op, std::string_view pattern, int16_t x1, int16_t y1,
+                              int16_t x2, int16_t y2) {
   if (pattern.empty()) return;
   display_.setGraphics(gc::SetReset, 0);
   display_.setGraphics(gc::EnableSetReset, 0x0F);

@@ -1,8 +1,9 @@
 // Saving a screen rectangle plane by plane into memory, and writing it back anywhere.
+#include "graphics/screen_image.h"
+
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/screen_image.h"
 
 namespace graphics {
 
@@ -11,27 +12,45 @@ namespace {
 // A cursor over a buffer that may run past 64 KB: addresses are kept linear.
 class BufferCursor {
  public:
-  BufferCursor(platform::Memory& memory, platform::FarPtr start) : memory_(memory), linear_(start.linear()) {}
-  void put(uint8_t value) { memory_.write8(here(), value); ++linear_; }
-  uint8_t take() { const uint8_t value = memory_.read8(here()); ++linear_; return value; }
-  void put16(uint16_t value) { put(static_cast<uint8_t>(value)); put(static_cast<uint8_t>(value >> 8)); }
-  uint16_t take16() { const uint8_t low = take(); return static_cast<uint16_t>(low | (take() << 8)); }
+  BufferCursor(platform::Memory& memory, platform::FarPtr start)
+      : memory_(memory), linear_(start.linear()) {}
+  void put(uint8_t value) {
+    memory_.write8(here(), value);
+    ++linear_;
+  }
+  uint8_t take() {
+    const uint8_t value = memory_.read8(here());
+    ++linear_;
+    return value;
+  }
+  void put16(uint16_t value) {
+    put(static_cast<uint8_t>(value));
+    put(static_cast<uint8_t>(value >> 8));
+  }
+  uint16_t take16() {
+    const uint8_t low = take();
+    return static_cast<uint16_t>(low | (take() << 8));
+  }
 
  private:
-  platform::FarPtr here() const { return {static_cast<uint16_t>(linear_ & 0x0F), static_cast<uint16_t>(linear_ >> 4)}; }
+  platform::FarPtr here() const {
+    return {static_cast<uint16_t>(linear_ & 0x0F), static_cast<uint16_t>(linear_ >> 4)};
+  }
   platform::Memory& memory_;
   uint32_t linear_;
 };
 
 }  // namespace
 
-int16_t Graphics::SaveImage(int16_t planes, int16_t x1, int16_t y1, int16_t x2, int16_t y2, platform::FarPtr buffer) {
+int16_t Graphics::SaveImage(int16_t planes, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                            platform::FarPtr buffer) {
   const auto planeSet = static_cast<uint8_t>(planes & 0x0F);
   if (planeSet == 0) return False;
   state_.penX = x1;
   state_.penY = y1;
   const auto width = static_cast<uint16_t>(x2 - x1);
-  const ImageHeader header{static_cast<uint16_t>(y2 - y1 + 1), static_cast<uint16_t>((width >> 3) + 1),
+  const ImageHeader header{static_cast<uint16_t>(y2 - y1 + 1),
+                           static_cast<uint16_t>((width >> 3) + 1),
                            static_cast<uint8_t>(0xFF << (7 - (width & 7))), planeSet};
   BufferCursor out(machine_.memory(), buffer);
   out.put16(header.rows);
@@ -49,7 +68,8 @@ int16_t Graphics::SaveImage(int16_t planes, int16_t x1, int16_t y1, int16_t x2, 
       for (uint16_t i = 0; i < header.bytesPerRow; ++i) {
         const auto at = static_cast<uint16_t>(row + i);
         // The two bytes read as one word and rotated, so the pixel at x1 lands in bit 7.
-        const uint16_t word = static_cast<uint16_t>((display_.read(at) << 8) | display_.read(static_cast<uint16_t>(at + 1)));
+        const uint16_t word = static_cast<uint16_t>((display_.read(at) << 8) |
+                                                    display_.read(static_cast<uint16_t>(at + 1)));
         auto stored = static_cast<uint8_t>(static_cast<uint16_t>(word << shift) >> 8);
         if (i + 1 == header.bytesPerRow) stored &= header.lastByteMask;
         out.put(stored);
@@ -91,14 +111,16 @@ void Graphics::RestoreImage(int16_t op, int16_t x, int16_t y, platform::FarPtr b
       const uint16_t at = pixelAddress(x, static_cast<int16_t>(y + j), state_.pitch).offset;
       if (shift == 0 && mask == 0xFF) {
         display_.setGraphics(gc::BitMask, 0xFF);
-        for (uint16_t i = 0; i < n; ++i) display_.readThenWrite(static_cast<uint16_t>(at + i), row[i]);
+        for (uint16_t i = 0; i < n; ++i)
+          display_.readThenWrite(static_cast<uint16_t>(at + i), row[i]);
       } else if (n == 1) {
         put(at, high(mask), high(row[0]));
         put(static_cast<uint16_t>(at + 1), low(mask), low(row[0]));
       } else {
         put(at, static_cast<uint8_t>(0xFF >> shift), high(row[0]));
         for (uint16_t i = 1; i + 1 < n; ++i) {
-          put(static_cast<uint16_t>(at + i), 0xFF, static_cast<uint8_t>(low(row[i - 1]) | high(row[i])));
+          put(static_cast<uint16_t>(at + i), 0xFF,
+              static_cast<uint8_t>(low(row[i - 1]) | high(row[i])));
         }
         put(static_cast<uint16_t>(at + n - 1), static_cast<uint8_t>(low(0xFF) | high(mask)),
             static_cast<uint8_t>(low(row[n - 2]) | high(row[n - 1])));

@@ -20,7 +20,8 @@ static_assert(offsetof(ImageHeader, planeSet) == 5);
 static_assert(sizeof(ImageHeader) == 6);
 
 inline constexpr uint32_t imageBufferSize(const ImageHeader& header, int planesStored) {
-  return sizeof(ImageHeader) + static_cast<uint32_t>(planesStored) * header.rows * header.bytesPerRow;
+  return sizeof(ImageHeader) +
+         static_cast<uint32_t>(planesStored) * header.rows * header.bytesPerRow;
 }
 
 }  // namespace graphics

@@ -20,9 +20,13 @@ void Graphics::useFont(platform::FarPtr font) {
   machine_.interrupts().setVector(GraphicsFontVector, font);
 }
 
-void Graphics::UseSegmentFont() { useFont(segmentFont_); }
+void Graphics::UseSegmentFont() {
+  useFont(segmentFont_);
+}
 
-void Graphics::UseProportionalFont() { useFont(proportionalFont_); }
+void Graphics::UseProportionalFont() {
+  useFont(proportionalFont_);
+}
 
 platform::FarPtr Graphics::UseRomFont() {
   platform::Registers registers;
@@ -46,21 +50,22 @@ int16_t Graphics::GlyphWidth(int16_t code) {
   const platform::FarPtr font = machine_.interrupts().vector(GraphicsFontVector);
   if (font.segment >= RomSegment) return RomGlyphWidth;
   const uint16_t height = machine_.memory().read16(bda::at(bda::CharacterHeight));
-  return machine_.memory().read8(font + static_cast<uint16_t>(256 * height + static_cast<uint8_t>(code)));
+  return machine_.memory().read8(font +
+                                 static_cast<uint16_t>(256 * height + static_cast<uint8_t>(code)));
 }
 
-int16_t Graphics::DrawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg, int16_t bg,
-                           int16_t advance) {
+int16_t Graphics::DrawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg,
+                           int16_t bg, int16_t advance) {
   return drawText(mode, text, x, y, fg, bg, advance, false);
 }
 
-int16_t Graphics::DrawTextClipped(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg,
-                                  int16_t bg, int16_t advance) {
+int16_t Graphics::DrawTextClipped(int16_t mode, std::string_view text, int16_t x, int16_t y,
+                                  int16_t fg, int16_t bg, int16_t advance) {
   return drawText(mode, text, x, y, fg, bg, advance, true);
 }
 
-int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg, int16_t bg,
-                           int16_t advance, bool clipped) {
+int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16_t y, int16_t fg,
+                           int16_t bg, int16_t advance, bool clipped) {
   if (text.empty()) return state_.penX;
   state_.penX = x;
   state_.penY = y;
@@ -77,7 +82,8 @@ int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16
       if (text.empty()) return -1;
     }
     const auto top = static_cast<uint16_t>(y);
-    if (static_cast<uint16_t>(state_.penX) > unsignedX2 || top < static_cast<uint16_t>(state_.windowY1) ||
+    if (static_cast<uint16_t>(state_.penX) > unsignedX2 ||
+        top < static_cast<uint16_t>(state_.windowY1) ||
         top >= static_cast<uint16_t>(state_.windowY2)) {
       return -1;
     }
@@ -106,8 +112,10 @@ int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16
     }
     const auto shift = static_cast<uint8_t>(static_cast<uint16_t>(state_.penX) & 7);
     for (uint16_t i = 0; i < rows; ++i) {
-      const uint8_t ink = machine_.memory().read8(font + static_cast<uint16_t>(code * height + i)) & inkMask;
-      const uint16_t offset = pixelAddress(state_.penX, static_cast<int16_t>(y + i), state_.pitch).offset;
+      const uint8_t ink =
+          machine_.memory().read8(font + static_cast<uint16_t>(code * height + i)) & inkMask;
+      const uint16_t offset =
+          pixelAddress(state_.penX, static_cast<int16_t>(y + i), state_.pitch).offset;
       if (shift == 0) {
         put(offset, ink, foreground);
         if (opaque) put(offset, static_cast<uint8_t>(~ink), background);

@@ -73,11 +73,12 @@ void Graphics::PatternFillWindow(int16_t op, std::string_view pattern) {
   uint16_t offset = skew;
   for (int16_t y = state_.windowY1; y <= state_.windowY2; ++y) {
     uint16_t next = static_cast<uint16_t>(static_cast<uint16_t>(state_.windowX1) + offset) % count;
-    walkLine(state_.windowX1, y, state_.windowX2, y, state_.pitch, [&](uint16_t at, uint8_t mask, bool) {
-      display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colours[next]));
-      next = static_cast<uint16_t>((next + 1) % count);
-      display_.writeMasked(at, mask);
-    });
+    walkLine(state_.windowX1, y, state_.windowX2, y, state_.pitch,
+             [&](uint16_t at, uint8_t mask, bool) {
+               display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colours[next]));
+               next = static_cast<uint16_t>((next + 1) % count);
+               display_.writeMasked(at, mask);
+             });
     offset = static_cast<uint16_t>(offset + skew);
     if (y == INT16_MAX) break;
   }

@@ -101,7 +101,8 @@ BiosVideo::BiosVideo(Machine& machine) : machine_(machine) {
     memory.write8({0, video_rom::Segment}, 0x55);
     memory.write8({1, video_rom::Segment}, 0xAA);
     place(video_rom::Font8x14, RomFont8x14);
-    if (machine_.adapter()->generation() == VgaGeneration::Vga) place(video_rom::Font8x16, RomFont8x16);
+    if (machine_.adapter()->generation() == VgaGeneration::Vga)
+      place(video_rom::Font8x16, RomFont8x16);
     machine_.adapter()->setTextBuffer(memory.bytes({0, TextBufferSegment}, TextBufferBytes).data());
   }
   const FarPtr handler = machine_.interrupts().defineRoutine(
@@ -137,7 +138,8 @@ void BiosVideo::service(Registers& registers) {
       }
       break;
     case 0x1A:
-      if (adapter != nullptr && adapter->generation() == VgaGeneration::Vga && registers.al() == 0x00) {
+      if (adapter != nullptr && adapter->generation() == VgaGeneration::Vga &&
+          registers.al() == 0x00) {
         registers.setAl(0x1A);
         registers.bx = VgaColourDisplay;  // BL active display, BH no inactive display
       }
@@ -179,7 +181,8 @@ void BiosVideo::setMode(uint8_t modeAndFlags) {
   const uint8_t mode = modeAndFlags & 0x7F;
   const bool keepMemory = (modeAndFlags & video_mode::KeepMemory) != 0;
   const bool vga = adapter != nullptr && adapter->generation() == VgaGeneration::Vga;
-  const bool supported = mode == video_mode::Text80x25 || (adapter != nullptr && mode == video_mode::Ega640x350) ||
+  const bool supported = mode == video_mode::Text80x25 ||
+                         (adapter != nullptr && mode == video_mode::Ega640x350) ||
                          (vga && mode == video_mode::Vga640x480);
   if (!supported) return;
 
@@ -192,24 +195,28 @@ void BiosVideo::setMode(uint8_t modeAndFlags) {
   memory.write16(bda::at(bda::ScreenColumns), 80);
   memory.write16(bda::at(bda::PageSize), geometry.pageSize);
   memory.write16(bda::at(bda::PageStart), 0);
-  for (uint16_t page = 0; page < 8; ++page) memory.write16(bda::at(bda::CursorPositions + 2 * page), 0);
+  for (uint16_t page = 0; page < 8; ++page)
+    memory.write16(bda::at(bda::CursorPositions + 2 * page), 0);
   memory.write8(bda::at(bda::ActivePage), 0);
   memory.write16(bda::at(bda::CrtcBase), vga_port::CrtcIndexColour);
   if (mode == video_mode::Text80x25) memory.write8(bda::at(bda::ModeControl), TextModeControl);
   memory.write8(bda::at(bda::ColourPalette), DefaultPaletteByte);
 
   if (mode == video_mode::Text80x25 && !keepMemory) {
-    for (uint16_t cell = 0; cell < TextBufferBytes; cell += 2) memory.write16({cell, TextBufferSegment}, BlankCell);
+    for (uint16_t cell = 0; cell < TextBufferBytes; cell += 2)
+      memory.write16({cell, TextBufferSegment}, BlankCell);
   }
   if (adapter == nullptr) return;  // a colour text adapter keeps no EGA/VGA fields
 
   memory.write8(bda::at(bda::ScreenRows), geometry.rowsMinusOne);
   memory.write16(bda::at(bda::CharacterHeight), geometry.characterHeight);
-  memory.write8(bda::at(bda::EgaMiscInfo), static_cast<uint8_t>(MiscInfoMemory256K | (keepMemory ? MiscInfoKeepMemory : 0)));
+  memory.write8(bda::at(bda::EgaMiscInfo),
+                static_cast<uint8_t>(MiscInfoMemory256K | (keepMemory ? MiscInfoKeepMemory : 0)));
   memory.write8(bda::at(bda::EgaSwitches), EnhancedDisplaySwitches);
   memory.write8(bda::at(bda::VgaFlags), vga ? VgaActive400Lines : 0);
-  machine_.interrupts().setVector(GraphicsFontVector,
-                                  geometry.characterHeight == 16 ? video_rom::Font8x16 : video_rom::Font8x14);
+  machine_.interrupts().setVector(GraphicsFontVector, geometry.characterHeight == 16
+                                                          ? video_rom::Font8x16
+                                                          : video_rom::Font8x14);
 
   programAdapter(mode);
   if (!keepMemory && mode != video_mode::Text80x25) adapter->planes().clear();

@@ -6,7 +6,8 @@ namespace platform {
 
 bool writePng(const std::filesystem::path& path, const RgbFrame& frame, std::string* error) {
   if (frame.width <= 0 || frame.height <= 0 ||
-      frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3) {
+      frame.rgb.size() !=
+          static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3) {
     if (error != nullptr) *error = "the frame has no picture";
     return false;
   }

@@ -10,21 +10,27 @@ namespace {
 constexpr uint8_t InputStatus0Value = 0x70;
 }  // namespace
 
-VgaAdapter::VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io, const MachineClock& clock)
+VgaAdapter::VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io,
+                       const MachineClock& clock)
     : generation_(generation), memory_(memory), clock_(clock) {
   const auto reader = [this](uint16_t port) { return readPort(port); };
   const auto writer = [this](uint16_t port, uint8_t value) { writePort(port, value); };
   ports_.emplace_back(io, vga_port::AttributeIndexData, 0x10, reader, writer);
   for (const uint16_t base : {vga_port::CrtcIndexMono, vga_port::CrtcIndexColour}) {
     ports_.emplace_back(io, base, 2, reader, writer);
-    ports_.emplace_back(io, static_cast<uint16_t>(base + vga_port::InputStatus1FromCrtc), 1, reader, writer);
+    ports_.emplace_back(io, static_cast<uint16_t>(base + vga_port::InputStatus1FromCrtc), 1, reader,
+                        writer);
   }
   memory_.attachDisplayWindow(this);
 }
 
-VgaAdapter::~VgaAdapter() { memory_.attachDisplayWindow(nullptr); }
+VgaAdapter::~VgaAdapter() {
+  memory_.attachDisplayWindow(nullptr);
+}
 
-uint8_t VgaAdapter::readByte(uint16_t offset) { return gc_.read(planes_, offset); }
+uint8_t VgaAdapter::readByte(uint16_t offset) {
+  return gc_.read(planes_, offset);
+}
 
 void VgaAdapter::writeByte(uint16_t offset, uint8_t value) {
   gc_.write(planes_, offset, value, sequencer_.mapMask());
@@ -46,7 +52,8 @@ uint8_t VgaAdapter::inputStatus1() const {
   const VgaFrameTiming frame = timing();
   const uint64_t now = clock_.now();
   uint8_t status = 0;
-  if (frame.inVerticalRetrace(now)) status |= vga_status::VerticalRetrace | vga_status::DisplayInactive;
+  if (frame.inVerticalRetrace(now))
+    status |= vga_status::VerticalRetrace | vga_status::DisplayInactive;
   if (frame.displayInactive(now)) status |= vga_status::DisplayInactive;
   return status;
 }

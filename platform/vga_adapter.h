@@ -62,7 +62,9 @@ class VgaAdapter final : public DisplayWindow {
 
   int frameRateHz() const;
   VgaFrameTiming timing() const { return VgaFrameTiming::from(crtc_, frameRateHz()); }
-  bool graphicsMode() const { return (gc_.reg(vga_gc::Miscellaneous) & vga_gc::GraphicsModeBit) != 0; }
+  bool graphicsMode() const {
+    return (gc_.reg(vga_gc::Miscellaneous) & vga_gc::GraphicsModeBit) != 0;
+  }
 
   // The visible picture in RGB: 640 x 480 in mode 18, 640 x 350 in mode 16.
   RgbFrame render();

@@ -13,7 +13,9 @@ namespace platform {
 class VgaAttributeController {
  public:
   void write(uint8_t value);
-  uint8_t readIndex() const { return static_cast<uint8_t>(index_ | (showing_ ? vga_attr::PaletteAddressSource : 0)); }
+  uint8_t readIndex() const {
+    return static_cast<uint8_t>(index_ | (showing_ ? vga_attr::PaletteAddressSource : 0));
+  }
   uint8_t readData() const { return reg(index_); }
   void resetFlipFlop() { expectingData_ = false; }
   bool expectingData() const { return expectingData_; }

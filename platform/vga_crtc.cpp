@@ -12,11 +12,17 @@ int VgaCrtc::withOverflow(uint8_t low, int bit8, int bit9) const {
   return low | (((overflow >> bit8) & 1) << 8) | (((overflow >> bit9) & 1) << 9);
 }
 
-int VgaCrtc::visibleLines() const { return withOverflow(registers_[vga_crtc::VerticalDisplayEnd], 1, 6) + 1; }
+int VgaCrtc::visibleLines() const {
+  return withOverflow(registers_[vga_crtc::VerticalDisplayEnd], 1, 6) + 1;
+}
 
-int VgaCrtc::totalLines() const { return withOverflow(registers_[vga_crtc::VerticalTotal], 0, 5) + 2; }
+int VgaCrtc::totalLines() const {
+  return withOverflow(registers_[vga_crtc::VerticalTotal], 0, 5) + 2;
+}
 
-int VgaCrtc::retraceStartLine() const { return withOverflow(registers_[vga_crtc::VerticalRetraceStart], 2, 7); }
+int VgaCrtc::retraceStartLine() const {
+  return withOverflow(registers_[vga_crtc::VerticalRetraceStart], 2, 7);
+}
 
 int VgaCrtc::retraceEndLine() const {
   const int start = retraceStartLine();

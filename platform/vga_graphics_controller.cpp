@@ -4,9 +4,13 @@
 
 namespace platform {
 
-void VgaGraphicsController::writeData(uint8_t value) { setReg(index_, value); }
+void VgaGraphicsController::writeData(uint8_t value) {
+  setReg(index_, value);
+}
 
-uint8_t VgaGraphicsController::readData() const { return reg(index_); }
+uint8_t VgaGraphicsController::readData() const {
+  return reg(index_);
+}
 
 void VgaGraphicsController::setReg(uint8_t index, uint8_t value) {
   if (index < vga_gc::Count) registers_[index] = value;
@@ -29,7 +33,8 @@ uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
 }
 
 uint8_t VgaGraphicsController::combine(uint8_t data, uint8_t latch) const {
-  switch (static_cast<vga_gc::Function>((registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) & 3)) {
+  switch (static_cast<vga_gc::Function>((registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) &
+                                        3)) {
     case vga_gc::Function::Replace:
       return data;
     case vga_gc::Function::And:
@@ -47,7 +52,8 @@ void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uint8_t va
   const uint8_t writeMode = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
   const uint8_t setReset = registers_[vga_gc::SetReset];
   const uint8_t enableSetReset = registers_[vga_gc::EnableSetReset];
-  const uint8_t rotated = std::rotr(value, registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask);
+  const uint8_t rotated =
+      std::rotr(value, registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask);
   uint8_t bitMask = registers_[vga_gc::BitMask];
   if (writeMode == 3) bitMask &= rotated;
 

@@ -1,5 +1,6 @@
 #pragma once
-// Ports, register indexes and bit fields of the EGA/VGA adapter, named as in the hardware reference.
+// Ports, register indexes and bit fields of the EGA/VGA adapter, named as in the hardware
+// reference.
 
 #include <cstdint>
 
@@ -59,9 +60,9 @@ namespace vga_crtc {
 inline constexpr uint8_t HorizontalTotal = 0x00;
 inline constexpr uint8_t HorizontalDisplayEnd = 0x01;  // characters shown per line, minus one
 inline constexpr uint8_t VerticalTotal = 0x06;
-inline constexpr uint8_t Overflow = 0x07;          // bit 8 (and 9) of the vertical counts
-inline constexpr uint8_t PresetRowScan = 0x08;     // bits 0-4: first scan line of the top row
-inline constexpr uint8_t MaximumScanLine = 0x09;   // bits 0-4: scan lines per character row - 1
+inline constexpr uint8_t Overflow = 0x07;         // bit 8 (and 9) of the vertical counts
+inline constexpr uint8_t PresetRowScan = 0x08;    // bits 0-4: first scan line of the top row
+inline constexpr uint8_t MaximumScanLine = 0x09;  // bits 0-4: scan lines per character row - 1
 inline constexpr uint8_t StartAddressHigh = 0x0C;
 inline constexpr uint8_t StartAddressLow = 0x0D;
 inline constexpr uint8_t VerticalRetraceStart = 0x10;
@@ -73,8 +74,8 @@ inline constexpr uint8_t Count = 0x19;
 
 // Attribute controller registers (index and data through 3C0h).
 namespace vga_attr {
-inline constexpr uint8_t PaletteCount = 16;        // 00h-0Fh: the 16 palette entries
-inline constexpr uint8_t ModeControl = 0x10;       // bit 0: graphics
+inline constexpr uint8_t PaletteCount = 16;   // 00h-0Fh: the 16 palette entries
+inline constexpr uint8_t ModeControl = 0x10;  // bit 0: graphics
 inline constexpr uint8_t OverscanColour = 0x11;
 inline constexpr uint8_t ColourPlaneEnable = 0x12;  // bits 0-3: planes that reach the palette
 inline constexpr uint8_t HorizontalPanning = 0x13;  // bits 0-3: pixels the picture moves left

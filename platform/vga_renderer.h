@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// The colour of a 6-bit palette value (rgbRGB, secondary then primary), as the default DAC holds it.
+// The colour of a 6-bit palette value (rgbRGB, secondary then primary), as the default DAC holds
+// it.
 uint32_t rgbOfPaletteValue(uint8_t value);
 
 struct VgaPicture {
@@ -27,6 +28,7 @@ RgbFrame renderGraphics(const VgaPicture& picture);
 
 // Text modes: the characters at `text` (character, attribute pairs) drawn with `font` glyphs of
 // `height` rows, 8 pixels wide.
-RgbFrame renderText(const VgaPicture& picture, const uint8_t* text, const uint8_t* font, int height);
+RgbFrame renderText(const VgaPicture& picture, const uint8_t* text, const uint8_t* font,
+                    int height);
 
 }  // namespace platform

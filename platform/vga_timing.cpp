@@ -34,13 +34,15 @@ bool VgaFrameTiming::inVerticalRetrace(uint64_t clocks) const {
 
 bool VgaFrameTiming::displayInactive(uint64_t clocks) const {
   if (lineAt(clocks) >= visibleLines) return true;
-  const uint64_t withinLine = (clocks % frameClocks) * static_cast<uint64_t>(totalLines) % frameClocks;
+  const uint64_t withinLine =
+      (clocks % frameClocks) * static_cast<uint64_t>(totalLines) % frameClocks;
   return withinLine * 10 >= frameClocks * (10 - HorizontalBlankTenths);
 }
 
 uint64_t VgaFrameTiming::retracesBegunBy(uint64_t clocks) const {
   const uint64_t lines = static_cast<uint64_t>(totalLines);
-  const uint64_t firstStart = (frameClocks * static_cast<uint64_t>(retraceStart) + lines - 1) / lines;
+  const uint64_t firstStart =
+      (frameClocks * static_cast<uint64_t>(retraceStart) + lines - 1) / lines;
   if (clocks < firstStart) return 0;
   return (clocks - firstStart) / frameClocks + 1;
 }

@@ -9,11 +9,11 @@ namespace platform {
 class VgaCrtc;
 
 struct VgaFrameTiming {
-  uint64_t frameClocks = 1;   // 8253 input clocks per frame
+  uint64_t frameClocks = 1;  // 8253 input clocks per frame
   int totalLines = 1;
   int visibleLines = 1;
-  int retraceStart = 0;       // first line of the vertical retrace
-  int retraceEnd = 1;         // first line after it
+  int retraceStart = 0;  // first line of the vertical retrace
+  int retraceEnd = 1;    // first line after it
 
   // `frameRateHz` is what the mode's dot clock and totals come to on the attached display.
   static VgaFrameTiming from(const VgaCrtc& crtc, int frameRateHz);

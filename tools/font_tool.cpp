@@ -43,7 +43,8 @@ std::vector<uint8_t> readGzip(const std::filesystem::path& path) {
   std::vector<uint8_t> data;
   std::array<uint8_t, 65536> chunk{};
   int got = 0;
-  while ((got = gzread(file, chunk.data(), chunk.size())) > 0) data.insert(data.end(), chunk.begin(), chunk.begin() + got);
+  while ((got = gzread(file, chunk.data(), chunk.size())) > 0)
+    data.insert(data.end(), chunk.begin(), chunk.begin() + got);
   gzclose(file);
   return data;
 }
@@ -70,7 +71,9 @@ ConsoleFont loadPsf(const std::filesystem::path& path) {
     count = (d[2] & 1) ? 512 : 256;
     glyphBytes = font.height = d[3];
     table = 4 + count * glyphBytes;
-    for (size_t g = 0; g < count; ++g) font.glyphs.emplace_back(d.begin() + 4 + g * glyphBytes, d.begin() + 4 + (g + 1) * glyphBytes);
+    for (size_t g = 0; g < count; ++g)
+      font.glyphs.emplace_back(d.begin() + 4 + g * glyphBytes,
+                               d.begin() + 4 + (g + 1) * glyphBytes);
   } else if (d.size() > 32 && le32(d, 0) == 0x864AB572) {
     version2 = true;
     const uint32_t header = le32(d, 8);
@@ -79,20 +82,32 @@ ConsoleFont loadPsf(const std::filesystem::path& path) {
     font.height = static_cast<int>(le32(d, 24));
     if (le32(d, 28) != 8) throw std::runtime_error(path.string() + " is not 8 pixels wide");
     table = header + count * glyphBytes;
-    for (size_t g = 0; g < count; ++g) font.glyphs.emplace_back(d.begin() + header + g * glyphBytes, d.begin() + header + (g + 1) * glyphBytes);
+    for (size_t g = 0; g < count; ++g)
+      font.glyphs.emplace_back(d.begin() + header + g * glyphBytes,
+                               d.begin() + header + (g + 1) * glyphBytes);
   } else {
     throw std::runtime_error(path.string() + " is not a PSF font");
   }
   size_t glyph = 0;
   for (size_t at = table; at < d.size() && glyph < count;) {
     if (version2) {
-      if (d[at] == 0xFF) { ++glyph; ++at; continue; }
-      if (d[at] == 0xFE) { while (at < d.size() && d[at] != 0xFF) ++at; continue; }
+      if (d[at] == 0xFF) {
+        ++glyph;
+        ++at;
+        continue;
+      }
+      if (d[at] == 0xFE) {
+        while (at < d.size() && d[at] != 0xFF) ++at;
+        continue;
+      }
       font.byCharacter.emplace(decodeUtf8(d, at), glyph);
     } else {
       const uint16_t value = static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
       at += 2;
-      if (value == 0xFFFF) { ++glyph; continue; }
+      if (value == 0xFFFF) {
+        ++glyph;
+        continue;
+      }
       if (value == 0xFFFE) {
         while (at + 1 < d.size() && (d[at] | (d[at + 1] << 8)) != 0xFFFF) at += 2;
         continue;
@@ -105,26 +120,28 @@ ConsoleFont loadPsf(const std::filesystem::path& path) {
 
 // The characters of the PC's code page 437, with the symbols of codes 1 to 31 and 127.
 constexpr std::array<char32_t, 256> CodePage437{
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640,
-    0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193,
-    0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026,
-    0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033,
-    0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040,
-    0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D,
-    0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A,
-    0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074,
-    0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC,
-    0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4,
-    0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
-    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF,
-    0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
-    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C,
-    0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584,
-    0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398,
-    0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
-    0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023,
+    0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
+    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B,
+    0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2,
+    0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0,
+    0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
+    0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 uint8_t inkColumns(const Glyph& glyph) {
   uint8_t all = 0;
@@ -135,17 +152,22 @@ uint8_t inkColumns(const Glyph& glyph) {
 // Where a console font draws a PC symbol under a neighbouring code point.
 char32_t alternative(char32_t character) {
   switch (character) {
-    case 0x25BA: return 0x25B6;  // black right-pointing pointer -> triangle
-    case 0x25C4: return 0x25C0;
-    case 0x2219: return 0x00B7;
-    default: return character;
+    case 0x25BA:
+      return 0x25B6;  // black right-pointing pointer -> triangle
+    case 0x25C4:
+      return 0x25C0;
+    case 0x2219:
+      return 0x00B7;
+    default:
+      return character;
   }
 }
 
 // A PC character set of `height` rows from the first fonts that have each glyph; the 14-row set
 // takes glyphs that only the 16-row fonts have with their blank top and bottom rows dropped.
-std::vector<Glyph> pcCharacterSet(const std::vector<ConsoleFont>& fonts, int height, const std::vector<ConsoleFont>* taller,
-                                  int first = 1, int last = 255) {
+std::vector<Glyph> pcCharacterSet(const std::vector<ConsoleFont>& fonts, int height,
+                                  const std::vector<ConsoleFont>* taller, int first = 1,
+                                  int last = 255) {
   std::vector<Glyph> set(256, Glyph(height, 0));
   for (int code = first; code <= last; ++code) {
     const char32_t wanted = code == 255 ? 0x0020 : CodePage437[code];
@@ -162,7 +184,8 @@ std::vector<Glyph> pcCharacterSet(const std::vector<ConsoleFont>& fonts, int hei
     if (!glyph && taller != nullptr) {
       const std::vector<Glyph> tall = pcCharacterSet(*taller, height + 2, nullptr);
       const Glyph& source = tall[code];
-      if (source.front() != 0 || source.back() != 0) throw std::runtime_error("no 14-row glyph for code " + std::to_string(code));
+      if (source.front() != 0 || source.back() != 0)
+        throw std::runtime_error("no 14-row glyph for code " + std::to_string(code));
       glyph = Glyph(source.begin() + 1, source.end() - 1);
     }
     if (!glyph) throw std::runtime_error("no glyph for code " + std::to_string(code));
@@ -171,7 +194,8 @@ std::vector<Glyph> pcCharacterSet(const std::vector<ConsoleFont>& fonts, int hei
   return set;
 }
 
-// ---- The segment font: thin strokes in a 7 x 9 field at rows 2 to 10, columns 0 to 6 -------------
+// ---- The segment font: thin strokes in a 7 x 9 field at rows 2 to 10, columns 0 to 6
+// -------------
 
 struct Stroke {
   char name;
@@ -188,13 +212,26 @@ std::vector<std::pair<int, int>> run(int row0, int col0, int row1, int col1) {
 
 const std::vector<Stroke>& strokes() {
   static const std::vector<Stroke> all{
-      {'a', run(2, 1, 2, 5)},  {'b', run(3, 6, 5, 6)},  {'c', run(7, 6, 9, 6)},  {'d', run(10, 1, 10, 5)},
-      {'e', run(7, 0, 9, 0)},  {'f', run(3, 0, 5, 0)},  {'g', run(6, 1, 6, 5)},  {'x', run(6, 1, 6, 3)},
-      {'y', run(6, 3, 6, 5)},  {'i', run(2, 3, 5, 3)},  {'l', run(7, 3, 10, 3)}, {'p', run(9, 3, 10, 3)},
-      {'q', run(3, 3, 4, 3)},  {'r', run(7, 3, 8, 3)},
-      {'h', {{3, 1}, {4, 2}, {5, 2}}},          {'j', {{3, 5}, {4, 4}, {5, 4}}},
-      {'k', {{7, 2}, {8, 2}, {9, 1}}},          {'m', {{7, 4}, {8, 4}, {9, 5}}},
-      {'n', {{7, 0}, {8, 1}, {9, 2}, {10, 3}}}, {'o', {{7, 6}, {8, 5}, {9, 4}, {10, 3}}},
+      {'a', run(2, 1, 2, 5)},
+      {'b', run(3, 6, 5, 6)},
+      {'c', run(7, 6, 9, 6)},
+      {'d', run(10, 1, 10, 5)},
+      {'e', run(7, 0, 9, 0)},
+      {'f', run(3, 0, 5, 0)},
+      {'g', run(6, 1, 6, 5)},
+      {'x', run(6, 1, 6, 3)},
+      {'y', run(6, 3, 6, 5)},
+      {'i', run(2, 3, 5, 3)},
+      {'l', run(7, 3, 10, 3)},
+      {'p', run(9, 3, 10, 3)},
+      {'q', run(3, 3, 4, 3)},
+      {'r', run(7, 3, 8, 3)},
+      {'h', {{3, 1}, {4, 2}, {5, 2}}},
+      {'j', {{3, 5}, {4, 4}, {5, 4}}},
+      {'k', {{7, 2}, {8, 2}, {9, 1}}},
+      {'m', {{7, 4}, {8, 4}, {9, 5}}},
+      {'n', {{7, 0}, {8, 1}, {9, 2}, {10, 3}}},
+      {'o', {{7, 6}, {8, 5}, {9, 4}, {10, 3}}},
   };
   return all;
 }
@@ -202,22 +239,25 @@ const std::vector<Stroke>& strokes() {
 // Each printable character as the strokes that light up.
 const std::map<char, std::string_view>& segmentCharacters() {
   static const std::map<char, std::string_view> all{
-      {'!', "ip"},     {'"', "fb"},     {'#', "bcefgil"}, {'$', "acdfgil"}, {'%', "jkfc"},   {'&', "ahmdex"},
-      {'\'', "i"},     {'(', "jm"},     {')', "hk"},      {'*', "ghijklm"}, {'+', "gil"},    {',', "k"},
-      {'-', "g"},      {'.', "p"},      {'/', "jk"},      {'0', "abcdef"},  {'1', "il"},     {'2', "abdeg"},
-      {'3', "abcdg"},  {'4', "bcfg"},   {'5', "acdfg"},   {'6', "acdefg"},  {'7', "abc"},    {'8', "abcdefg"},
-      {'9', "abcdfg"}, {':', "qr"},     {';', "qk"},      {'<', "jm"},      {'=', "gd"},     {'>', "hk"},
-      {'?', "abyp"},   {'@', "abdefyi"}, {'A', "abcefg"}, {'B', "abcdyil"}, {'C', "adef"},   {'D', "abcdil"},
-      {'E', "adefx"},  {'F', "aefx"},   {'G', "acdefy"},  {'H', "bcefg"},   {'I', "adil"},   {'J', "bcde"},
-      {'K', "efxjm"},  {'L', "def"},    {'M', "bcefhj"},  {'N', "bcefhm"},  {'O', "abcdef"}, {'P', "abefg"},
-      {'Q', "abcdefm"}, {'R', "abefgm"}, {'S', "acdfg"},  {'T', "ail"},     {'U', "bcdef"},  {'V', "fbno"},
-      {'W', "bcefkm"}, {'X', "hjkm"},   {'Y', "hjl"},     {'Z', "adjk"},    {'[', "adef"},   {'\\', "hm"},
-      {']', "abcd"},   {'^', "km"},     {'_', "d"},       {'`', "h"},       {'a', "abcdeg"}, {'b', "cdefg"},
-      {'c', "deg"},    {'d', "bcdeg"},  {'e', "abdefg"},  {'f', "aefg"},    {'g', "abcdfg"}, {'h', "cefg"},
-      {'i', "lq"},     {'j', "bcd"},    {'k', "efxm"},    {'l', "ef"},      {'m', "cegl"},   {'n', "ceg"},
-      {'o', "cdeg"},   {'p', "abefg"},  {'q', "abcfg"},   {'r', "eg"},      {'s', "acdfg"},  {'t', "defg"},
-      {'u', "cde"},    {'v', "no"},     {'w', "cdel"},    {'x', "hjkm"},    {'y', "bcdfg"},  {'z', "gkd"},
-      {'{', "adilx"},  {'|', "il"},     {'}', "adily"},   {'~', "egyb"},
+      {'!', "ip"},     {'"', "fb"},      {'#', "bcefgil"}, {'$', "acdfgil"}, {'%', "jkfc"},
+      {'&', "ahmdex"}, {'\'', "i"},      {'(', "jm"},      {')', "hk"},      {'*', "ghijklm"},
+      {'+', "gil"},    {',', "k"},       {'-', "g"},       {'.', "p"},       {'/', "jk"},
+      {'0', "abcdef"}, {'1', "il"},      {'2', "abdeg"},   {'3', "abcdg"},   {'4', "bcfg"},
+      {'5', "acdfg"},  {'6', "acdefg"},  {'7', "abc"},     {'8', "abcdefg"}, {'9', "abcdfg"},
+      {':', "qr"},     {';', "qk"},      {'<', "jm"},      {'=', "gd"},      {'>', "hk"},
+      {'?', "abyp"},   {'@', "abdefyi"}, {'A', "abcefg"},  {'B', "abcdyil"}, {'C', "adef"},
+      {'D', "abcdil"}, {'E', "adefx"},   {'F', "aefx"},    {'G', "acdefy"},  {'H', "bcefg"},
+      {'I', "adil"},   {'J', "bcde"},    {'K', "efxjm"},   {'L', "def"},     {'M', "bcefhj"},
+      {'N', "bcefhm"}, {'O', "abcdef"},  {'P', "abefg"},   {'Q', "abcdefm"}, {'R', "abefgm"},
+      {'S', "acdfg"},  {'T', "ail"},     {'U', "bcdef"},   {'V', "fbno"},    {'W', "bcefkm"},
+      {'X', "hjkm"},   {'Y', "hjl"},     {'Z', "adjk"},    {'[', "adef"},    {'\\', "hm"},
+      {']', "abcd"},   {'^', "km"},      {'_', "d"},       {'`', "h"},       {'a', "abcdeg"},
+      {'b', "cdefg"},  {'c', "deg"},     {'d', "bcdeg"},   {'e', "abdefg"},  {'f', "aefg"},
+      {'g', "abcdfg"}, {'h', "cefg"},    {'i', "lq"},      {'j', "bcd"},     {'k', "efxm"},
+      {'l', "ef"},     {'m', "cegl"},    {'n', "ceg"},     {'o', "cdeg"},    {'p', "abefg"},
+      {'q', "abcfg"},  {'r', "eg"},      {'s', "acdfg"},   {'t', "defg"},    {'u', "cde"},
+      {'v', "no"},     {'w', "cdel"},    {'x', "hjkm"},    {'y', "bcdfg"},   {'z', "gkd"},
+      {'{', "adilx"},  {'|', "il"},      {'}', "adily"},   {'~', "egyb"},
   };
   return all;
 }
@@ -229,14 +269,16 @@ Glyph segmentGlyph(char character) {
     for (const Stroke& stroke : strokes()) {
       if (stroke.name != name) continue;
       known = true;
-      for (const auto& [row, column] : stroke.pixels) glyph[row] |= static_cast<uint8_t>(0x40 >> column);
+      for (const auto& [row, column] : stroke.pixels)
+        glyph[row] |= static_cast<uint8_t>(0x40 >> column);
     }
     if (!known) throw std::runtime_error(std::string("unknown stroke ") + name);
   }
   return glyph;
 }
 
-// ---- The proportional font -----------------------------------------------------------------------
+// ---- The proportional font
+// -----------------------------------------------------------------------
 
 std::array<uint8_t, 256> proportionalWidths() {
   std::array<uint8_t, 256> widths{};
@@ -246,8 +288,8 @@ std::array<uint8_t, 256> proportionalWidths() {
       {4, {39, 44, 59, 96, 167, 172, 187, 224}},
       {5, {15, 33, 40, 41, 73, 91, 93, 105, 108, 137, 161, 168, 169, 201, 219, 221, 233, 236}},
       {6, {3, 14, 16, 17, 18, 19, 20, 21, 22, 23}},
-      {7, {4, 34, 43, 49, 60, 61, 62, 84, 89, 102, 106, 118, 123, 125, 148, 153, 155, 162, 171, 177, 188, 189,
-           190, 212, 217, 230, 234, 246, 251, 253}},
+      {7, {4,   34,  43,  49,  60,  61,  62,  84,  89,  102, 106, 118, 123, 125, 148,
+           153, 155, 162, 171, 177, 188, 189, 190, 212, 217, 230, 234, 246, 251, 253}},
   };
   for (const auto& [width, codes] : narrower) {
     for (const int code : codes) widths[code] = width;
@@ -277,12 +319,14 @@ Glyph raised(Glyph glyph) {
 Glyph outlined(const Glyph& glyph, int width) {
   const uint8_t keep = static_cast<uint8_t>(0xFF << (8 - width));
   Glyph shape(glyph.size());
-  for (size_t r = 0; r < glyph.size(); ++r) shape[r] = static_cast<uint8_t>((glyph[r] | (glyph[r] >> 1)) & keep);
+  for (size_t r = 0; r < glyph.size(); ++r)
+    shape[r] = static_cast<uint8_t>((glyph[r] | (glyph[r] >> 1)) & keep);
   Glyph outline(glyph.size());
   for (size_t r = 0; r < shape.size(); ++r) {
     const uint8_t above = r > 0 ? shape[r - 1] : 0;
     const uint8_t below = r + 1 < shape.size() ? shape[r + 1] : 0;
-    const uint8_t inside = shape[r] & above & below & static_cast<uint8_t>(shape[r] << 1) & static_cast<uint8_t>(shape[r] >> 1);
+    const uint8_t inside = shape[r] & above & below & static_cast<uint8_t>(shape[r] << 1) &
+                           static_cast<uint8_t>(shape[r] >> 1);
     outline[r] = shape[r] & static_cast<uint8_t>(~inside);
   }
   return outline;
@@ -298,11 +342,16 @@ Glyph rows(std::initializer_list<uint8_t> values) {
 // small 1 is narrower, as its width says.
 const std::array<Glyph, 10>& smallDigits() {
   static const std::array<Glyph, 10> digits{
-      rows({0x00, 0x70, 0xD8, 0xD8, 0xD8, 0xD8, 0x70}), rows({0x00, 0x60, 0xE0, 0x60, 0x60, 0x60, 0xF0}),
-      rows({0x00, 0x70, 0xD8, 0x18, 0x30, 0x60, 0xF8}), rows({0x00, 0xF0, 0x18, 0x70, 0x18, 0x18, 0xF0}),
-      rows({0x00, 0x18, 0x38, 0x58, 0xF8, 0x18, 0x18}), rows({0x00, 0xF8, 0xC0, 0xF0, 0x18, 0x18, 0xF0}),
-      rows({0x00, 0x70, 0xC0, 0xF0, 0xD8, 0xD8, 0x70}), rows({0x00, 0xF8, 0x18, 0x30, 0x60, 0x60, 0x60}),
-      rows({0x00, 0x70, 0xD8, 0x70, 0xD8, 0xD8, 0x70}), rows({0x00, 0x70, 0xD8, 0xD8, 0x78, 0x18, 0x70}),
+      rows({0x00, 0x70, 0xD8, 0xD8, 0xD8, 0xD8, 0x70}),
+      rows({0x00, 0x60, 0xE0, 0x60, 0x60, 0x60, 0xF0}),
+      rows({0x00, 0x70, 0xD8, 0x18, 0x30, 0x60, 0xF8}),
+      rows({0x00, 0xF0, 0x18, 0x70, 0x18, 0x18, 0xF0}),
+      rows({0x00, 0x18, 0x38, 0x58, 0xF8, 0x18, 0x18}),
+      rows({0x00, 0xF8, 0xC0, 0xF0, 0x18, 0x18, 0xF0}),
+      rows({0x00, 0x70, 0xC0, 0xF0, 0xD8, 0xD8, 0x70}),
+      rows({0x00, 0xF8, 0x18, 0x30, 0x60, 0x60, 0x60}),
+      rows({0x00, 0x70, 0xD8, 0x70, 0xD8, 0xD8, 0x70}),
+      rows({0x00, 0x70, 0xD8, 0xD8, 0x78, 0x18, 0x70}),
   };
   return digits;
 }
@@ -318,7 +367,8 @@ FontBlockData segmentFont(const std::vector<Glyph>& pc14) {
   font.widths.fill(8);
   for (int code = 1; code < 255; ++code) {
     if (code == 32) continue;
-    font.glyphs[code] = (code >= 33 && code <= 126) ? segmentGlyph(static_cast<char>(code)) : pc14[code];
+    font.glyphs[code] =
+        (code >= 33 && code <= 126) ? segmentGlyph(static_cast<char>(code)) : pc14[code];
   }
   font.glyphs[254] = raised(pc14[254]);  // the small square on rows 4 to 9
   return font;
@@ -375,7 +425,8 @@ void writeBytes(std::ofstream& out, const std::vector<Glyph>& glyphs, int perLin
   }
 }
 
-void writeRomFonts(const std::filesystem::path& path, const std::vector<Glyph>& pc14, const std::vector<Glyph>& pc16) {
+void writeRomFonts(const std::filesystem::path& path, const std::vector<Glyph>& pc14,
+                   const std::vector<Glyph>& pc16) {
   std::ofstream out(path);
   out << "// Generated by tools/font_tool from Debian's console-setup VGA fonts; do not edit.\n"
          "#include \"platform/vga_rom_fonts.h\"\n\nnamespace platform {\n\n"
@@ -401,8 +452,10 @@ int main(int argc, char** argv) {
   std::filesystem::path root = ".";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with("--fonts=")) fonts = arg.substr(8);
-    else if (arg.starts_with("--out=")) root = arg.substr(6);
+    if (arg.starts_with("--fonts="))
+      fonts = arg.substr(8);
+    else if (arg.starts_with("--out="))
+      root = arg.substr(6);
     else {
       std::fprintf(stderr, "usage: font_tool [--fonts=DIR] [--out=SOURCE_ROOT]\n");
       return 2;
@@ -428,8 +481,10 @@ int main(int argc, char** argv) {
     const FontBlockData proportional = proportionalFont(pc14, pc8);
     checkInkWithinWidths(proportional);
     std::ofstream out(root / "graphics/font_data.cpp");
-    out << "// Generated by tools/font_tool: the segment strokes and small figures drawn there, the PC\n"
-           "// glyphs and the conventional face derived from Debian's console-setup VGA fonts; do not edit.\n"
+    out << "// Generated by tools/font_tool: the segment strokes and small figures drawn there, "
+           "the PC\n"
+           "// glyphs and the conventional face derived from Debian's console-setup VGA fonts; do "
+           "not edit.\n"
            "#include \"graphics/font_data.h\"\n\nnamespace graphics {\n\n";
     writeFontBlock(out, "SegmentFont", segment);
     writeFontBlock(out, "ProportionalFont", proportional);

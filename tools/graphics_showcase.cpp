@@ -41,8 +41,10 @@ void drawPrimitives(Graphics& g) {
 
   // Lines: a fan in every direction, a styled line and XOR lines over a fill.
   for (int16_t i = 0; i <= 12; ++i) {
-    g.DrawLine(op::Replace, static_cast<int16_t>(1 + i % 15), 380, 50, static_cast<int16_t>(320 + i * 10), 8);
-    g.DrawLine(op::Replace, static_cast<int16_t>(1 + (i + 5) % 15), 380, 50, static_cast<int16_t>(440), static_cast<int16_t>(8 + i * 7));
+    g.DrawLine(op::Replace, static_cast<int16_t>(1 + i % 15), 380, 50,
+               static_cast<int16_t>(320 + i * 10), 8);
+    g.DrawLine(op::Replace, static_cast<int16_t>(1 + (i + 5) % 15), 380, 50,
+               static_cast<int16_t>(440), static_cast<int16_t>(8 + i * 7));
   }
   g.DrawStyledLine(op::Replace, std::string("\x0F\x0F\x00\x0C\x0C\x00", 6), 460, 10, 630, 40);
   g.SetWindow({460, 44, 170, 12});
@@ -74,13 +76,15 @@ void drawFonts(Graphics& g) {
   g.UseSegmentFont();
   for (int row = 0; row < 2; ++row) {
     all.clear();
-    for (int c = 33 + row * 47; c < 33 + (row + 1) * 47 && c < 127; ++c) all.push_back(static_cast<char>(c));
+    for (int c = 33 + row * 47; c < 33 + (row + 1) * 47 && c < 127; ++c)
+      all.push_back(static_cast<char>(c));
     g.DrawText(text::Opaque, all, 8, y, 12, 8, 8);
     y = static_cast<int16_t>(y + 15);
   }
   for (int row = 0; row < 4; ++row) {
     all.clear();
-    for (int c = (row == 0 ? 1 : 127 + (row - 1) * 43); c < (row == 0 ? 32 : 127 + row * 43) && c < 256; ++c) {
+    for (int c = (row == 0 ? 1 : 127 + (row - 1) * 43);
+         c < (row == 0 ? 32 : 127 + row * 43) && c < 256; ++c) {
       all.push_back(static_cast<char>(c));
     }
     g.DrawText(text::Opaque, all, 8, y, 10, 0, 8);
@@ -91,14 +95,14 @@ void drawFonts(Graphics& g) {
   g.UseProportionalFont();
   for (const int first : {1, 33, 80, 128, 160, 208}) {
     all.clear();
-    for (int c = first; c < first + (first == 1 ? 31 : first == 128 ? 32 : 47) && c < 256; ++c) all.push_back(static_cast<char>(c));
+    for (int c = first; c < first + (first == 1 ? 31 : first == 128 ? 32 : 47) && c < 256; ++c)
+      all.push_back(static_cast<char>(c));
     g.DrawText(text::Opaque, all, 8, y, 15, 1, 0);
     y = static_cast<int16_t>(y + 15);
   }
   caption(g, 400, y - 15, "proportional font");
 
-  const platform::FarPtr rom = g.UseRomFont();
-  (void)rom;
+  g.UseRomFont();
   all.clear();
   for (int c = 32; c < 112; ++c) all.push_back(static_cast<char>(c));
   g.DrawText(text::Opaque, all.substr(0, 78), 8, y, 0, 7, 8);
@@ -125,17 +129,21 @@ void drawTextModes(Graphics& g) {
 
   g.UseProportionalFont();
   x = g.DrawText(text::Opaque, "Proportional, opaque at x mod 8 = 3 ", 11, y + 18, 0, 14, 0);
-  g.DrawText(text::Transparent, "~ \x93\x8D\x81\x8C\x8C \x83\x81\x90\x89\x94\x81\x8C\x93", x, y + 18, 0, 14, 0);
+  g.DrawText(text::Transparent, "~ \x93\x8D\x81\x8C\x8C \x83\x81\x90\x89\x94\x81\x8C\x93", x,
+             y + 18, 0, 14, 0);
   g.SetWindow({40, y + 34, 200, 30});
-  g.DrawTextClipped(text::Opaque, "clipped to a window: this text is cut off", 20, y + 36, 14, 1, 0);
+  g.DrawTextClipped(text::Opaque, "clipped to a window: this text is cut off", 20, y + 36, 14, 1,
+                    0);
   g.SetWindow({0, 0, 640, 480});
-  g.DrawText(text::Opaque, "\xC8\xE5\xEC\xEC\xEF \xCF\xF5\xF4\xEC\xE9\xEE\xE5", 260, y + 36, 15, 0, 0);
+  g.DrawText(text::Opaque, "\xC8\xE5\xEC\xEC\xEF \xCF\xF5\xF4\xEC\xE9\xEE\xE5", 260, y + 36, 15, 0,
+             0);
   g.UseRomFont();
   g.DrawText(text::Opaque, "edge", 608, y + 36, 0, 15, 8);
 }
 
 void drawSavedImage(Graphics& g, platform::Machine& machine) {
-  // Save the first dither swatches and restore them, shifted, with XOR and into planes 2 and 0 only.
+  // Save the first dither swatches and restore them, shifted, with XOR and into planes 2 and 0
+  // only.
   const uint16_t segment = machine.dos().allocate(0x100);
   const platform::FarPtr buffer{0, segment};
   g.SaveImage(15, 11, 8, 90, 37, buffer);

@@ -64,11 +64,12 @@ TEST_P(ModeSet, SetsTheBiosFieldsTheRegistersAndTheFontVector) {
 
 INSTANTIATE_TEST_SUITE_P(
     BiosVideo, ModeSet,
-    ::testing::Values(ModeCase{AdapterKind::Vga, 0x12, 0xA000, 29, 16, 640, 480, video_rom::Font8x16},
-                      ModeCase{AdapterKind::Vga, 0x10, 0x8000, 24, 14, 640, 350, video_rom::Font8x14},
-                      ModeCase{AdapterKind::Vga, 0x03, 0x1000, 24, 16, 640, 400, video_rom::Font8x16},
-                      ModeCase{AdapterKind::Ega, 0x10, 0x8000, 24, 14, 640, 350, video_rom::Font8x14},
-                      ModeCase{AdapterKind::Ega, 0x03, 0x1000, 24, 14, 640, 350, video_rom::Font8x14}));
+    ::testing::Values(
+        ModeCase{AdapterKind::Vga, 0x12, 0xA000, 29, 16, 640, 480, video_rom::Font8x16},
+        ModeCase{AdapterKind::Vga, 0x10, 0x8000, 24, 14, 640, 350, video_rom::Font8x14},
+        ModeCase{AdapterKind::Vga, 0x03, 0x1000, 24, 16, 640, 400, video_rom::Font8x16},
+        ModeCase{AdapterKind::Ega, 0x10, 0x8000, 24, 14, 640, 350, video_rom::Font8x14},
+        ModeCase{AdapterKind::Ega, 0x03, 0x1000, 24, 14, 640, 350, video_rom::Font8x14}));
 
 TEST(BiosVideo, ModeSetClearsThePlanesUnlessBit7IsSet) {
   auto owned = std::make_unique<Machine>();
@@ -112,7 +113,8 @@ TEST_P(Services, AnswerAsTheAdapterKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BiosVideo, Services,
-                         ::testing::Values(AnswerCase{AdapterKind::Vga, true, true}, AnswerCase{AdapterKind::Ega, true, false},
+                         ::testing::Values(AnswerCase{AdapterKind::Vga, true, true},
+                                           AnswerCase{AdapterKind::Ega, true, false},
                                            AnswerCase{AdapterKind::None, false, false}));
 
 TEST(BiosVideo, FontInformationPointsAtTheRomFonts) {
@@ -129,7 +131,8 @@ TEST(BiosVideo, FontInformationPointsAtTheRomFonts) {
     EXPECT_EQ(r.dx & 0xFF, 29);
     // 'A' as the ROM holds it
     for (int row = 0; row < height; ++row) {
-      EXPECT_EQ(machine.memory().read8(font + static_cast<uint16_t>('A' * height + row)), glyphs['A' * height + row]);
+      EXPECT_EQ(machine.memory().read8(font + static_cast<uint16_t>('A' * height + row)),
+                glyphs['A' * height + row]);
     }
   }
   auto ega = std::make_unique<Machine>(with(AdapterKind::Ega));
@@ -140,7 +143,8 @@ TEST(BiosVideo, FontInformationPointsAtTheRomFonts) {
 TEST(BiosVideo, RomFontsHoldTheConventionalBlocks) {
   for (int row = 0; row < 14; ++row) EXPECT_EQ(RomFont8x14[219 * 14 + row], 0xFF);
   for (int row = 0; row < 16; ++row) EXPECT_EQ(RomFont8x16[219 * 16 + row], 0xFF);
-  for (int row = 0; row < 16; ++row) EXPECT_EQ(RomFont8x16[220 * 16 + row], row >= 8 ? 0xFF : 0x00) << row;
+  for (int row = 0; row < 16; ++row)
+    EXPECT_EQ(RomFont8x16[220 * 16 + row], row >= 8 ? 0xFF : 0x00) << row;
 }
 
 }  // namespace

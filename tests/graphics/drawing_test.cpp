@@ -36,19 +36,43 @@ INSTANTIATE_TEST_SUITE_P(
     Drawing, Lines,
     ::testing::Values(LineCase{"single point", 5, 5, 5, 5, {{5, 5}}},
                       LineCase{"vertical", 9, 2, 9, 5, {{9, 2}, {9, 3}, {9, 4}, {9, 5}}},
-                      LineCase{"horizontal across bytes", 6, 1, 17, 1,
-                               {{6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}, {17, 1}}},
+                      LineCase{"horizontal across bytes",
+                               6,
+                               1,
+                               17,
+                               1,
+                               {{6, 1},
+                                {7, 1},
+                                {8, 1},
+                                {9, 1},
+                                {10, 1},
+                                {11, 1},
+                                {12, 1},
+                                {13, 1},
+                                {14, 1},
+                                {15, 1},
+                                {16, 1},
+                                {17, 1}}},
                       LineCase{"45 degrees", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-                      LineCase{"x-major rising", 6, 4, 12, 1, {{6, 4}, {7, 3}, {8, 3}, {9, 2}, {10, 2}, {11, 1}, {12, 1}}},
-                      LineCase{"y-major", 3, 0, 5, 5, {{3, 0}, {3, 1}, {4, 2}, {4, 3}, {5, 4}, {5, 5}}}),
+                      LineCase{"x-major rising",
+                               6,
+                               4,
+                               12,
+                               1,
+                               {{6, 4}, {7, 3}, {8, 3}, {9, 2}, {10, 2}, {11, 1}, {12, 1}}},
+                      LineCase{
+                          "y-major", 3, 0, 5, 5, {{3, 0}, {3, 1}, {4, 2}, {4, 3}, {5, 4}, {5, 5}}}),
     [](const auto& param) { return std::to_string(param.index); });
 
 TEST(Drawing, XorLinesDrawEachPixelOnceSoTwiceRestores) {
   Screen screen;
   screen.scribble();
   const auto before = screen.planes().plane;
-  for (const std::array<int16_t, 4> line : {std::array<int16_t, 4>{3, 7, 200, 90}, {10, 10, 10, 60}, {5, 30, 300, 30},
-                                             {100, 100, 20, 10}, {0, 0, 40, 40}}) {
+  for (const std::array<int16_t, 4> line : {std::array<int16_t, 4>{3, 7, 200, 90},
+                                            {10, 10, 10, 60},
+                                            {5, 30, 300, 30},
+                                            {100, 100, 20, 10},
+                                            {0, 0, 40, 40}}) {
     screen.g.DrawLine(raster_op::Xor, 13, line[0], line[1], line[2], line[3]);
     EXPECT_NE(screen.planes().plane, before);
     screen.g.DrawLine(raster_op::Xor, 13, line[0], line[1], line[2], line[3]);
@@ -92,17 +116,21 @@ TEST_P(RegistersOnReturn, AreLeftAsTheLibraryPromises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drawing, RegistersOnReturn,
-    ::testing::Values(RegisterCase{"line", [](Graphics& g) { g.DrawLine(24, 7, 1, 2, 30, 9); }, 0},
-                      RegisterCase{"styled line", [](Graphics& g) { g.DrawStyledLine(16, "\x01\x02", 1, 2, 30, 9); }, 0},
-                      RegisterCase{"fill", [](Graphics& g) { g.FillWindow(8, 7); }, 0},
-                      RegisterCase{"dither", [](Graphics& g) { g.DitherWindow(0, 2, 2, 1); }, 0},
-                      RegisterCase{"pattern", [](Graphics& g) { g.PatternFillWindow(0, "\x01\x02\x03"); }, 0},
-                      RegisterCase{"ellipse", [](Graphics& g) { g.DrawEllipse(24, 6, 100, 100, 30, 20); }, 6},
-                      RegisterCase{"text", [](Graphics& g) { g.DrawText(24, "Ab", 100, 100, 14, 1, 0); }, 0},
-                      RegisterCase{"restore", [](Graphics& g) {
-                        g.SaveImage(15, 0, 0, 20, 5, {0, 0x9000});
-                        g.RestoreImage(24, 3, 50, {0, 0x9000});
-                      }, 0}));
+    ::testing::Values(
+        RegisterCase{"line", [](Graphics& g) { g.DrawLine(24, 7, 1, 2, 30, 9); }, 0},
+        RegisterCase{"styled line",
+                     [](Graphics& g) { g.DrawStyledLine(16, "\x01\x02", 1, 2, 30, 9); }, 0},
+        RegisterCase{"fill", [](Graphics& g) { g.FillWindow(8, 7); }, 0},
+        RegisterCase{"dither", [](Graphics& g) { g.DitherWindow(0, 2, 2, 1); }, 0},
+        RegisterCase{"pattern", [](Graphics& g) { g.PatternFillWindow(0, "\x01\x02\x03"); }, 0},
+        RegisterCase{"ellipse", [](Graphics& g) { g.DrawEllipse(24, 6, 100, 100, 30, 20); }, 6},
+        RegisterCase{"text", [](Graphics& g) { g.DrawText(24, "Ab", 100, 100, 14, 1, 0); }, 0},
+        RegisterCase{"restore",
+                     [](Graphics& g) {
+                       g.SaveImage(15, 0, 0, 20, 5, {0, 0x9000});
+                       g.RestoreImage(24, 3, 50, {0, 0x9000});
+                     },
+                     0}));
 
 TEST(Drawing, StyledLineTakesTheColoursInTurnFromTheLeftEnd) {
   Screen screen;
@@ -129,7 +157,8 @@ TEST(Ellipse, The32By12EllipsePlotsItsPointList) {
   const auto add = [&](int x0, int x1, int y) {
     for (int x = x0; x <= x1; ++x) expected.emplace(x, y);
   };
-  add(0, 9, 12), add(10, 15, 11), add(16, 19, 10), add(20, 22, 9), add(23, 24, 8), add(25, 26, 7), add(27, 28, 6);
+  add(0, 9, 12), add(10, 15, 11), add(16, 19, 10), add(20, 22, 9), add(23, 24, 8), add(25, 26, 7),
+      add(27, 28, 6);
   add(29, 29, 5), add(30, 30, 4), add(31, 31, 3), add(32, 32, 2), add(32, 32, 1), add(32, 32, 0);
   EXPECT_EQ(quadrant, expected);
   EXPECT_EQ(screen.litPixels(100).size(), 4 * expected.size() - 4 /* shared axis points */ - 0);
@@ -189,7 +218,8 @@ TEST_P(Fills, NeedThreeRows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawing, Fills, ::testing::Values(FillCase{1, 0}, FillCase{2, 0}, FillCase{3, 3}));
+INSTANTIATE_TEST_SUITE_P(Drawing, Fills,
+                         ::testing::Values(FillCase{1, 0}, FillCase{2, 0}, FillCase{3, 3}));
 
 TEST(Drawing, FillsLeaveThePenAtTheWindowsLeftAndBottom) {
   Screen screen;
@@ -215,14 +245,16 @@ TEST_P(Dither, DensitiesPickTheirPatternRotatedTwoPixelsPerRow) {
     for (int x = 0; x < 16; ++x) {
       const uint8_t pattern = row == 0 ? GetParam().firstRow : GetParam().secondRow;
       const bool a = (pattern >> (7 - x % 8)) & 1;
-      EXPECT_EQ(screen.pixel(x, row), a ? 1 : 2) << "density " << GetParam().density << " row " << row << " x " << x;
+      EXPECT_EQ(screen.pixel(x, row), a ? 1 : 2)
+          << "density " << GetParam().density << " row " << row << " x " << x;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, Dither,
-                         ::testing::Values(DitherCase{0, 0x00, 0x00}, DitherCase{1, 0x88, 0x22}, DitherCase{2, 0x99, 0x66},
-                                           DitherCase{3, 0xEE, 0xBB}, DitherCase{4, 0xFF, 0xFF}));
+                         ::testing::Values(DitherCase{0, 0x00, 0x00}, DitherCase{1, 0x88, 0x22},
+                                           DitherCase{2, 0x99, 0x66}, DitherCase{3, 0xEE, 0xBB},
+                                           DitherCase{4, 0xFF, 0xFF}));
 
 TEST(Drawing, DitherOutsideTheTableDrawsNothing) {
   for (const int16_t density : {5, -1}) {
@@ -248,13 +280,15 @@ TEST(Drawing, PatternFillAnchorsColoursToXAndSkewsEachRow) {
   screen.g.SetWindow({2, 0, 6, 3});
   screen.g.PatternFillWindow(raster_op::Replace, "\x01\x01\x02\x03");
   for (int row = 0; row < 3; ++row) {
-    for (int x = 2; x < 8; ++x) EXPECT_EQ(screen.pixel(x, row), 1 + (x + row + 1) % 3) << row << "," << x;
+    for (int x = 2; x < 8; ++x)
+      EXPECT_EQ(screen.pixel(x, row), 1 + (x + row + 1) % 3) << row << "," << x;
   }
 }
 
 TEST(Drawing, SetWindowThenGetWindowReturnsTheRecord) {
   Screen screen;
-  for (const WindowRect rect : {WindowRect{0, 0, 640, 480}, WindowRect{-5, 7, 1, 300}, WindowRect{440, 5, 190, 18}}) {
+  for (const WindowRect rect :
+       {WindowRect{0, 0, 640, 480}, WindowRect{-5, 7, 1, 300}, WindowRect{440, 5, 190, 18}}) {
     screen.g.SetWindow(rect);
     WindowRect back;
     screen.g.GetWindow(back);

@@ -25,7 +25,8 @@ TEST_P(Detection, TellsTheAdapterApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Detection,
-                         ::testing::Values(DetectionCase{AdapterKind::Vga, -1, -1, -1}, DetectionCase{AdapterKind::Ega, -1, 0, -1},
+                         ::testing::Values(DetectionCase{AdapterKind::Vga, -1, -1, -1},
+                                           DetectionCase{AdapterKind::Ega, -1, 0, -1},
                                            DetectionCase{AdapterKind::None, 0, 0, -1}));
 
 TEST(Modes, EgaIsNotActiveWhenTheBiosSaysAnotherDisplayIs) {
@@ -37,11 +38,12 @@ TEST(Modes, EgaIsNotActiveWhenTheBiosSaysAnotherDisplayIs) {
 TEST(Modes, VgaFlagDecidesWhenTheServiceAnswersWithAnotherDisplay) {
   Screen screen(AdapterKind::Vga);
   // A display combination other than 7 or 8 with the service present: bit 0 of 0040:0089 decides.
-  screen.machine.interrupts().setVector(0x10, screen.machine.interrupts().defineRoutine(
-                                                  platform::CodeArea::BiosRom, [](platform::Registers& r) {
-                                                    r.ax = 0x001A;
-                                                    r.bx = 0x0002;
-                                                  }));
+  screen.machine.interrupts().setVector(
+      0x10, screen.machine.interrupts().defineRoutine(platform::CodeArea::BiosRom,
+                                                      [](platform::Registers& r) {
+                                                        r.ax = 0x001A;
+                                                        r.bx = 0x0002;
+                                                      }));
   EXPECT_EQ(screen.g.IsVgaActive(), -1);
   screen.machine.memory().write8(bda::at(bda::VgaFlags), 0x10);
   EXPECT_EQ(screen.g.IsVgaActive(), 0);
@@ -84,7 +86,8 @@ TEST_P(LogicalScreen, SetsPitchOffsetAndBiosGeometry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LogicalScreen,
-                         ::testing::Values(LogicalScreenCase{0x12, 29, 2400}, LogicalScreenCase{0x10, 33, 2720}));
+                         ::testing::Values(LogicalScreenCase{0x12, 29, 2400},
+                                           LogicalScreenCase{0x10, 33, 2720}));
 
 TEST(Modes, WiderLogicalScreenStridesTheRenderedRows) {
   Screen screen;

@@ -37,8 +37,9 @@ TEST_P(Headers, GiveRowsBytesAndTheLastByteMask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenImage, Headers,
-                         ::testing::Values(HeaderCase{0, 9, 2, 0xC0}, HeaderCase{5, 14, 2, 0xC0}, HeaderCase{0, 7, 1, 0xFF},
-                                           HeaderCase{3, 10, 1, 0xFF}, HeaderCase{0, 0, 1, 0x80}));
+                         ::testing::Values(HeaderCase{0, 9, 2, 0xC0}, HeaderCase{5, 14, 2, 0xC0},
+                                           HeaderCase{0, 7, 1, 0xFF}, HeaderCase{3, 10, 1, 0xFF},
+                                           HeaderCase{0, 0, 1, 0x80}));
 
 TEST(ScreenImage, NoPlaneAskedForWritesNothing) {
   Screen screen;
@@ -54,7 +55,8 @@ TEST(ScreenImage, StoredRowsStartWithThePixelAtX1) {
   screen.setPixel(13, 0, 1);  // beyond x2
   screen.g.SaveImage(1, 3, 0, 12, 0, Buffer);
   EXPECT_EQ(screen.machine.memory().read8(Buffer + 6), 0x80);
-  EXPECT_EQ(screen.machine.memory().read8(Buffer + 7), 0x40) << "x2 kept, the pixel after it cleared";
+  EXPECT_EQ(screen.machine.memory().read8(Buffer + 7), 0x40)
+      << "x2 kept, the pixel after it cleared";
 }
 
 TEST(ScreenImage, RestoringAtAnotherXMovesThePicture) {
@@ -71,11 +73,13 @@ TEST(ScreenImage, RestoringAtAnotherXMovesThePicture) {
     for (int y = 195; y < 211; ++y) {
       for (int x = 0; x < 60; ++x) {
         const bool inside = x >= target && x < target + 21 && y >= 200 && y < 206;
-        const uint8_t old = static_cast<uint8_t>(((before[0][y * 80 + x / 8] >> (7 - x % 8)) & 1) |
-                                                 (((before[1][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 1) |
-                                                 (((before[2][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 2) |
-                                                 (((before[3][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 3));
-        ASSERT_EQ(screen.pixel(x, y), inside ? original[y - 200][x - target] : old) << target << ": " << x << "," << y;
+        const uint8_t old =
+            static_cast<uint8_t>(((before[0][y * 80 + x / 8] >> (7 - x % 8)) & 1) |
+                                 (((before[1][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 1) |
+                                 (((before[2][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 2) |
+                                 (((before[3][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 3));
+        ASSERT_EQ(screen.pixel(x, y), inside ? original[y - 200][x - target] : old)
+            << target << ": " << x << "," << y;
       }
     }
     EXPECT_EQ(screen.g.state().penX, target);
@@ -112,7 +116,8 @@ TEST(ScreenImage, APlaneSetOf5RestoresPlanes2And0Only) {
   screen.g.SetWindow({0, 100, 16, 4});
   screen.g.FillWindow(raster_op::Replace, 10);  // planes 3 and 1
   screen.g.RestoreImage(raster_op::Replace, 0, 100, Buffer);
-  EXPECT_EQ(screen.pixel(0, 100), 15) << "planes 2 and 0 from the image (the first two stored, those of 3 and 2)";
+  EXPECT_EQ(screen.pixel(0, 100), 15)
+      << "planes 2 and 0 from the image (the first two stored, those of 3 and 2)";
   Screen clear;
   clear.g.SaveImage(15, 0, 0, 15, 3, Buffer);  // an all-zero image of four planes
   clear.machine.memory().write8(Buffer + 5, 5);
@@ -132,7 +137,8 @@ TEST(ScreenImage, AFullScreenImageLargerThan64KRoundTrips) {
   for (auto& plane : screen.planes().plane) plane.fill(0);
   screen.g.RestoreImage(raster_op::Replace, 0, 0, {0, segment});
   for (int p = 0; p < 4; ++p) {
-    for (int i = 0; i < 480 * 80; ++i) ASSERT_EQ(screen.planes().plane[p][i], before[p][i]) << p << ":" << i;
+    for (int i = 0; i < 480 * 80; ++i)
+      ASSERT_EQ(screen.planes().plane[p][i], before[p][i]) << p << ":" << i;
   }
 }
 

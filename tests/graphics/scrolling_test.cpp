@@ -35,16 +35,18 @@ TEST_P(DisplayStart, WritesStartAddressRowScanAndPanning) {
   EXPECT_EQ(screen.g.state().penY, c.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scrolling, DisplayStart,
-                         ::testing::Values(StartCase{0x12, 0, 130, 10400, 0, 0}, StartCase{0x12, 3, 0, 0, 0, 3},
-                                           StartCase{0x12, 21, 2, 162, 0, 5}, StartCase{7, 9, 0, 1, 0, 8},
-                                           StartCase{7, 10, 0, 1, 0, 0}, StartCase{7, 0, 30, 80, 2, 8}));
+INSTANTIATE_TEST_SUITE_P(
+    Scrolling, DisplayStart,
+    ::testing::Values(StartCase{0x12, 0, 130, 10400, 0, 0}, StartCase{0x12, 3, 0, 0, 0, 3},
+                      StartCase{0x12, 21, 2, 162, 0, 5}, StartCase{7, 9, 0, 1, 0, 8},
+                      StartCase{7, 10, 0, 1, 0, 0}, StartCase{7, 0, 30, 80, 2, 8}));
 
 TEST(Scrolling, TheNewStartIsWrittenAfterARetraceEndsAndTheRestAsTheNextBegins) {
   Screen screen;
   screen.g.SetDisplayStart(0, 130);
   EXPECT_TRUE(screen.adapter().inputStatus1() & 0x08) << "returns as the vertical retrace begins";
-  EXPECT_EQ(screen.adapter().displayedStartAddress(), 10400) << "the display took the new start at that retrace";
+  EXPECT_EQ(screen.adapter().displayedStartAddress(), 10400)
+      << "the display took the new start at that retrace";
   const platform::RgbFrame frame = screen.adapter().render();
   EXPECT_EQ(frame.height, 480);
 }

@@ -23,16 +23,24 @@ std::array<uint8_t, 14> glyph(const FontBlock& font, int code) {
 using Rows = std::array<uint8_t, 14>;
 
 TEST(Fonts, KeepTheGivenGlyphRows) {
-  EXPECT_EQ(glyph(SegmentFont, '8'), (Rows{0, 0, 0x3E, 0x41, 0x41, 0x41, 0x3E, 0x41, 0x41, 0x41, 0x3E, 0, 0, 0}));
-  EXPECT_EQ(glyph(SegmentFont, '1'), (Rows{0, 0, 0x08, 0x08, 0x08, 0x08, 0, 0x08, 0x08, 0x08, 0x08, 0, 0, 0}));
+  EXPECT_EQ(glyph(SegmentFont, '8'),
+            (Rows{0, 0, 0x3E, 0x41, 0x41, 0x41, 0x3E, 0x41, 0x41, 0x41, 0x3E, 0, 0, 0}));
+  EXPECT_EQ(glyph(SegmentFont, '1'),
+            (Rows{0, 0, 0x08, 0x08, 0x08, 0x08, 0, 0x08, 0x08, 0x08, 0x08, 0, 0, 0}));
   EXPECT_EQ(glyph(SegmentFont, ':'), (Rows{0, 0, 0, 0x08, 0x08, 0, 0, 0x08, 0x08, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(glyph(SegmentFont, 219), (Rows{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(glyph(SegmentFont, 219), (Rows{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   const Rows square = glyph(SegmentFont, 254);
-  for (int row = 0; row < 14; ++row) EXPECT_EQ(square[row] != 0, row >= 4 && row <= 9) << "small square, row " << row;
-  EXPECT_EQ(glyph(ProportionalFont, 'A'), (Rows{0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0}));
-  EXPECT_EQ(glyph(ProportionalFont, '1'), (Rows{0, 0x30, 0x70, 0xF0, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0xFC, 0, 0, 0}));
-  EXPECT_EQ(glyph(ProportionalFont, 14), (Rows{0, 0x70, 0xD8, 0xD8, 0xD8, 0xD8, 0x70, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(glyph(ProportionalFont, 0xC1), (Rows{0, 0x10, 0x28, 0x28, 0x44, 0x82, 0x54, 0x82, 0x44, 0x82, 0x44, 0, 0, 0}));
+  for (int row = 0; row < 14; ++row)
+    EXPECT_EQ(square[row] != 0, row >= 4 && row <= 9) << "small square, row " << row;
+  EXPECT_EQ(glyph(ProportionalFont, 'A'),
+            (Rows{0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0}));
+  EXPECT_EQ(glyph(ProportionalFont, '1'),
+            (Rows{0, 0x30, 0x70, 0xF0, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0xFC, 0, 0, 0}));
+  EXPECT_EQ(glyph(ProportionalFont, 14),
+            (Rows{0, 0x70, 0xD8, 0xD8, 0xD8, 0xD8, 0x70, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(glyph(ProportionalFont, 0xC1),
+            (Rows{0, 0x10, 0x28, 0x28, 0x44, 0x82, 0x54, 0x82, 0x44, 0x82, 0x44, 0, 0, 0}));
 }
 
 TEST(Fonts, SegmentFontHasAGlyphForEveryCodeButTheBlankOnes) {
@@ -42,7 +50,8 @@ TEST(Fonts, SegmentFontHasAGlyphForEveryCodeButTheBlankOnes) {
     EXPECT_EQ(blank, code == 0 || code == 32 || code == 255) << code;
     EXPECT_EQ(SegmentFont.widths[code], 8);
     if (code >= 33 && code <= 126) {
-      EXPECT_EQ(rows[0] | rows[1] | rows[11] | rows[12] | rows[13], 0) << "strokes stay in rows 2 to 10: " << code;
+      EXPECT_EQ(rows[0] | rows[1] | rows[11] | rows[12] | rows[13], 0)
+          << "strokes stay in rows 2 to 10: " << code;
       for (const uint8_t row : rows) EXPECT_EQ(row & 0x80, 0) << "seven columns: " << code;
     }
   }
@@ -54,8 +63,8 @@ TEST(Fonts, ProportionalWidthsAreTheTableAndNoInkReachesThem) {
       {4, {39, 44, 59, 96, 167, 172, 187, 224}},
       {5, {15, 33, 40, 41, 73, 91, 93, 105, 108, 137, 161, 168, 169, 201, 219, 221, 233, 236}},
       {6, {3, 14, 16, 17, 18, 19, 20, 21, 22, 23}},
-      {7, {4, 34, 43, 49, 60, 61, 62, 84, 89, 102, 106, 118, 123, 125, 148, 153, 155, 162, 171, 177, 188, 189, 190, 212,
-           217, 230, 234, 246, 251, 253}},
+      {7, {4,   34,  43,  49,  60,  61,  62,  84,  89,  102, 106, 118, 123, 125, 148,
+           153, 155, 162, 171, 177, 188, 189, 190, 212, 217, 230, 234, 246, 251, 253}},
   }};
   std::array<int, 256> expected{};
   expected.fill(8);
@@ -66,9 +75,11 @@ TEST(Fonts, ProportionalWidthsAreTheTableAndNoInkReachesThem) {
     EXPECT_EQ(ProportionalFont.widths[code], expected[code]) << code;
     uint8_t ink = 0;
     for (const uint8_t row : glyph(ProportionalFont, code)) ink |= row;
-    EXPECT_EQ(ink & static_cast<uint8_t>(0xFF >> expected[code]), 0) << "ink at or right of the width of " << code;
+    EXPECT_EQ(ink & static_cast<uint8_t>(0xFF >> expected[code]), 0)
+        << "ink at or right of the width of " << code;
   }
-  for (const int blank : {0, 32, 128, 160, 255}) EXPECT_EQ(glyph(ProportionalFont, blank), Rows{}) << blank;
+  for (const int blank : {0, 32, 128, 160, 255})
+    EXPECT_EQ(glyph(ProportionalFont, blank), Rows{}) << blank;
   EXPECT_EQ(ProportionalFont.pad, 0);
 }
 
@@ -98,12 +109,14 @@ TEST_P(RomFont, IsTheAdaptersLargestSet) {
   EXPECT_EQ(font, GetParam().font);
   EXPECT_EQ(screen.machine.interrupts().vector(0x43), font);
   EXPECT_EQ(screen.machine.memory().read16(bda::at(bda::CharacterHeight)), GetParam().height);
-  for (int code = 0; code < 256; code += 17) EXPECT_EQ(screen.g.GlyphWidth(static_cast<int16_t>(code)), 8);
+  for (int code = 0; code < 256; code += 17)
+    EXPECT_EQ(screen.g.GlyphWidth(static_cast<int16_t>(code)), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Text, RomFont,
-                         ::testing::Values(RomFontCase{AdapterKind::Vga, 16, platform::video_rom::Font8x16},
-                                           RomFontCase{AdapterKind::Ega, 14, platform::video_rom::Font8x14}));
+INSTANTIATE_TEST_SUITE_P(
+    Text, RomFont,
+    ::testing::Values(RomFontCase{AdapterKind::Vga, 16, platform::video_rom::Font8x16},
+                      RomFontCase{AdapterKind::Ega, 14, platform::video_rom::Font8x14}));
 
 TEST(Text, EmptyStringReturnsThePenXOfTheLastOperation) {
   Screen screen;
@@ -163,8 +176,10 @@ TEST_P(CellWrites, OneOrTwoBytesPerRowForInkAndBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, CellWrites,
-                         ::testing::Values(CellCase{64, text_mode::Transparent, 1}, CellCase{64, text_mode::Opaque, 2},
-                                           CellCase{67, text_mode::Transparent, 2}, CellCase{67, text_mode::Opaque, 4}));
+                         ::testing::Values(CellCase{64, text_mode::Transparent, 1},
+                                           CellCase{64, text_mode::Opaque, 2},
+                                           CellCase{67, text_mode::Transparent, 2},
+                                           CellCase{67, text_mode::Opaque, 4}));
 
 TEST(Text, TheWindowsRightEdgeTakesTheInkOfTheLastColumn) {
   Screen screen;
@@ -182,11 +197,13 @@ TEST(Text, ClippedTextSkipsWholeCellsLeftOfTheWindow) {
   Screen screen;
   screen.g.UseSegmentFont();
   screen.g.SetWindow({100, 50, 200, 40});
-  EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Transparent, "ABCDEFGH", 80, 60, 15, 0, 8), 80 + 24 + 5 * 8);
+  EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Transparent, "ABCDEFGH", 80, 60, 15, 0, 8),
+            80 + 24 + 5 * 8);
   for (int x = 0; x < 104; ++x) {
     for (int y = 60; y < 74; ++y) ASSERT_EQ(screen.pixel(x, y), 0) << x << "," << y;
   }
-  EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Transparent, "AB", 80, 60, 15, 0, 8), -1) << "nothing left to draw";
+  EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Transparent, "AB", 80, 60, 15, 0, 8), -1)
+      << "nothing left to draw";
 }
 
 TEST(Text, ClippedTextRefusesRowsAtOrBelowTheWindowsBottomAndCutsTheGlyph) {
@@ -197,7 +214,8 @@ TEST(Text, ClippedTextRefusesRowsAtOrBelowTheWindowsBottomAndCutsTheGlyph) {
   EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Opaque, "A", 10, 95, 15, 4, 8), 18);
   EXPECT_EQ(screen.pixel(10, 98), 4);
   EXPECT_EQ(screen.pixel(10, 99), 0) << "the bottom row is never drawn";
-  EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Opaque, "A", 700, 10, 15, 4, 8), -1) << "right of the window";
+  EXPECT_EQ(screen.g.DrawTextClipped(text_mode::Opaque, "A", 700, 10, 15, 4, 8), -1)
+      << "right of the window";
 }
 
 TEST(Text, ClippedTextStopsOnceThePenPassesTheRightEdge) {

@@ -18,8 +18,12 @@ class AdapterTest : public ::testing::Test {
     machine.interrupt(0x10, registers);
   }
   VgaAdapter& adapter() { return *machine.adapter(); }
-  void gc(uint8_t index, uint8_t value) { machine.out16(vga_port::GraphicsIndex, static_cast<uint16_t>(index | value << 8)); }
-  void mapMask(uint8_t planes) { machine.out16(vga_port::SequencerIndex, static_cast<uint16_t>(vga_seq::MapMask | planes << 8)); }
+  void gc(uint8_t index, uint8_t value) {
+    machine.out16(vga_port::GraphicsIndex, static_cast<uint16_t>(index | value << 8));
+  }
+  void mapMask(uint8_t planes) {
+    machine.out16(vga_port::SequencerIndex, static_cast<uint16_t>(vga_seq::MapMask | planes << 8));
+  }
   uint8_t read(uint16_t offset) { return machine.memory().read8({offset, 0xA000}); }
   void write(uint16_t offset, uint8_t value) { machine.memory().write8({offset, 0xA000}, value); }
   void setPlanes(uint16_t offset, std::array<uint8_t, 4> bytes) {
@@ -82,17 +86,83 @@ TEST_P(WriteModes, CombineDataLatchesAndMasksAsTheHardwareDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Adapter, WriteModes,
     ::testing::Values(
-        WriteCase{"mode 0 CPU data", 0, 0, 0x00, 0, 0xFF, 0x0F, 0xA5, {0, 0, 0, 0}, {0xA5, 0xA5, 0xA5, 0xA5}},
-        WriteCase{"mode 0 Set/Reset", 0, 0x05, 0x0F, 0, 0xFF, 0x0F, 0x00, {0, 0xFF, 0, 0xFF}, {0xFF, 0, 0xFF, 0}},
-        WriteCase{"mode 0 Set/Reset on some planes", 0, 0x0F, 0x03, 0, 0xFF, 0x0F, 0x3C, {0, 0, 0, 0}, {0xFF, 0xFF, 0x3C, 0x3C}},
-        WriteCase{"bit mask keeps latched pixels", 0, 0x0F, 0x0F, 0, 0x1C, 0x0F, 0, {0x80, 0x01, 0, 0}, {0x9C, 0x1D, 0x1C, 0x1C}},
+        WriteCase{"mode 0 CPU data",
+                  0,
+                  0,
+                  0x00,
+                  0,
+                  0xFF,
+                  0x0F,
+                  0xA5,
+                  {0, 0, 0, 0},
+                  {0xA5, 0xA5, 0xA5, 0xA5}},
+        WriteCase{"mode 0 Set/Reset",
+                  0,
+                  0x05,
+                  0x0F,
+                  0,
+                  0xFF,
+                  0x0F,
+                  0x00,
+                  {0, 0xFF, 0, 0xFF},
+                  {0xFF, 0, 0xFF, 0}},
+        WriteCase{"mode 0 Set/Reset on some planes",
+                  0,
+                  0x0F,
+                  0x03,
+                  0,
+                  0xFF,
+                  0x0F,
+                  0x3C,
+                  {0, 0, 0, 0},
+                  {0xFF, 0xFF, 0x3C, 0x3C}},
+        WriteCase{"bit mask keeps latched pixels",
+                  0,
+                  0x0F,
+                  0x0F,
+                  0,
+                  0x1C,
+                  0x0F,
+                  0,
+                  {0x80, 0x01, 0, 0},
+                  {0x9C, 0x1D, 0x1C, 0x1C}},
         WriteCase{"map mask", 0, 0x0F, 0x0F, 0, 0xFF, 0x05, 0, {0, 0, 0, 0}, {0xFF, 0, 0xFF, 0}},
-        WriteCase{"AND", 0, 0x0F, 0x0F, 0x08, 0xFF, 0x0F, 0, {0x0F, 0xF0, 0, 0xFF}, {0x0F, 0xF0, 0, 0xFF}},
-        WriteCase{"OR", 0, 0x01, 0x0F, 0x10, 0xFF, 0x0F, 0, {0x0F, 0xF0, 0, 0x11}, {0xFF, 0xF0, 0, 0x11}},
-        WriteCase{"XOR", 0, 0x03, 0x0F, 0x18, 0xF0, 0x0F, 0, {0x0F, 0xFF, 0x0F, 0}, {0xFF, 0x0F, 0x0F, 0}},
-        WriteCase{"rotate", 0, 0, 0x00, 0x04, 0xFF, 0x0F, 0x81, {0, 0, 0, 0}, {0x18, 0x18, 0x18, 0x18}},
-        WriteCase{"mode 2 colour", 2, 0, 0, 0, 0xFF, 0x0F, 0x0A, {0xFF, 0, 0xFF, 0}, {0, 0xFF, 0, 0xFF}},
-        WriteCase{"mode 2 under bit mask", 2, 0, 0, 0, 0x81, 0x0F, 0x0F, {0, 0, 0, 0x10}, {0x81, 0x81, 0x81, 0x91}},
+        WriteCase{"AND",
+                  0,
+                  0x0F,
+                  0x0F,
+                  0x08,
+                  0xFF,
+                  0x0F,
+                  0,
+                  {0x0F, 0xF0, 0, 0xFF},
+                  {0x0F, 0xF0, 0, 0xFF}},
+        WriteCase{
+            "OR", 0, 0x01, 0x0F, 0x10, 0xFF, 0x0F, 0, {0x0F, 0xF0, 0, 0x11}, {0xFF, 0xF0, 0, 0x11}},
+        WriteCase{"XOR",
+                  0,
+                  0x03,
+                  0x0F,
+                  0x18,
+                  0xF0,
+                  0x0F,
+                  0,
+                  {0x0F, 0xFF, 0x0F, 0},
+                  {0xFF, 0x0F, 0x0F, 0}},
+        WriteCase{
+            "rotate", 0, 0, 0x00, 0x04, 0xFF, 0x0F, 0x81, {0, 0, 0, 0}, {0x18, 0x18, 0x18, 0x18}},
+        WriteCase{
+            "mode 2 colour", 2, 0, 0, 0, 0xFF, 0x0F, 0x0A, {0xFF, 0, 0xFF, 0}, {0, 0xFF, 0, 0xFF}},
+        WriteCase{"mode 2 under bit mask",
+                  2,
+                  0,
+                  0,
+                  0,
+                  0x81,
+                  0x0F,
+                  0x0F,
+                  {0, 0, 0, 0x10},
+                  {0x81, 0x81, 0x81, 0x91}},
         WriteCase{"mode 2 XOR", 2, 0, 0, 0x18, 0xFF, 0x0F, 0x01, {0xF0, 0, 0, 0}, {0x0F, 0, 0, 0}}),
     [](const auto& param) { return std::to_string(param.index); });
 
@@ -149,7 +219,8 @@ TEST_P(Retrace, FollowsTheMachineClockAtTheModesFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapter, Retrace,
-                         ::testing::Values(RetraceCase{AdapterKind::Vga, 0x12, 60}, RetraceCase{AdapterKind::Vga, 0x10, 70},
+                         ::testing::Values(RetraceCase{AdapterKind::Vga, 0x12, 60},
+                                           RetraceCase{AdapterKind::Vga, 0x10, 70},
                                            RetraceCase{AdapterKind::Ega, 0x10, 60}));
 
 TEST_F(AdapterTest, TheDisplayTakesANewStartAddressAtTheNextRetrace) {
@@ -186,16 +257,17 @@ TEST_F(AdapterTest, RendersTheVisibleAreaFromTheStartAddressWithStrideAndPanning
 }
 
 TEST_F(AdapterTest, RendersTheStandardSixteenColours) {
-  constexpr std::array<uint32_t, 16> standard{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  constexpr std::array<uint32_t, 16> standard{
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (uint8_t colour = 0; colour < 16; ++colour) {
     std::array<uint8_t, 4> bytes{};
     for (int p = 0; p < 4; ++p) bytes[p] = ((colour >> p) & 1) ? 0xFF : 0;
     setPlanes(colour, bytes);
   }
   const RgbFrame frame = adapter().render();
-  for (int colour = 0; colour < 16; ++colour) EXPECT_EQ(frame.pixel(colour * 8, 0), standard[colour]) << colour;
+  for (int colour = 0; colour < 16; ++colour)
+    EXPECT_EQ(frame.pixel(colour * 8, 0), standard[colour]) << colour;
 }
 
 TEST_F(AdapterTest, EveryWriteToMemoryOrARegisterCountsAsAChange) {
