@@ -25,8 +25,10 @@ std::vector<uint8_t> shortSong() {
   return smf.bytes();
 }
 
-TEST(LibraryWithAdlib, RefusedOpenLeavesTheLibraryClosed) {
-  platform::Machine machine;
+TEST(LibraryWithAdlib, OpenWithoutACardIsRefusedAndLeavesTheLibraryClosed) {
+  platform::MachineConfig noCard;
+  noCard.adlibCardPresent = false;
+  platform::Machine machine(noCard);
   adlib::Driver adlib(machine);
   midi::Library library(machine, adlib);
   const platform::FarPtr vector8 = machine.interrupts().vector(8);
