@@ -67,12 +67,13 @@ void Player::DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t adv
 
 std::string Player::PatchName(uint8_t program) const {
   if (PatchTable.isNull()) return "PIANO";
-  const uint32_t first = PatchTable.linear() + PatchNamesOffset + uint32_t{program} * PatchRecordSize;
+  const uint32_t first =
+      PatchTable.linear() + PatchNamesOffset + uint32_t{program} * PatchRecordSize;
   std::string name(NameWidth, '\0');
   for (uint32_t i = 0; i < NameWidth; ++i) {
     const uint32_t at = first + i;
-    name[i] = static_cast<char>(
-        machine_.memory().read8({static_cast<uint16_t>(at & 0x0F), static_cast<uint16_t>(at >> 4)}));
+    name[i] = static_cast<char>(machine_.memory().read8(
+        {static_cast<uint16_t>(at & 0x0F), static_cast<uint16_t>(at >> 4)}));
   }
   return name;
 }

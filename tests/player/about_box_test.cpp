@@ -73,12 +73,14 @@ TEST(AboutBox, AClickClosesTheBox) {
 TEST(AboutBox, TheDisplayMovesWhileItIsOpenAndTheNextSongWaitsForItToClose) {
   PlayerRig rig("@LIST.RSP");
   rig.writeFile("LIST.RSP", "A.MID /D0\nB.MID /D0\n");
-  testing::MidiTrack rising;  // four seconds, each quarter louder
+  song_builder::Smf rising(0, 96);  // four seconds, each quarter louder
+  song_builder::Track& notes = rising.addTrack();
   for (uint8_t quarter = 0; quarter < 8; ++quarter) {
-    rising.push_back({quarter == 0 ? 0u : 6u, {0x90, 60, static_cast<uint8_t>(70 + 7 * quarter)}});
-    rising.push_back({90, {0x80, 60, 0}});
+    notes.noteOn(quarter == 0 ? 0 : 6, 0, 60, static_cast<uint8_t>(70 + 7 * quarter))
+        .noteOff(90, 0, 60);
   }
-  rig.writeFile("A.MID", testing::StandardMidiFile(0, 96, {rising}));
+  notes.endOfTrack();
+  rig.writeFile("A.MID", rising.bytes());
   rig.writeFile("B.MID", testing::NotesSong(2));
   std::vector<platform::RgbFrame> frames;
   std::vector<size_t> started;

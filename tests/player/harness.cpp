@@ -77,59 +77,6 @@ void Script::runDueSteps(platform::Machine& machine) {
 
 namespace {
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
-  uint8_t groups[5];
-  int count = 0;
-  do {
-    groups[count++] = static_cast<uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (count > 0) {
-    --count;
-    out.push_back(static_cast<uint8_t>(groups[count] | (count > 0 ? 0x80 : 0)));
-  }
-}
-
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-}  // namespace
-
-std::vector<uint8_t> StandardMidiFile(uint16_t format, uint16_t division,
-                                      const std::vector<MidiTrack>& tracks) {
-  std::vector<uint8_t> file{'M', 'T', 'h', 'd'};
-  PutBigEndian(file, 6, 4);
-  PutBigEndian(file, format, 2);
-  PutBigEndian(file, static_cast<uint32_t>(tracks.size()), 2);
-  PutBigEndian(file, division, 2);
-  for (const MidiTrack& track : tracks) {
-    std::vector<uint8_t> data;
-    for (const MidiEvent& event : track) {
-      PutVarLen(data, event.delta);
-      data.insert(data.end(), event.bytes.begin(), event.bytes.end());
-    }
-    data.insert(data.end(), {0x00, 0xFF, 0x2F, 0x00});
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    PutBigEndian(file, static_cast<uint32_t>(data.size()), 4);
-    file.insert(file.end(), data.begin(), data.end());
-  }
-  return file;
-}
-
-std::vector<uint8_t> OneNoteSong(uint32_t ticks) {
-  return StandardMidiFile(0, 96, {{{0, {0x90, 60, 100}}, {ticks, {0x80, 60, 0}}}});
-}
-
-MidiEvent Tempo(uint32_t delta, uint32_t microsecondsPerQuarter) {
-  return {delta,
-          {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsecondsPerQuarter >> 16),
-           static_cast<uint8_t>(microsecondsPerQuarter >> 8),
-           static_cast<uint8_t>(microsecondsPerQuarter)}};
-}
-
-namespace {
-
 std::filesystem::path MakeFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ploven-player-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
@@ -174,17 +121,18 @@ std::unique_ptr<platform::Machine> MakeMachine(const std::filesystem::path& fold
 
 }  // namespace
 
-MidiTrack Notes(int quarters, uint8_t channel, uint8_t velocity) {
-  MidiTrack track;
+song_builder::Track& AddNotes(song_builder::Track& track, int quarters, uint8_t channel,
+                              uint8_t velocity) {
   for (int i = 0; i < quarters; ++i) {
-    track.push_back({i == 0 ? 0u : 6u, {static_cast<uint8_t>(0x90 | channel), 60, velocity}});
-    track.push_back({90, {static_cast<uint8_t>(0x80 | channel), 60, 0}});
+    track.noteOn(i == 0 ? 0 : 6, channel, 60, velocity).noteOff(90, channel, 60);
   }
   return track;
 }
 
 std::vector<uint8_t> NotesSong(int quarters, uint8_t channel, uint8_t velocity) {
-  return StandardMidiFile(0, 96, {Notes(quarters, channel, velocity)});
+  song_builder::Smf smf(0, 96);
+  AddNotes(smf.addTrack(), quarters, channel, velocity).endOfTrack();
+  return smf.bytes();
 }
 
 std::vector<uint16_t> LevelRecorder::levelsOf(uint16_t channel) const {

@@ -17,6 +17,7 @@
 #include "platform/host_interface.h"
 #include "platform/machine.h"
 #include "player/player.h"
+#include "tests/support/song_builder.h"
 
 namespace player::testing {
 
@@ -59,22 +60,11 @@ class Script final : public platform::InputSource {
   int clickReadsLeft_ = 0;
 };
 
-// A song as a Standard MIDI File. Events are given with their delta times; every track gets its
-// end-of-track event.
-struct MidiEvent {
-  uint32_t delta;
-  std::vector<uint8_t> bytes;
-};
-using MidiTrack = std::vector<MidiEvent>;
-std::vector<uint8_t> StandardMidiFile(uint16_t format, uint16_t division,
-                                      const std::vector<MidiTrack>& tracks);
-// One note of `ticks` on channel 0 with velocity 100, at a division of 96.
-std::vector<uint8_t> OneNoteSong(uint32_t ticks = 96);
-// A tempo meta event.
-MidiEvent Tempo(uint32_t delta, uint32_t microsecondsPerQuarter);
-// `quarters` notes of a quarter each on `channel` at the default 120 BPM with a division of 96,
-// so that the song position moves every half second.
-MidiTrack Notes(int quarters, uint8_t channel = 0, uint8_t velocity = 100);
+// `quarters` notes of a quarter each on `channel` at the default 120 BPM of a division of 96, so
+// that the song position moves every half second; appended to `track`.
+song_builder::Track& AddNotes(song_builder::Track& track, int quarters, uint8_t channel = 0,
+                              uint8_t velocity = 100);
+// A format 0 song of such notes.
 std::vector<uint8_t> NotesSong(int quarters, uint8_t channel = 0, uint8_t velocity = 100);
 
 // A device 0 whose Open succeeds and whose SetLevel slot records its calls, so that a test can

@@ -8,8 +8,6 @@
 namespace player {
 namespace {
 
-using testing::MidiEvent;
-using testing::MidiTrack;
 using testing::PlayerRig;
 using testing::RunOptions;
 
@@ -18,16 +16,13 @@ constexpr char TimePrefix = static_cast<char>(250);
 
 // Sixteen tracks: track k gives channel k the program 7 * k, and track 0 plays twenty quarters.
 std::vector<uint8_t> SixteenTrackSong() {
-  std::vector<MidiTrack> tracks;
+  song_builder::Smf smf(1, 96);
   for (uint8_t k = 0; k < 16; ++k) {
-    MidiTrack track{{0, {static_cast<uint8_t>(0xC0 | k), static_cast<uint8_t>(7 * k)}}};
-    if (k == 0) {
-      const MidiTrack notes = testing::Notes(20);
-      track.insert(track.end(), notes.begin(), notes.end());
-    }
-    tracks.push_back(track);
+    song_builder::Track& track = smf.addTrack().programChange(0, k, static_cast<uint8_t>(7 * k));
+    if (k == 0) testing::AddNotes(track, 20);
+    track.endOfTrack();
   }
-  return testing::StandardMidiFile(1, 96, tracks);
+  return smf.bytes();
 }
 
 std::string NameRow(std::string text) {
@@ -121,11 +116,11 @@ TEST(LiveDisplay, TempoTracksAndFormat) {
       {1000000, " 60 BPM", 1, 16, "16 Tks"},
   };
   for (const Case& c : cases) {
-    std::vector<MidiTrack> tracks(static_cast<size_t>(c.tracks));
-    tracks[0] = testing::Notes(12);
-    tracks[0].insert(tracks[0].begin(), testing::Tempo(0, c.tempo));
+    song_builder::Smf smf(c.format, 96);
+    testing::AddNotes(smf.addTrack().tempo(0, c.tempo), 12).endOfTrack();
+    for (int track = 1; track < c.tracks; ++track) smf.addTrack().endOfTrack();
     PlayerRig rig("SONG.MID /D0");
-    rig.writeFile("SONG.MID", testing::StandardMidiFile(c.format, 96, tracks));
+    rig.writeFile("SONG.MID", smf.bytes());
     platform::RgbFrame frame;
     rig.script()
         .key("enter")
@@ -182,13 +177,18 @@ TEST(LiveDisplay, PercussionNamesAndTheMappedChannel) {
 
 TEST(LiveDisplay, TheNeedleJumpsToTheAdjustedLevelAndFallsByFourPerMovingPass) {
   // Channel 0 sounds velocity 100 for a quarter; channel 1 keeps the song position moving.
-  MidiTrack track{{0, {0x90, 60, 100}}};
+  song_builder::Smf smf(0, 96);
+  song_builder::Track& track = smf.addTrack().noteOn(0, 0, 60, 100);
   for (int tick = 8; tick <= 800; tick += 8) {
-    track.push_back({tick == 96 ? 0u : 8u, {0x91, 70, 1}});
-    if (tick == 96) track.insert(track.end() - 1, {8, {0x80, 60, 0}});
+    if (tick == 96) {
+      track.noteOff(8, 0, 60).noteOn(0, 1, 70, 1);
+    } else {
+      track.noteOn(8, 1, 70, 1);
+    }
   }
+  track.endOfTrack();
   PlayerRig rig("SONG.MID /D0");
-  rig.writeFile("SONG.MID", testing::StandardMidiFile(0, 96, {track}));
+  rig.writeFile("SONG.MID", smf.bytes());
   std::vector<int> levels;
   std::vector<uint32_t> tipColours;
   const auto sample = [&](platform::Machine&) {

@@ -311,12 +311,14 @@ TEST(Playback, RefusedSongsEndTheRunWithTheirStatus) {
     std::vector<uint8_t> file;
     int16_t status;
   };
-  std::vector<uint8_t> format2 = testing::NotesSong(1);
-  format2[9] = 2;
+  song_builder::Smf formatTwo(2, 96);
+  testing::AddNotes(formatTwo.addTrack(), 1).endOfTrack();
+  song_builder::Smf empty(0, 96);
+  empty.addTrack().endOfTrack();
   const Case cases[] = {
       {"not a song", {'H', 'E', 'L', 'L', 'O'}, -4},
-      {"format 2", format2, -1},
-      {"over at its first tick", testing::StandardMidiFile(0, 96, {{}}), status::SongAlreadyEnded},
+      {"format 2", formatTwo.bytes(), -1},
+      {"over at its first tick", empty.bytes(), status::SongAlreadyEnded},
   };
   for (const Case& c : cases) {
     ProgramRun run("SONG.MID /D0");

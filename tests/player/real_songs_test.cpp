@@ -40,7 +40,11 @@ TEST(RealSongs, PlayOrAreRefusedWithTheirStatus) {
     ASSERT_FALSE(song.empty()) << c.file;
     rig.writeFile("SONG.MID", song);
     platform::RgbFrame frame;
-    rig.script().key("enter").wait(3).action([&](platform::Machine&) { frame = rig.screen(); }).key("alt-x");
+    rig.script()
+        .key("enter")
+        .wait(3)
+        .action([&](platform::Machine&) { frame = rig.screen(); })
+        .key("alt-x");
     rig.script().quitAfter(60);
     EXPECT_EQ(rig.run(), c.status) << c.file;
     EXPECT_FALSE(rig.script().guardFired()) << c.file;
