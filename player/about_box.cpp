@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint32_t AboutBufferBytes = 32001 * 2;  // the saved rectangle, in SaveImage's format
 constexpr int16_t AllPlanes = 0x0F;
+constexpr int16_t LightGrey = 7;
+constexpr int16_t DarkGrey = 8;
+constexpr int16_t LightGreen = 10;
 
 constexpr std::array<std::string_view, 6> AboutText{
     "PLOVEN IS TELVORN'S INTERACTIVE MIDI PLAYBACK SEQUENCER WHICH DEMOS",
@@ -39,13 +42,13 @@ void Player::ShowAbout() {
   graphics_.SetWindow({5, 220, 630, 125});
   HideCursor();
   graphics_.SaveImage(AllPlanes, 5, 220, 634, 344, image);
-  DrawPanel(10, 225, 622, 115, 1, 4, 7, 8);
-  DrawPanel(14, 228, 613, 109, -1, -1, 7, 8);
+  DrawPanel(10, 225, 622, 115, 1, 4, LightGrey, DarkGrey);    // raised, light grey
+  DrawPanel(14, 228, 613, 109, -1, -1, LightGrey, DarkGrey);  // sunken, dark grey
   for (size_t line = 0; line < AboutText.size(); ++line) {
     // The blank line stays blank: handed to the text preparation it would show a "?".
     if (AboutText[line].empty()) continue;
     DrawPreparedText(graphics::text_mode::Transparent, std::string(AboutText[line]), 18,
-                     static_cast<int16_t>(238 + 14 * line), 10, 8, 8);
+                     static_cast<int16_t>(238 + 14 * line), LightGreen, DarkGrey, 8);
   }
   ShowCursor();
 

@@ -116,6 +116,23 @@ TEST(MainLoop, AClickWinsOverAKeyReadInTheSamePass) {
   EXPECT_FALSE(rig.script().guardFired());
 }
 
+TEST(MainLoop, AHeldButtonRepeatsOnASliderOncePerTickAndWaitsForTheReleaseOnPause) {
+  PlayerRig rig("SONG.MID /D0");
+  rig.writeFile("SONG.MID", testing::NotesSong(40));
+  int16_t volume = 0;
+  rig.script().wait(0.2).hold(20, 323, 0.55).wait(0.2).action([&](platform::Machine&) {
+    volume = rig.player().ChannelVolume[0];
+  });
+  rig.script().key("enter").wait(1).hold(600, 195, 1.0).wait(0.5).action([&](platform::Machine&) {
+    EXPECT_TRUE(rig.player().Paused) << "paused once, not once per pass";
+  });
+  rig.script().key("alt-x").quitAfter(Guard);
+  rig.run();
+  // Half a second is about nine BIOS ticks: a step on each.
+  EXPECT_GE(volume, 8 * 8);
+  EXPECT_LE(volume, 11 * 8);
+}
+
 TEST(MainLoop, KeysThatMapToNoActionAreDropped) {
   PlayerRig rig("SONG.MID /D0");
   rig.writeFile("SONG.MID", testing::NotesSong(2));
