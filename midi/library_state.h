@@ -13,6 +13,7 @@
 #include "midi/midi_info.h"
 #include "midi/song_context.h"
 #include "midi/timer.h"
+#include "midi/track_order.h"
 
 namespace platform {
 class Machine;
@@ -72,6 +73,8 @@ struct LibraryState {
   uint8_t paused = 0;
   // cmfInstrumentOffset, cmfLastInstrument and the image window, as the driver sees them.
   SongContext song;
+  // The order of the tracks' next events, kept beside trackTime and trackStatus.
+  TrackOrder trackOrder;
   MidiDeviceTable devices;
   EventHooks hooks;
   Timer timer;

@@ -100,33 +100,35 @@ void primeTracks(LibraryState& state) {
   do {
     info.currentTrack = track;
     info.eventOffset = info.trackOffset[track];
-    const auto firstDelta = ReadVarLen(state);
-    if (!firstDelta || !state.inWindow(info.eventOffset, 1)) {
+    uint32_t firstDelta = 0;
+    if (!ReadVarLen(state, firstDelta) || !state.inWindow(info.eventOffset, 1)) {
       EndDamagedTrack(state, track);
       continue;
     }
-    info.trackTime[track] = *firstDelta;
+    info.trackTime[track] = firstDelta;
     info.trackStatus[track] = state.song.window[info.eventOffset];  // not consumed
   } while (++track < info.trackCount);
   info.currentTrack = 0;
+  state.trackOrder.reset(info);
 }
 
 }  // namespace
 
-std::optional<uint32_t> ReadVarLen(LibraryState& state) {
+bool ReadVarLen(LibraryState& state, uint32_t& value) {
   MidiInfo& info = state.info;
   const auto& window = state.song.window;
   uint32_t position = info.eventOffset;
-  uint32_t value = 0;
+  uint32_t quantity = 0;
   for (;;) {
-    if (position >= window.size()) return std::nullopt;
+    if (position >= window.size()) return false;
     const uint8_t byte = window[position++];
-    value = (value << 7) | (byte & 0x7F);
+    quantity = (quantity << 7) | (byte & 0x7F);
     if ((byte & 0x80) == 0) break;
   }
+  value = quantity;
   info.eventOffset = static_cast<uint16_t>(position);
   info.trackOffset[info.currentTrack] = info.eventOffset;
-  return value;
+  return true;
 }
 
 std::optional<uint16_t> ReadBigEndian16(const LibraryState& state, uint32_t position) {

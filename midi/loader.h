@@ -22,9 +22,10 @@ inline constexpr int16_t NotMusic = -4;           // neither "MT" nor "CT", a CM
 inline constexpr uint16_t MaxTracks = 16;
 
 // A MIDI variable-length quantity at `eventOffset`; afterwards `eventOffset` and the current
-// track's `trackOffset` point past it. Bits shifted out at the top are lost. Nothing when the
-// quantity runs past the end of the image.
-std::optional<uint32_t> ReadVarLen(LibraryState& state);
+// track's `trackOffset` point past it. Bits shifted out at the top are lost. False, with nothing
+// moved, when the quantity runs past the end of the image. (A flag and an out value rather than
+// std::optional: this is the sequencer's most frequent call.)
+bool ReadVarLen(LibraryState& state, uint32_t& value);
 // Two or four bytes, most significant first, at a position in the image window.
 std::optional<uint16_t> ReadBigEndian16(const LibraryState& state, uint32_t position);
 std::optional<uint32_t> ReadBigEndian32(const LibraryState& state, uint32_t position);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "midi/loader.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "tests/support/counting_device.h"
@@ -53,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < InterruptsDriven && library.info().stopped == 0; ++i) {
       machine.advanceTo(machine.pit().nextExpiry());
     }
-    // Every step dispatches at least one event or ends a track, and every event takes a byte.
+    // Every step dispatches at least one event, every event takes a byte or ends its track, and
+    // each of the tracks may read the whole image (chunks can overlap).
     for (uint32_t steps = 0; library.info().stopped == 0; ++steps) {
-      if (steps > length + midi::DeviceCount * 16) finding("the song does not end");
+      if (steps > midi::MaxTracks * (length + 1)) finding("the song does not end");
       library.MidiStep();
     }
     if (library.info().songPosition != songLength) finding("the scan and the play disagree on the length");
