@@ -7,10 +7,10 @@ namespace midi {
 namespace {
 
 namespace smf_header {
-inline constexpr uint32_t Length = 4;    // u32 big-endian, the header's own length
-inline constexpr uint32_t Format = 8;    // u16
-inline constexpr uint32_t Tracks = 10;   // u16
-inline constexpr uint32_t Division = 12; // u16
+inline constexpr uint32_t Length = 4;     // u32 big-endian, the header's own length
+inline constexpr uint32_t Format = 8;     // u16
+inline constexpr uint32_t Tracks = 10;    // u16
+inline constexpr uint32_t Division = 12;  // u16
 inline constexpr uint32_t Bytes = 14;
 inline constexpr uint32_t ChunkHeaderBytes = 8;  // type and length; a chunk's length is at byte 4
 inline constexpr uint16_t TimeCodeBit = 0x8000;
@@ -27,7 +27,8 @@ inline constexpr uint32_t InstrumentBytes = 16;
 }  // namespace cmf_header
 
 uint16_t readLittleEndian16(const LibraryState& state, uint32_t position) {
-  return static_cast<uint16_t>(state.song.window[position] | (state.song.window[position + 1] << 8));
+  return static_cast<uint16_t>(state.song.window[position] |
+                               (state.song.window[position + 1] << 8));
 }
 
 // A position the image does not reach is parked at the image's end, where every read fails.

@@ -16,7 +16,7 @@ inline constexpr int16_t Loaded = 0;
 inline constexpr int16_t UnsupportedFormat = -1;  // SMF format above 1
 inline constexpr int16_t TooManyTracks = -2;      // SMF with more than 16 tracks
 inline constexpr int16_t TimeCodeDivision = -3;   // SMF division with bit 15 set
-inline constexpr int16_t NotMusic = -4;           // neither "MT" nor "CT", a CMF rate of 0, or a cut header
+inline constexpr int16_t NotMusic = -4;  // neither "MT" nor "CT", a CMF rate of 0, or a cut header
 }  // namespace load_status
 
 inline constexpr uint16_t MaxTracks = 16;

@@ -153,31 +153,31 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
   // Anything that is not a channel message (0xF1 to 0xFE, or a data byte left as the running
   // status of a damaged track) does nothing and consumes two bytes.
   switch (kind) {
-      case message_kind::NoteOff:
-        HandleNote(state, channel, first, 0);  // the release velocity is not used
-        break;
-      case message_kind::NoteOn:
-        HandleNote(state, channel, first, second);
-        break;
-      case message_kind::KeyPressure:
-        info.channelLevel[channel] = second;
-        state.callSlot(Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
-        break;
-      case message_kind::ControlChange:
-        break;  // controllers, all-notes-off included, are ignored
-      case message_kind::ProgramChange:
-        info.channelProgram[channel] = first;
-        state.callSlot(Slot::ProgramChange, {channel, first});
-        break;
-      case message_kind::ChannelPressure:
-        info.channelLevel[channel] = first;
-        state.callSlot(Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
-        break;
-      case message_kind::PitchBend:
-        state.callSlot(Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
-        break;
-      default:
-        break;
+    case message_kind::NoteOff:
+      HandleNote(state, channel, first, 0);  // the release velocity is not used
+      break;
+    case message_kind::NoteOn:
+      HandleNote(state, channel, first, second);
+      break;
+    case message_kind::KeyPressure:
+      info.channelLevel[channel] = second;
+      state.callSlot(Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
+      break;
+    case message_kind::ControlChange:
+      break;  // controllers, all-notes-off included, are ignored
+    case message_kind::ProgramChange:
+      info.channelProgram[channel] = first;
+      state.callSlot(Slot::ProgramChange, {channel, first});
+      break;
+    case message_kind::ChannelPressure:
+      info.channelLevel[channel] = first;
+      state.callSlot(Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
+      break;
+    case message_kind::PitchBend:
+      state.callSlot(Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
+      break;
+    default:
+      break;
   }
   info.eventOffset = static_cast<uint16_t>(info.eventOffset + consumed);
   saveTrackOffset(state);

@@ -9,11 +9,15 @@ namespace midi {
 using namespace timer_constants;
 
 Timer::Timer(platform::Machine& machine, MidiInfo& info, StepRoutine step)
-    : machine_(machine), info_(info), step_(std::move(step)), self_(std::make_shared<Timer*>(this)) {
-  handler_ = machine_.interrupts().defineRoutine(
-      platform::CodeArea::Program, [self = self_](platform::Registers& registers) {
-        if (*self != nullptr) (*self)->TimerInterrupt(registers);
-      });
+    : machine_(machine),
+      info_(info),
+      step_(std::move(step)),
+      self_(std::make_shared<Timer*>(this)) {
+  handler_ = machine_.interrupts().defineRoutine(platform::CodeArea::Program,
+                                                 [self = self_](platform::Registers& registers) {
+                                                   if (*self != nullptr)
+                                                     (*self)->TimerInterrupt(registers);
+                                                 });
 }
 
 Timer::~Timer() {

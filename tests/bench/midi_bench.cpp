@@ -27,7 +27,8 @@ std::vector<uint8_t> largeSong() {
       const size_t notes = rounds * NotesPerRound / 15;
       for (size_t n = 0; n < notes; ++n) {
         const auto note = static_cast<uint8_t>(36 + (n * 7 + track * 5) % 60);
-        events.noteOn(static_cast<uint32_t>(track + 1), track, note, 100).noteOn(47 - track, track, note, 0);
+        events.noteOn(static_cast<uint32_t>(track + 1), track, note, 100)
+            .noteOn(47 - track, track, note, 0);
         if (n % 16 == 0) events.controlChange(0, track, 7, static_cast<uint8_t>(n % 128));
       }
       events.endOfTrack();
@@ -40,7 +41,8 @@ std::vector<uint8_t> largeSong() {
 
 struct Fixture {
   Fixture() : song(largeSong()), library(machine, song_builder::countingDeviceTable(counts)) {
-    std::ranges::copy(song, machine.memory().bytes(ImageAddress, static_cast<uint32_t>(song.size())).begin());
+    std::ranges::copy(
+        song, machine.memory().bytes(ImageAddress, static_cast<uint32_t>(song.size())).begin());
     library.MidiOpen(0, 1, 0, 9, {});
   }
   uint32_t length() const { return static_cast<uint32_t>(song.size()); }

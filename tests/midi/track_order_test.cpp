@@ -1,11 +1,11 @@
 // The winner tree chooses the track the plain rule chooses: start with track 0, and make track k
 // the best when it has not ended and its time is below the best's.
 
+#include "midi/track_order.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "midi/track_order.h"
 
 namespace midi_test {
 namespace {
