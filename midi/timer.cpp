@@ -80,6 +80,7 @@ void Timer::TimerArm(uint16_t ticks) {
   halted_ = 0;
 }
 
+// Entered holding the interrupt flag, which the machine keeps held until the handler returns.
 void Timer::TimerInterrupt(platform::Registers& registers) {
   const uint32_t sum = uint32_t{accumulator_} + divisor_;
   accumulator_ = static_cast<uint16_t>(sum);
