@@ -2,7 +2,6 @@
 // options and builds the play list on its first call; LoadFile reads a response file into the
 // play list or a music file into the image buffer.
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 
