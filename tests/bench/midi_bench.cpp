@@ -40,7 +40,7 @@ std::vector<uint8_t> largeSong() {
 }
 
 struct Fixture {
-  Fixture() : song(largeSong()), library(machine, song_builder::countingDeviceTable(counts)) {
+  Fixture() : song(largeSong()), library(machine, test_support::countingDeviceTable(counts)) {
     std::ranges::copy(
         song, machine.memory().bytes(ImageAddress, static_cast<uint32_t>(song.size())).begin());
     library.MidiOpen(0, 1, 0, 9, {});
@@ -49,7 +49,7 @@ struct Fixture {
 
   std::vector<uint8_t> song;
   platform::Machine machine;
-  song_builder::SlotCounts counts;
+  test_support::SlotCounts counts;
   midi::Library library;
 };
 

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > LargestImage) return 0;
   const auto length = static_cast<uint32_t>(size);
   platform::Machine machine;
-  song_builder::SlotCounts counts;
-  midi::Library library(machine, song_builder::countingDeviceTable(counts));
+  test_support::SlotCounts counts;
+  midi::Library library(machine, test_support::countingDeviceTable(counts));
 
   auto region = machine.memory().bytes(
       {0, static_cast<uint16_t>(ImageAddress.segment - Guard / 16)}, 2 * Guard + Guard);

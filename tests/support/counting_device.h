@@ -6,7 +6,7 @@
 
 #include "midi/device_table.h"
 
-namespace song_builder {
+namespace test_support {
 
 struct SlotCounts {
   std::array<uint64_t, midi::SlotCount> calls{};
@@ -36,4 +36,4 @@ inline midi::MidiDeviceTable countingDeviceTable(SlotCounts& counts) {
   return {device, device};
 }
 
-}  // namespace song_builder
+}  // namespace test_support
