@@ -1,0 +1,69 @@
+#include "platform/audio_file_writer.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+std::optional<int> formatForExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  if (extension == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  return std::nullopt;
+}
+
+}  // namespace
+
+AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t rate) {
+  const std::optional<int> format = formatForExtension(path);
+  if (!format) {
+    return {nullptr, "cannot write sound to " + path + ": the name must end in .wav or .flac"};
+  }
+  if (rate == 0 || rate > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
+    return {nullptr, "cannot write sound to " + path + ": no such sample rate"};
+  }
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(rate);
+  info.channels = 1;
+  info.format = *format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) {
+    return {nullptr, "cannot write sound to " + path + ": " + sf_strerror(nullptr)};
+  }
+  return {std::unique_ptr<AudioFileWriter>(new AudioFileWriter(file, path)), {}};
+}
+
+AudioFileWriter::~AudioFileWriter() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+void AudioFileWriter::consume(std::span<const int16_t> samples) {
+  if (file_ == nullptr || !error_.empty() || samples.empty()) return;
+  const auto count = static_cast<sf_count_t>(samples.size());
+  if (sf_write_short(file_, samples.data(), count) != count) {
+    error_ = "cannot write sound to " + path_ + ": " + sf_strerror(file_);
+    return;
+  }
+  samplesWritten_ += samples.size();
+}
+
+std::string AudioFileWriter::close() {
+  if (file_ != nullptr) {
+    if (sf_close(file_) != 0 && error_.empty()) {
+      error_ = "cannot complete sound file " + path_;
+    }
+    file_ = nullptr;
+  }
+  return error_;
+}
+
+}  // namespace platform
