@@ -1,13 +1,30 @@
 #pragma once
-// ZOBRIK-ADLIB: the FM driver behind devices 0 and 1. One Driver per program.
+// ZOBRIK-ADLIB: the FM driver behind devices 0 and 1. It drives the OPL2 of an AdLib card through a
+// shadow copy of its registers: card detection and reset, notes, pitch and levels per voice,
+// instrument records and the two patch tables, CMF instruments, percussion mode.
 //
-// (Until the driver is built, both devices' Open refuses as a card that is not found would.)
+// One Driver per program; its members are the driver's whole state. MIDI channel n plays on voice n:
+// voices 0 to 8 in melodic mode, 0 to 5 plus the rhythm voices 6 (bass drum), 7 (snare drum),
+// 8 (tom-tom), 9 (top cymbal) and 10 (hi-hat) in percussive mode.
+//
+// Every public entry holds the CPU interrupt flag for its whole run, so the main program's calls
+// (SetLevel through MidiSetChannelVolume, the patch-map select, the player's silencing writes) never
+// interleave with the sequencer step that the timer interrupt runs. The flag nests, so the step,
+// which already holds it, pays nothing but the nesting count.
+//
+// Statuses: 0 (or another non-negative value) for success, -1 for failure; the device records
+// return the refused flag beside every -1.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "midi/device_table.h"
 #include "midi/song_context.h"
+#include "platform/far_pointer.h"
+#include "platform/interrupt_flag.h"
 
 namespace platform {
 class Machine;
@@ -15,24 +32,189 @@ class Machine;
 
 namespace adlib {
 
+inline constexpr int16_t Success = 0;
+inline constexpr int16_t Failure = -1;
+
+inline constexpr uint16_t DefaultPort = 0x388;
+inline constexpr size_t VoiceCount = 11;
+inline constexpr size_t RegisterCount = 256;
+
+// The parameters of one operator in an instrument record, in the record's byte order.
+enum class Parameter : uint8_t {
+  Ksl,           // key scale level 0-3
+  Multiple,      // frequency multiple 0-15
+  Feedback,      // 0-7, operator 1's value only is used
+  Attack,        // 0-15
+  SustainLevel,  // 0-15
+  Sustaining,    // 1: the envelope holds at the sustain level
+  Decay,         // 0-15
+  Release,       // 0-15
+  TotalLevel,    // attenuation 0 (loudest) to 63
+  Am,            // amplitude modulation 0-1
+  Vibrato,       // 0-1
+  Ksr,           // key scale rate 0-1
+  Connection,    // operator 1's value only: 1 frequency modulation, 0 additive
+};
+inline constexpr size_t ParameterCount = 13;
+
+// 28 bytes of OPL2 operator parameters: operator 1 (the modulator of a two-operator voice, the only
+// operator of a single-operator rhythm voice), operator 2 (the carrier), the two waveforms.
+struct InstrumentRecord {
+  using Operator = std::array<uint8_t, ParameterCount>;
+
+  Operator operator1;
+  Operator operator2;
+  uint8_t waveform1;
+  uint8_t waveform2;
+
+  static constexpr size_t index(Parameter parameter) { return static_cast<size_t>(parameter); }
+  constexpr uint8_t op1(Parameter parameter) const { return operator1[index(parameter)]; }
+  constexpr uint8_t op2(Parameter parameter) const { return operator2[index(parameter)]; }
+
+  friend constexpr bool operator==(const InstrumentRecord&, const InstrumentRecord&) = default;
+};
+
+static_assert(sizeof(InstrumentRecord) == 28);
+static_assert(offsetof(InstrumentRecord, operator1) == 0);
+static_assert(offsetof(InstrumentRecord, operator2) == 13);
+static_assert(offsetof(InstrumentRecord, waveform1) == 26);
+static_assert(offsetof(InstrumentRecord, waveform2) == 27);
+
+struct PatchBank;
+struct OperatorPair;
+struct OperatorFieldWriter;
+using KeyMap = std::array<uint8_t, 47>;
+
 class Driver {
  public:
   explicit Driver(platform::Machine& machine);
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  ~Driver();
 
-  // ZOBRIK-MIDI tells the driver where its song state lives.
+  // ZOBRIK-MIDI tells the driver where its song state lives. Without it the driver sees no CMF
+  // file, free programs and no percussion channel.
   void connect(const midi::SongContext* song) { song_ = song; }
 
   // The device records of the device table: device 0 melodic, device 1 percussive.
   midi::MidiDevice melodicDevice();
   midi::MidiDevice percussiveDevice();
 
+  // Port, waits and the register image.
+  int16_t AdlibSetPort(uint16_t port);
+  int16_t AdlibSetDelay(uint16_t value);
+  // Mode 1 loads the image into the chip (its byte 255 is the delay selector); any other mode saves
+  // the shadow into it.
+  void AdlibRegisterImage(std::span<uint8_t, RegisterCount> buffer, uint16_t mode);
+
+  // Detection and the Open slots; `params` is the device parameter block, whose first word is the
+  // card's port (zero or below keeps the current one).
+  int16_t AdlibDetect();
+  int16_t AdlibOpenMelodic(platform::FarPtr params);
+  int16_t AdlibOpenPercussive(platform::FarPtr params);
+  uint16_t AdlibGetVersion() const { return 0x0200; }
+
+  // Field writers: the low byte of `values` is for operator 1, the high byte for operator 2; a byte
+  // with bit 7 set leaves its operator alone (except for the waveform).
+  int16_t AdlibSetAm(uint16_t voice, uint16_t values);
+  int16_t AdlibSetVibrato(uint16_t voice, uint16_t values);
+  int16_t AdlibSetSustaining(uint16_t voice, uint16_t values);
+  int16_t AdlibSetKsr(uint16_t voice, uint16_t values);
+  int16_t AdlibSetMultiple(uint16_t voice, uint16_t values);
+  int16_t AdlibSetKsl(uint16_t voice, uint16_t values);
   int16_t AdlibSetTotalLevel(uint16_t voice, uint16_t values);
-  // A sequencer-specific event for the AdLib card; `data` starts after the 00h 00h 3Fh identifier.
+  int16_t AdlibSetAttack(uint16_t voice, uint16_t values);
+  int16_t AdlibSetDecay(uint16_t voice, uint16_t values);
+  int16_t AdlibSetSustainLevel(uint16_t voice, uint16_t values);
+  int16_t AdlibSetRelease(uint16_t voice, uint16_t values);
+  int16_t AdlibSetWaveform(uint16_t voice, uint16_t values);
+  // Channel registers of voices 0 to 8 whatever the mode; only the low byte counts.
+  int16_t AdlibSetFeedback(uint16_t voice, uint16_t value);
+  int16_t AdlibSetConnection(uint16_t voice, uint16_t value);
+
+  // Chip-wide switches: nonzero sets the bit.
+  int16_t AdlibSetCsm(uint16_t on);
+  int16_t AdlibSetNoteSelect(uint16_t on);
+  int16_t AdlibSetAmDepth(uint16_t on);
+  int16_t AdlibSetVibratoDepth(uint16_t on);
+  int16_t AdlibSetWaveSelect(uint16_t on);
+
+  // Notes, pitch and levels (slots NoteOn, NoteOff, PitchBend, SetLevel).
+  int16_t AdlibNoteOn(uint16_t channel, uint16_t note);
+  int16_t AdlibNoteOff(uint16_t channel, uint16_t note);
+  int16_t AdlibPitchBend(uint16_t channel, uint16_t value);
+  int16_t AdlibSetLevel(uint16_t channel, uint16_t note, uint16_t level);
+  int16_t AdlibSetBendRange(uint16_t semitones);
+
+  // Instruments and patch maps (slots ProgramChange and Control).
+  int16_t AdlibSetInstrument(uint16_t voice, const InstrumentRecord& record);
+  int16_t AdlibProgramChange(uint16_t channel, uint16_t program);
+  // Map 0 General MIDI, map 1 MT-32: the address of the selected table's header in machine memory.
+  std::optional<platform::FarPtr> AdlibSelectPatchMap(uint16_t map);
+  // A sequencer-specific event for the AdLib card; `data` starts after the 00h 00h 3Fh identifier
+  // and runs to the end of the event.
   void AdlibSequencerEvent(std::span<const uint8_t> data);
 
+  // Percussion mode: nonzero selects rhythm mode.
+  int16_t AdlibSetMode(uint16_t percussive);
+
+  // The machine address of the two patch tables, General MIDI first (null if DOS had no room).
+  platform::FarPtr patchTables() const { return patchTables_; }
+
  private:
+  [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
+
+  // Register access.
+  void WriteRegister(uint8_t reg, uint8_t value, uint8_t field);
+  int16_t WriteOperatorField(uint16_t voice, uint16_t values, uint8_t registerBase, uint8_t field);
+  void passTime(int statusReads);
+  uint8_t delaySelector() const { return registerShadow_[RegisterCount - 1]; }
+  int16_t writeFields(const OperatorFieldWriter& writer, uint16_t voice, uint16_t values);
+  int16_t writeSwitch(uint8_t reg, uint8_t bit, uint8_t field, uint16_t on);
+  int16_t open(platform::FarPtr params);
+
+  // Voices.
+  int16_t SetVoicePitch(uint16_t voice, uint16_t semitone, uint16_t keyMode, uint16_t bend,
+                        uint16_t range);
+  int16_t WriteFNumber(uint16_t voice, uint16_t fnumber);
+  int16_t WriteBlock(uint16_t voice, uint16_t block);
+  int16_t SetKey(uint16_t voice, bool on);
+
+  // Instruments.
+  int16_t LoadCmfInstrument(uint16_t channel, uint16_t program);
+  void copyPatchTablesToMemory();
+
+  // Percussion.
+  uint16_t MapPercussionKey(uint16_t note, uint16_t channel) const;
+
+  const midi::MidiInfo* info() const { return song_ ? song_->info : nullptr; }
+
   platform::Machine& machine_;
   const midi::SongContext* song_ = nullptr;
+
+  // Register access.
+  uint16_t ioPort_ = DefaultPort;
+  std::array<uint8_t, RegisterCount> registerShadow_{};  // byte 255: the delay selector
+  std::span<const OperatorPair> operatorTable_;
+  uint8_t maxVoice_ = 8;
+  bool skipOperator1_ = false;
+  bool skipOperator2_ = false;
+
+  // Voices.
+  std::array<uint16_t, VoiceCount> voiceNote_{};
+  std::array<uint16_t, VoiceCount> voiceBend_{};
+  std::array<uint16_t, VoiceCount> voiceLevels_{};
+  std::array<uint8_t, VoiceCount> voiceConnection_{};
+  uint16_t bendRange_ = 1;
+
+  // Instruments.
+  const PatchBank* currentPatchTable_;
+  const KeyMap* currentKeyMap_;
+  InstrumentRecord cmfInstrumentBuffer_{};
+  platform::FarPtr patchTables_{};
+
+  // Percussion.
+  bool percussiveMode_ = false;
 };
 
 }  // namespace adlib

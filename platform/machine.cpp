@@ -9,7 +9,8 @@ Machine::Machine(MachineConfig config)
       pic_(io_),
       pit_(io_, clock_),
       keyboard_(*this),
-      dos_(*this, std::move(config.dos)) {
+      dos_(*this, std::move(config.dos)),
+      adlibCard_(config.adlibCardPresent ? std::make_unique<AdlibCard>(io_, clock_) : nullptr) {
   installBiosTimer(*this);
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/adlib_card.h"
 #include "platform/bios_keyboard.h"
 #include "platform/dos.h"
 #include "platform/host_interface.h"
@@ -52,6 +53,8 @@ class Machine {
   Pic& pic() { return pic_; }
   BiosKeyboard& keyboard() { return keyboard_; }
   Dos& dos() { return dos_; }
+  // The AdLib card, or nullptr when the machine has none.
+  AdlibCard* adlibCard() { return adlibCard_.get(); }
 
   // Port access by the program. A read by the main program costs it a little machine time.
   uint8_t in8(uint16_t port);
@@ -94,6 +97,7 @@ class Machine {
   Pit pit_;
   BiosKeyboard keyboard_;
   Dos dos_;
+  std::unique_ptr<AdlibCard> adlibCard_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
   StillTime stillTime_;

@@ -1,0 +1,68 @@
+#include "adlib/register_access.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "adlib/adlib.h"
+#include "platform/machine.h"
+
+namespace adlib {
+
+void Driver::WriteRegister(uint8_t reg, uint8_t value, uint8_t field) {
+  // The chip cannot be read back: the shadow supplies the bits that this field leaves alone.
+  const uint8_t keep = FieldMask[field];
+  const auto merged = static_cast<uint8_t>((registerShadow_[reg] & keep) | (value & ~keep));
+  registerShadow_[reg] = merged;
+  const RegisterWaits waits = delaySelector() <= LongestShortDelay ? ShortWaits : LongWaits;
+  machine_.out8(ioPort_, reg);
+  passTime(waits.beforeData);
+  machine_.out8(static_cast<uint16_t>(ioPort_ + 1), merged);
+  passTime(waits.afterData);
+}
+
+void Driver::passTime(int statusReads) {
+  for (int read = 0; read < statusReads; ++read) machine_.in8(ioPort_);
+}
+
+int16_t Driver::WriteOperatorField(uint16_t voice, uint16_t values, uint8_t registerBase,
+                                   uint8_t field) {
+  const bool skip1 = std::exchange(skipOperator1_, false);
+  const bool skip2 = std::exchange(skipOperator2_, false);
+  if (voice > maxVoice_) return Failure;
+  const OperatorPair pair = operatorTable_[voice];
+  if (!skip1 && (pair.operator1 & 0x80) == 0) {
+    WriteRegister(static_cast<uint8_t>(registerBase + OperatorOffset[pair.operator1]),
+                  static_cast<uint8_t>(values), field);
+  }
+  if (!skip2 && (pair.operator2 & 0x80) == 0) {
+    WriteRegister(static_cast<uint8_t>(registerBase + OperatorOffset[pair.operator2]),
+                  static_cast<uint8_t>(values >> 8), field);
+  }
+  return Success;
+}
+
+int16_t Driver::AdlibSetPort(uint16_t port) {
+  const auto interruptsOff = holdInterrupts();
+  ioPort_ = port;
+  return Success;
+}
+
+int16_t Driver::AdlibSetDelay(uint16_t value) {
+  const auto interruptsOff = holdInterrupts();
+  registerShadow_[RegisterCount - 1] = static_cast<uint8_t>(value);
+  return Success;
+}
+
+void Driver::AdlibRegisterImage(std::span<uint8_t, RegisterCount> buffer, uint16_t mode) {
+  const auto interruptsOff = holdInterrupts();
+  if (mode != 1) {
+    std::copy(registerShadow_.begin(), registerShadow_.end(), buffer.begin());
+    return;
+  }
+  std::copy(buffer.begin(), buffer.end(), registerShadow_.begin());
+  for (unsigned reg = opl_register::First; reg <= opl_register::Last; ++reg) {
+    WriteRegister(static_cast<uint8_t>(reg), 0, field::Rewrite);
+  }
+}
+
+}  // namespace adlib
