@@ -3,8 +3,8 @@
 // happens, never at a buffer boundary. Before a write is applied, every sample before the write's
 // sample is made with the chip as it was; the write's own sample is the first that can hear it.
 // renderUpTo() makes the samples up to a clock when no write comes for a while (the host calls it
-// as the clock moves, and once at the end). Samples are mono, 16-bit signed, at the emulator's rate,
-// and go to a sink in order, in pieces of any size.
+// as the clock moves, and once at the end). Samples are mono, 16-bit signed, at the emulator's
+// rate, and go to a sink in order, in pieces of any size.
 //
 // Threads: every call comes with the machine's interrupt flag held (platform::InterruptsDisabled on
 // machine.cpu()): the card hands writes over from the interrupt or with interrupts disabled, and a

@@ -81,7 +81,8 @@ std::string VgmWriter::finish(uint64_t endClock) {
   header.endOfFileOffset = static_cast<uint32_t>(size - offsetof(vgm::Header, endOfFileOffset));
   header.version = vgm::Version;
   header.totalSamples = static_cast<uint32_t>(position_);
-  header.dataOffset = static_cast<uint32_t>(sizeof(vgm::Header) - offsetof(vgm::Header, dataOffset));
+  header.dataOffset =
+      static_cast<uint32_t>(sizeof(vgm::Header) - offsetof(vgm::Header, dataOffset));
   header.ym3812Clock = vgm::Ym3812Clock;
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(&header, sizeof header, 1, file_) != 1) {
     failed_ = true;
