@@ -6,8 +6,8 @@
 // it is clear every operator plays a sine, whatever its E0h register holds, and once it is set the
 // held waveforms sound again. Output is mono, 16-bit signed, at the rate the emulator was made for.
 //
-// Ken Silverman's emulator keeps its state in the library's globals: only one "ken" emulator may
-// exist at a time.
+// Ken Silverman's emulator keeps its state in the library's globals, so only one "ken" emulator may
+// exist at a time, and it takes an operator's waveform only at the operator's key-on.
 
 #include <cstdint>
 #include <memory>

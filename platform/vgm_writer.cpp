@@ -1,6 +1,5 @@
 #include "platform/vgm_writer.h"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -36,31 +35,33 @@ void VgmWriter::onOplWrite(const OplWrite& write) {
 }
 
 void VgmWriter::waitUntil(uint64_t sample) {
-  while (position_ < sample) {
-    const uint64_t left = sample - position_;
-    uint64_t step = 0;
-    if (left == vgm::NtscFrameSamples) {
-      put(vgm::WaitNtscFrame);
-      step = left;
-    } else if (left == vgm::PalFrameSamples) {
-      put(vgm::WaitPalFrame);
-      step = left;
-    } else if (left <= vgm::LongestShortWait) {
-      put(static_cast<uint8_t>(vgm::WaitShort + left - 1));
-      step = left;
-    } else {
-      step = std::min<uint64_t>(left, vgm::LongestWait);
-      put(vgm::Wait);
-      put(static_cast<uint8_t>(step));
-      put(static_cast<uint8_t>(step >> 8));
-    }
-    position_ += step;
+  // A write behind the log's position (only a caller without the interrupt flag makes one) goes
+  // in at the position.
+  if (sample <= position_) return;
+  while (sample - position_ > vgm::NtscFrameSamples) {
+    put(vgm::WaitNtscFrame);
+    position_ += vgm::NtscFrameSamples;
   }
+  const uint64_t left = sample - position_;
+  if (left == vgm::NtscFrameSamples) {
+    put(vgm::WaitNtscFrame);
+  } else if (left <= vgm::LongestShortWait) {
+    put(static_cast<uint8_t>(vgm::WaitShort + left - 1));
+  } else {
+    put(vgm::Wait);
+    put(static_cast<uint8_t>(left));
+    put(static_cast<uint8_t>(left >> 8));
+  }
+  position_ = sample;
+}
+
+void VgmWriter::fail() {
+  if (failure_.empty()) failure_ = errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 void VgmWriter::flush() {
   if (file_ == nullptr || pending_.empty()) return;
-  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) failed_ = true;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) fail();
   pending_.clear();
 }
 
@@ -70,7 +71,7 @@ std::string VgmWriter::finish(uint64_t endClock) {
   put(vgm::EndOfData);
   flush();
   const long size = std::ftell(file_);
-  if (size < static_cast<long>(sizeof(vgm::Header))) failed_ = true;
+  if (size < static_cast<long>(sizeof(vgm::Header))) fail();
   std::string error;
   if (position_ > std::numeric_limits<uint32_t>::max()) {
     error = "cannot complete the VGM log " + path_ + ": the run is too long for its sample count";
@@ -85,11 +86,13 @@ std::string VgmWriter::finish(uint64_t endClock) {
       static_cast<uint32_t>(sizeof(vgm::Header) - offsetof(vgm::Header, dataOffset));
   header.ym3812Clock = vgm::Ym3812Clock;
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(&header, sizeof header, 1, file_) != 1) {
-    failed_ = true;
+    fail();
   }
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) fail();
   file_ = nullptr;
-  if (failed_ && error.empty()) error = "cannot write the VGM log to " + path_;
+  if (!failure_.empty() && error.empty()) {
+    error = "cannot write the VGM log to " + path_ + ": " + failure_;
+  }
   return error;
 }
 

@@ -2,7 +2,9 @@
 // A VGM log of the card's register writes (version 1.51, one YM3812 at 3,579,545 Hz), which other
 // VGM players can play. Each write becomes a YM3812 write command after a wait that brings the log
 // to the write's sample: waits count samples at 44,100 Hz, placed by SampleClock from the machine
-// clock, so they never drift. The log begins at the clock given when it is opened and ends at the
+// clock, so they never drift. A silence is logged as waits of at most one 1/60 s frame, as most
+// VGM logs are, because some players time a long wait poorly (AdPlug's plays a one-second wait
+// 90 ms short, and frame waits within 2 ms over any length). The log begins at the clock given when it is opened and ends at the
 // clock given to finish(); it has no loop and no GD3 tag, and its bytes depend only on the writes.
 // Calls come as for SoundRenderer: in clock order, with the machine's interrupt flag held.
 
@@ -26,13 +28,10 @@ inline constexpr uint32_t Ym3812Clock = 3'579'545;
 inline constexpr uint8_t WriteYm3812 = 0x5A;    // register, value
 inline constexpr uint8_t Wait = 0x61;           // 16-bit sample count
 inline constexpr uint8_t WaitNtscFrame = 0x62;  // 735 samples
-inline constexpr uint8_t WaitPalFrame = 0x63;   // 882 samples
 inline constexpr uint8_t EndOfData = 0x66;
 inline constexpr uint8_t WaitShort = 0x70;  // 0x70 + n waits n + 1 samples, n = 0 to 15
 
 inline constexpr uint16_t NtscFrameSamples = 735;
-inline constexpr uint16_t PalFrameSamples = 882;
-inline constexpr uint16_t LongestWait = 0xFFFF;
 inline constexpr uint16_t LongestShortWait = 16;
 
 // The 1.51 header: little-endian 32-bit fields, offsets relative to the field that holds them.
@@ -93,13 +92,14 @@ class VgmWriter final : public OplWriteListener {
   void waitUntil(uint64_t sample);
   void put(uint8_t byte) { pending_.push_back(byte); }
   void flush();
+  void fail();  // keeps the reason of the first failure
 
   std::FILE* file_;
   std::string path_;
   SampleClock timing_;
   uint64_t position_ = 0;  // samples waited so far
   std::vector<uint8_t> pending_;
-  bool failed_ = false;
+  std::string failure_;
 };
 
 }  // namespace platform
