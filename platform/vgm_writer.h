@@ -4,9 +4,10 @@
 // to the write's sample: waits count samples at 44,100 Hz, placed by SampleClock from the machine
 // clock, so they never drift. A silence is logged as waits of at most one 1/60 s frame, as most
 // VGM logs are, because some players time a long wait poorly (AdPlug's plays a one-second wait
-// 90 ms short, and frame waits within 2 ms over any length). The log begins at the clock given when it is opened and ends at the
-// clock given to finish(); it has no loop and no GD3 tag, and its bytes depend only on the writes.
-// Calls come as for SoundRenderer: in clock order, with the machine's interrupt flag held.
+// 90 ms short, and frame waits within 2 ms over any length). The log begins at the clock given when
+// it is opened and ends at the clock given to finish(); it has no loop and no GD3 tag, and its
+// bytes depend only on the writes. Calls come as for SoundRenderer: in clock order, with the
+// machine's interrupt flag held.
 
 #include <cstddef>
 #include <cstdint>

@@ -58,7 +58,8 @@ TEST_P(AudioFileFormats, HoldsExactlyTheSamplesAsMono16BitAtTheRate) {
   EXPECT_EQ(info.channels, 1);
   EXPECT_EQ(info.samplerate, 44'100);
   std::vector<int16_t> back(samples.size() + 10);
-  back.resize(static_cast<size_t>(sf_read_short(file, back.data(), static_cast<sf_count_t>(back.size()))));
+  back.resize(
+      static_cast<size_t>(sf_read_short(file, back.data(), static_cast<sf_count_t>(back.size()))));
   sf_close(file);
   EXPECT_TRUE(back == samples);
 }
@@ -93,10 +94,8 @@ TEST(AudioFileWriter, RefusesBadNamesAndUnwritablePathsBeforeWriting) {
     std::string path;
     bool leavesNoFile;
   } cases[] = {
-      {folder.path("song.mp3"), true},
-      {folder.path("song"), true},
-      {folder.path("song.wav.txt"), true},
-      {folder.path("missing/song.wav"), true},
+      {folder.path("song.mp3"), true},     {folder.path("song"), true},
+      {folder.path("song.wav.txt"), true}, {folder.path("missing/song.wav"), true},
       {folder.path("folder.wav"), false},  // exists, as a folder
   };
   for (const auto& refused : cases) {

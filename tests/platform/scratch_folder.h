@@ -17,8 +17,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "ploven-" + std::to_string(::getpid()) + "-" + test->test_suite_name() +
-                       "-" + test->name();
+    std::string name =
+        "ploven-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name();
     std::replace(name.begin(), name.end(), '/', '-');  // parameterised tests
     root_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(root_);

@@ -40,7 +40,7 @@ struct Played {
 };
 
 Played play(std::string_view emulator, const std::map<int, RegisterWrites>& schedule,
-         size_t pullSamples, uint64_t totalSamples) {
+            size_t pullSamples, uint64_t totalSamples) {
   Machine machine;
   SampleStore store;
   SoundRenderer renderer(makeOplEmulator(emulator, Rate), store, machine.clock().now());

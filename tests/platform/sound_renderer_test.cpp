@@ -109,7 +109,8 @@ TEST(SoundRenderer, EachWriteLandsInTheSampleOfItsClockWhateverTheRenderingSteps
     }
     ASSERT_EQ(writeSamples.size(), writeClocks.size()) << "step " << step;
     for (size_t i = 0; i < writeClocks.size(); ++i) {
-      EXPECT_EQ(writeSamples[i], timing.sampleAt(writeClocks[i])) << "write " << i << " step " << step;
+      EXPECT_EQ(writeSamples[i], timing.sampleAt(writeClocks[i]))
+          << "write " << i << " step " << step;
     }
     EXPECT_EQ(sink.collected.size(), renderer.samplesRendered());
   }

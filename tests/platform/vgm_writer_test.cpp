@@ -145,7 +145,8 @@ TEST(VgmWriter, WritesKeepTheirExactSampleOverAnHour) {
 }
 
 TEST(VgmWriter, TheSameWritesGiveTheSameBytes) {
-  const std::vector<OplWrite> writes = {{10, 0x01, 0x20}, {90'000, 0xA0, 0x57}, {90'000, 0xB0, 0x31}};
+  const std::vector<OplWrite> writes = {
+      {10, 0x01, 0x20}, {90'000, 0xA0, 0x57}, {90'000, 0xB0, 0x31}};
   ScratchFolder first;
   const std::vector<uint8_t> once = capture(first, writes, 0, 2 * PitClockHz);
   ScratchFolder second;
