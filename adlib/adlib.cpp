@@ -11,9 +11,13 @@ namespace adlib {
 
 namespace {
 
-Driver& driverOf(void* driver) { return *static_cast<Driver*>(driver); }
+Driver& driverOf(void* driver) {
+  return *static_cast<Driver*>(driver);
+}
 
-midi::SlotResult status(int16_t value) { return {value, value < 0}; }
+midi::SlotResult status(int16_t value) {
+  return {value, value < 0};
+}
 
 midi::SlotResult openMelodic(void* driver, const midi::SlotArguments& arguments) {
   return status(driverOf(driver).AdlibOpenMelodic(arguments.pointer));
@@ -42,8 +46,7 @@ midi::SlotResult programChange(void* driver, const midi::SlotArguments& argument
 }
 
 midi::SlotResult setLevel(void* driver, const midi::SlotArguments& arguments) {
-  return status(
-      driverOf(driver).AdlibSetLevel(arguments.first, arguments.second, arguments.third));
+  return status(driverOf(driver).AdlibSetLevel(arguments.first, arguments.second, arguments.third));
 }
 
 midi::SlotResult pitchBend(void* driver, const midi::SlotArguments& arguments) {

@@ -3,14 +3,14 @@
 // shadow copy of its registers: card detection and reset, notes, pitch and levels per voice,
 // instrument records and the two patch tables, CMF instruments, percussion mode.
 //
-// One Driver per program; its members are the driver's whole state. MIDI channel n plays on voice n:
-// voices 0 to 8 in melodic mode, 0 to 5 plus the rhythm voices 6 (bass drum), 7 (snare drum),
-// 8 (tom-tom), 9 (top cymbal) and 10 (hi-hat) in percussive mode.
+// One Driver per program; its members are the driver's whole state. MIDI channel n plays on voice
+// n: voices 0 to 8 in melodic mode, 0 to 5 plus the rhythm voices 6 (bass drum), 7 (snare drum), 8
+// (tom-tom), 9 (top cymbal) and 10 (hi-hat) in percussive mode.
 //
 // Every public entry holds the CPU interrupt flag for its whole run, so the main program's calls
-// (SetLevel through MidiSetChannelVolume, the patch-map select, the player's silencing writes) never
-// interleave with the sequencer step that the timer interrupt runs. The flag nests, so the step,
-// which already holds it, pays nothing but the nesting count.
+// (SetLevel through MidiSetChannelVolume, the patch-map select, the player's silencing writes)
+// never interleave with the sequencer step that the timer interrupt runs. The flag nests, so the
+// step, which already holds it, pays nothing but the nesting count.
 //
 // Statuses: 0 (or another non-negative value) for success, -1 for failure; the device records
 // return the refused flag beside every -1.
@@ -158,9 +158,6 @@ class Driver {
   // Percussion mode: nonzero selects rhythm mode.
   int16_t AdlibSetMode(uint16_t percussive);
 
-  // The machine address of the two patch tables, General MIDI first (null if DOS had no room).
-  platform::FarPtr patchTables() const { return patchTables_; }
-
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
 
@@ -211,6 +208,7 @@ class Driver {
   const PatchBank* currentPatchTable_;
   const KeyMap* currentKeyMap_;
   InstrumentRecord cmfInstrumentBuffer_{};
+  // Both tables in machine memory, General MIDI first; null if DOS had no room.
   platform::FarPtr patchTables_{};
 
   // Percussion.

@@ -24,8 +24,7 @@ int16_t Driver::AdlibDetect() {
   const uint8_t ranOut = machine_.in8(ioPort_);
   WriteRegister(opl_register::TimerControl, MaskBothTimers, field::Plain);
   WriteRegister(opl_register::TimerControl, ResetFlags, field::Plain);
-  const bool found =
-      (ranOut & StatusFlags) == Timer1RanOut && (idle & StatusFlags) == IdleStatus;
+  const bool found = (ranOut & StatusFlags) == Timer1RanOut && (idle & StatusFlags) == IdleStatus;
   return found ? Success : Failure;
 }
 

@@ -40,11 +40,11 @@ inline constexpr OperatorFieldWriter Waveform{opl_register::Waveform, 0, field::
 inline constexpr uint16_t LastChannelVoice = 8;
 
 namespace chip_switch {
-inline constexpr uint8_t CsmBit = 0x80;         // 08h
-inline constexpr uint8_t NoteSelectBit = 0x40;  // 08h
-inline constexpr uint8_t AmDepthBit = 0x80;     // BDh
+inline constexpr uint8_t CsmBit = 0x80;           // 08h
+inline constexpr uint8_t NoteSelectBit = 0x40;    // 08h
+inline constexpr uint8_t AmDepthBit = 0x80;       // BDh
 inline constexpr uint8_t VibratoDepthBit = 0x40;  // BDh
-inline constexpr uint8_t WaveSelectBit = 0x20;  // 01h
+inline constexpr uint8_t WaveSelectBit = 0x20;    // 01h
 }  // namespace chip_switch
 
 }  // namespace adlib

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"
@@ -16,10 +15,10 @@ using ParameterWriter = int16_t (Driver::*)(uint16_t voice, uint16_t values);
 
 // The writer of each record parameter, in the record's order; the waveform writer comes last.
 constexpr std::array<ParameterWriter, ParameterCount> ParameterWriters = {
-    &Driver::AdlibSetKsl,     &Driver::AdlibSetMultiple,     &Driver::AdlibSetFeedback,
-    &Driver::AdlibSetAttack,  &Driver::AdlibSetSustainLevel, &Driver::AdlibSetSustaining,
-    &Driver::AdlibSetDecay,   &Driver::AdlibSetRelease,      &Driver::AdlibSetTotalLevel,
-    &Driver::AdlibSetAm,      &Driver::AdlibSetVibrato,      &Driver::AdlibSetKsr,
+    &Driver::AdlibSetKsl,       &Driver::AdlibSetMultiple,     &Driver::AdlibSetFeedback,
+    &Driver::AdlibSetAttack,    &Driver::AdlibSetSustainLevel, &Driver::AdlibSetSustaining,
+    &Driver::AdlibSetDecay,     &Driver::AdlibSetRelease,      &Driver::AdlibSetTotalLevel,
+    &Driver::AdlibSetAm,        &Driver::AdlibSetVibrato,      &Driver::AdlibSetKsr,
     &Driver::AdlibSetConnection};
 
 static_assert(std::endian::native == std::endian::little,
@@ -42,8 +41,8 @@ int16_t Driver::AdlibSetInstrument(uint16_t voice, const InstrumentRecord& recor
     return AdlibSetWaveform(voice, record.waveform1);
   }
   for (size_t i = 0; i < ParameterCount; ++i) {
-    (this->*ParameterWriters[i])(voice,
-                                 static_cast<uint16_t>(record.operator2[i] << 8 | record.operator1[i]));
+    (this->*ParameterWriters[i])(
+        voice, static_cast<uint16_t>(record.operator2[i] << 8 | record.operator1[i]));
   }
   return AdlibSetWaveform(voice, static_cast<uint16_t>(record.waveform2 << 8 | record.waveform1));
 }
@@ -80,11 +79,11 @@ std::optional<platform::FarPtr> Driver::AdlibSelectPatchMap(uint16_t map) {
     case patch_map::GeneralMidi:
       currentPatchTable_ = &BuiltInPatchTables.generalMidi;
       currentKeyMap_ = &KeyMapGM;
-      return patchTables_ + offsetof(PatchTables, generalMidi);
+      return patchTables_ + static_cast<uint16_t>(offsetof(PatchTables, generalMidi));
     case patch_map::Mt32:
       currentPatchTable_ = &BuiltInPatchTables.mt32;
       currentKeyMap_ = &KeyMapMT32;
-      return patchTables_ + offsetof(PatchTables, mt32);
+      return patchTables_ + static_cast<uint16_t>(offsetof(PatchTables, mt32));
     default:
       return std::nullopt;
   }

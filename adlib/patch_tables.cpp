@@ -14,6 +14,7 @@ constexpr std::array<InstrumentRecord, ProgramCount> GenmidiInstruments = {{
 #include "adlib/genmidi_instruments.inc"
 }};
 
+// clang-format off
 constexpr std::array<std::string_view, ProgramCount> GeneralMidiNames = {
     "ACOUSTIC GRAND PIANO", "BRITE ACOUSTIC PIANO", "ELECTRIC GRAND PIANO", "HONKEYTONK",
     "ELECTRIC PIANO 1", "ELECTRIC PIANO 2", "HARPSICHORD", "CLAVI", "CELESTA", "GLOCKENSPIEL",
@@ -37,9 +38,10 @@ constexpr std::array<std::string_view, ProgramCount> GeneralMidiNames = {
     "BAG PIPE", "FIDDLE", "SHANAI", "TINKLE BELL", "AGOGO", "STEEL DRUMS", "WOOD BLOCK",
     "TAIKO DRUM", "MELODIC TOM", "SYNTH DRUM", "REVERSE CYMBAL", "GUITAR FRET NOISE",
     "BREATH NOISE", "LOSTINSPACE", "BIRD TWEET", "TELEPHONE RING", "HELICOPTER", "APPLAUSE",
-    "GUNSHOT",
-};
+    "GUNSHOT"};
+// clang-format on
 
+// clang-format off
 constexpr std::array<std::string_view, ProgramCount> Mt32Names = {
     "ACOUPIANO1", "ACOUPIANO2", "ACOUPIANO3", "ELECPIANO1", "ELECPIANO2", "ELECPIANO3",
     "ELECPIANO4", "HONKEYTONK", "ELECORGAN1", "ELECORGAN2", "ELECORGAN3", "ELECORGAN4",
@@ -58,53 +60,78 @@ constexpr std::array<std::string_view, ProgramCount> Mt32Names = {
     "VIBES2", "SYNMALLET", "WINDBELL", "GLOCK", "TUBEBELL", "XYLOPHONE", "MARIMBA", "SWEEP",
     "MARTIAN", "TWILIGHTZONE", "NOTONE", "LOSTINSPACE", "TRIANGLE", "STEELDRUM", "SIMMONSSNARE",
     "RAPSCRATCH", "BIRDTWEET", "OBERHEIM", "NOISE", "LOGDRUM", "KOTO", "JUMP", "JEWSHARP",
-    "HELICOPTER", "BELL", "BASSDRUM1", "BASSDRUM2", "BANJO", "ANALOGSYNTH", "WOW",
-};
+    "HELICOPTER", "BELL", "BASSDRUM1", "BASSDRUM2", "BANJO", "ANALOGSYNTH", "WOW"};
+// clang-format on
 
-struct GivenRecord {
+// The records fixed by hand; they take the place of the converted ones of their programs.
+struct FixedRecord {
   uint8_t program;
   InstrumentRecord record;
 };
 
-constexpr std::array<GivenRecord, 6> GeneralMidiGiven = {{
-    {0, {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
-    {16, {{3, 8, 0, 15, 14, 1, 8, 5, 15, 0, 0, 0, 1}, {0, 1, 0, 12, 15, 1, 0, 15, 0, 0, 0, 0, 0}, 0, 0}},
+constexpr std::array<FixedRecord, 6> GeneralMidiFixedRecords = {{
+    {0,
+     {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
+    {16,
+     {{3, 8, 0, 15, 14, 1, 8, 5, 15, 0, 0, 0, 1},
+      {0, 1, 0, 12, 15, 1, 0, 15, 0, 0, 0, 0, 0},
+      0,
+      0}},
     {40, {{0, 1, 7, 5, 0, 1, 1, 3, 28, 0, 1, 1, 1}, {0, 1, 0, 5, 6, 1, 4, 7, 0, 0, 0, 0, 0}, 0, 0}},
-    {47, {{0, 0, 0, 10, 4, 0, 8, 12, 11, 0, 0, 0, 1}, {0, 0, 47, 13, 4, 0, 6, 15, 0, 0, 0, 0, 1}, 0, 0}},
-    {73, {{0, 1, 3, 7, 8, 1, 7, 15, 22, 0, 0, 0, 1}, {2, 1, 0, 6, 2, 1, 0, 10, 0, 1, 0, 0, 0}, 0, 0}},
-    {127, {{2, 3, 7, 15, 2, 0, 15, 1, 12, 0, 0, 1, 1}, {2, 1, 0, 15, 0, 0, 15, 3, 0, 0, 0, 1, 0}, 0, 0}},
+    {47,
+     {{0, 0, 0, 10, 4, 0, 8, 12, 11, 0, 0, 0, 1},
+      {0, 0, 47, 13, 4, 0, 6, 15, 0, 0, 0, 0, 1},
+      0,
+      0}},
+    {73,
+     {{0, 1, 3, 7, 8, 1, 7, 15, 22, 0, 0, 0, 1}, {2, 1, 0, 6, 2, 1, 0, 10, 0, 1, 0, 0, 0}, 0, 0}},
+    {127,
+     {{2, 3, 7, 15, 2, 0, 15, 1, 12, 0, 0, 1, 1}, {2, 1, 0, 15, 0, 0, 15, 3, 0, 0, 0, 1, 0}, 0, 0}},
 }};
 
-constexpr std::array<GivenRecord, 2> Mt32Given = {{
-    {0, {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
-    {32, {{1, 6, 4, 15, 1, 0, 10, 1, 29, 0, 0, 1, 1}, {0, 1, 0, 15, 15, 1, 1, 1, 1, 1, 1, 0, 0}, 0, 0}},
+constexpr std::array<FixedRecord, 2> Mt32FixedRecords = {{
+    {0,
+     {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
+    {32,
+     {{1, 6, 4, 15, 1, 0, 10, 1, 29, 0, 0, 1, 1}, {0, 1, 0, 15, 15, 1, 1, 1, 1, 1, 1, 0, 0}, 0, 0}},
 }};
 
 // For each MT-32 program, the General MIDI program of the nearest instrument, or OwnRecord for the
-// programs whose record is given. Where no General MIDI instrument is the same, the nearest sound
-// was chosen: the bass drums take the timpani (which carries the bass drum's parameters) and the
-// taiko, the noises take the breath noise.
+// programs whose record is fixed by hand. Where no General MIDI instrument is the same, the nearest
+// sound was chosen: the bass drums take the timpani (which carries the bass drum's parameters) and
+// the taiko, the noises take the breath noise.
 constexpr uint8_t OwnRecord = 0xFF;
+// clang-format off
 constexpr std::array<uint8_t, ProgramCount> Mt32NearestGeneralMidi = {
-    OwnRecord, 1, 2, 4, 5, 4, 5, 3, 16, 17, 18, 16, 19, 19, 20, 21,  // 0 to 15
-    6, 6, 6, 7, 7, 7, 8, 8, 62, 63, 62, 63, 38, 39, 38, 39,  // 16 to 31
-    OwnRecord, 89, 52, 98, 97, 99, 88, 85, 102, 96, 68, 75, 81, 100, 91, 80,  // 32 to 47
-    48, 49, 50, 45, 40, 40, 42, 42, 43, 46, 46, 24, 25, 26, 27, 104,  // 48 to 63
-    32, 32, 33, 34, 36, 37, 35, 35, 73, 73, 72, 72, 74, 75, 64, 65,  // 64 to 79
-    66, 67, 71, 71, 68, 69, 70, 22, 56, 56, 57, 57, 60, 60, 58, 61,  // 80 to 95
-    61, 11, 11, 98, 112, 9, 14, 13, 12, 95, 103, 101, 121, 122, 112, 114,  // 96 to 111
-    118, 120, 123, 90, 121, 115, 107, 62, 106, 125, 14, 47, 116, 105, 81, 86,  // 112 to 127
+    OwnRecord, 1, 2, 4, 5, 4, 5, 3,  // 0 to 7
+    16, 17, 18, 16, 19, 19, 20, 21,  // 8 to 15
+    6, 6, 6, 7, 7, 7, 8, 8,  // 16 to 23
+    62, 63, 62, 63, 38, 39, 38, 39,  // 24 to 31
+    OwnRecord, 89, 52, 98, 97, 99, 88, 85,  // 32 to 39
+    102, 96, 68, 75, 81, 100, 91, 80,  // 40 to 47
+    48, 49, 50, 45, 40, 40, 42, 42,  // 48 to 55
+    43, 46, 46, 24, 25, 26, 27, 104,  // 56 to 63
+    32, 32, 33, 34, 36, 37, 35, 35,  // 64 to 71
+    73, 73, 72, 72, 74, 75, 64, 65,  // 72 to 79
+    66, 67, 71, 71, 68, 69, 70, 22,  // 80 to 87
+    56, 56, 57, 57, 60, 60, 58, 61,  // 88 to 95
+    61, 11, 11, 98, 112, 9, 14, 13,  // 96 to 103
+    12, 95, 103, 101, 121, 122, 112, 114,  // 104 to 111
+    118, 120, 123, 90, 121, 115, 107, 62,  // 112 to 119
+    106, 125, 14, 47, 116, 105, 81, 86,  // 120 to 127
 };
+// clang-format on
 
-constexpr bool ownRecordsAreGiven() {
+constexpr bool ownRecordsAreFixed() {
   for (size_t program = 0; program < ProgramCount; ++program) {
-    const bool given = std::any_of(Mt32Given.begin(), Mt32Given.end(),
-                                   [program](const GivenRecord& g) { return g.program == program; });
-    if (given != (Mt32NearestGeneralMidi[program] == OwnRecord)) return false;
+    const bool fixed =
+        std::any_of(Mt32FixedRecords.begin(), Mt32FixedRecords.end(),
+                    [program](const FixedRecord& g) { return g.program == program; });
+    if (fixed != (Mt32NearestGeneralMidi[program] == OwnRecord)) return false;
   }
   return true;
 }
-static_assert(ownRecordsAreGiven());
+static_assert(ownRecordsAreFixed());
 
 template <size_t Length>
 constexpr std::array<char, Length> padded(std::string_view text) {
@@ -115,8 +142,8 @@ constexpr std::array<char, Length> padded(std::string_view text) {
   return field;
 }
 
-constexpr const InstrumentRecord* givenRecord(std::span<const GivenRecord> given, size_t program) {
-  for (const GivenRecord& g : given) {
+constexpr const InstrumentRecord* fixedRecord(std::span<const FixedRecord> fixed, size_t program) {
+  for (const FixedRecord& g : fixed) {
     if (g.program == program) return &g.record;
   }
   return nullptr;
@@ -132,14 +159,14 @@ constexpr PatchBank header(std::string_view tableName) {
 constexpr PatchTables build() {
   PatchTables tables{header("PATCHES_GM"), header("PATCHES_MT32")};
   for (size_t program = 0; program < ProgramCount; ++program) {
-    const InstrumentRecord* given = givenRecord(GeneralMidiGiven, program);
+    const InstrumentRecord* fixed = fixedRecord(GeneralMidiFixedRecords, program);
     tables.generalMidi.records[program] = {padded<PatchNameLength>(GeneralMidiNames[program]),
-                                           given ? *given : GenmidiInstruments[program]};
+                                           fixed ? *fixed : GenmidiInstruments[program]};
   }
   for (size_t program = 0; program < ProgramCount; ++program) {
-    const InstrumentRecord* given = givenRecord(Mt32Given, program);
+    const InstrumentRecord* fixed = fixedRecord(Mt32FixedRecords, program);
     const InstrumentRecord& nearest =
-        given ? *given : tables.generalMidi.records[Mt32NearestGeneralMidi[program]].instrument;
+        fixed ? *fixed : tables.generalMidi.records[Mt32NearestGeneralMidi[program]].instrument;
     tables.mt32.records[program] = {padded<PatchNameLength>(Mt32Names[program]), nearest};
   }
   return tables;

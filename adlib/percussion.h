@@ -35,12 +35,24 @@ inline constexpr std::array<InstrumentRecord, 5> RhythmInstruments = {{
 inline constexpr uint16_t FirstMappedKey = 35;
 inline constexpr uint16_t LastMappedKey = 81;
 
+// clang-format off
 inline constexpr KeyMap KeyMapGM = {
-    6, 6, 8, 7, 8, 7, 8, 10, 8, 10, 8, 10, 8, 8, 9, 8, 9, 9, 9, 10, 9, 9, 9, 8,
-    9, 8, 8, 8, 8, 8, 10, 10, 7, 7, 8, 10, 10, 9, 10, 9, 8, 8, 8, 8, 8, 10, 10};
+    6, 6, 8, 7, 8, 7, 8, 10,  // notes 35 to 42
+    8, 10, 8, 10, 8, 8, 9, 8,  // notes 43 to 50
+    9, 9, 9, 10, 9, 9, 9, 8,  // notes 51 to 58
+    9, 8, 8, 8, 8, 8, 10, 10,  // notes 59 to 66
+    7, 7, 8, 10, 10, 9, 10, 9,  // notes 67 to 74
+    8, 8, 8, 8, 8, 10, 10,  // notes 75 to 81
+};
 
 inline constexpr KeyMap KeyMapMT32 = {
-    6, 6, 10, 7, 10, 7, 6, 10, 6, 10, 8, 10, 8, 8, 9, 8, 9, 10, 10, 10, 10, 10, 10, 10,
-    10, 8, 8, 10, 8, 8, 8, 8, 8, 8, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    6, 6, 10, 7, 10, 7, 6, 10,  // notes 35 to 42
+    6, 10, 8, 10, 8, 8, 9, 8,  // notes 43 to 50
+    9, 10, 10, 10, 10, 10, 10, 10,  // notes 51 to 58
+    10, 8, 8, 10, 8, 8, 8, 8,  // notes 59 to 66
+    8, 8, 10, 10, 10, 10, 10, 10,  // notes 67 to 74
+    10, 10, 10, 10, 10, 10, 10,  // notes 75 to 81
+};
+// clang-format on
 
 }  // namespace adlib

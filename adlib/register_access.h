@@ -84,17 +84,19 @@ inline constexpr std::array<OperatorPair, 9> MelodicOperators = {
     {{0, 3}, {1, 4}, {2, 5}, {6, 9}, {7, 10}, {8, 11}, {12, 15}, {13, 16}, {14, 17}}};
 
 // Voices 6 to 10 are the rhythm instruments: bass drum, snare, tom-tom, top cymbal, hi-hat.
-inline constexpr std::array<OperatorPair, 11> PercussiveOperators = {{{0, 3},
-                                                                      {1, 4},
-                                                                      {2, 5},
-                                                                      {6, 9},
-                                                                      {7, 10},
-                                                                      {8, 11},
-                                                                      {12, 15},
-                                                                      {16, NoOperator},
-                                                                      {14, NoOperator},
-                                                                      {17, NoOperator},
-                                                                      {13, NoOperator}}};
+inline constexpr std::array<OperatorPair, 11> PercussiveOperators = {{
+    {0, 3},
+    {1, 4},
+    {2, 5},
+    {6, 9},
+    {7, 10},
+    {8, 11},
+    {12, 15},          // bass drum
+    {16, NoOperator},  // snare drum
+    {14, NoOperator},  // tom-tom
+    {17, NoOperator},  // top cymbal
+    {13, NoOperator},  // hi-hat
+}};
 
 // The status reads that pass the time of one register write: before and after the data write.
 struct RegisterWaits {

@@ -13,8 +13,8 @@ int16_t Driver::AdlibNoteOn(uint16_t channel, uint16_t note) {
   const auto interruptsOff = holdInterrupts();
   if (channel > maxVoice_) return Failure;
   const uint16_t voice = MapPercussionKey(note, channel);
-  const auto semitone = static_cast<uint16_t>(
-      std::clamp(static_cast<int>(note) - NoteOffset, 0, SemitoneCount - 1));
+  const auto semitone =
+      static_cast<uint16_t>(std::clamp(static_cast<int>(note) - NoteOffset, 0, SemitoneCount - 1));
   // No key off comes first: a voice still sounding glides to the new pitch without a new attack.
   if (percussiveMode_ && voice > LastChannelVoice) {
     SetKey(voice, true);  // the top cymbal and hi-hat take their pitch from channels 8 and 7

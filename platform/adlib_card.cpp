@@ -30,7 +30,9 @@ void AdlibCard::addListener(OplWriteListener* listener) {
   }
 }
 
-void AdlibCard::removeListener(OplWriteListener* listener) { std::erase(listeners_, listener); }
+void AdlibCard::removeListener(OplWriteListener* listener) {
+  std::erase(listeners_, listener);
+}
 
 uint8_t AdlibCard::readStatus() {
   cardTime_ = std::max(cardTime_ + StatusReadClocks, clock_.now());

@@ -34,6 +34,14 @@ class ProgressMonitor {
   virtual void entryPosition(uint32_t positionTicks) = 0;
 };
 
+// Who wants to know when the program sets a video mode: a screenshot of the picture as it stood
+// when the program returned to text mode, a window that closes then.
+class DisplayObserver {
+ public:
+  virtual ~DisplayObserver() = default;
+  virtual void beforeModeSet(Machine& machine, uint8_t mode) = 0;
+};
+
 // A machine nobody drives: time stands still and no input arrives (tests that drive the clock).
 class StillTime final : public MainProgramTime {
  public:
@@ -44,6 +52,11 @@ class NoInput final : public InputSource {
  public:
   void beforeKeyboardService(Machine&) override {}
   void beforeMouseService(Machine&) override {}
+};
+
+class NoDisplayObserver final : public DisplayObserver {
+ public:
+  void beforeModeSet(Machine&, uint8_t) override {}
 };
 
 class NoProgress final : public ProgressMonitor {

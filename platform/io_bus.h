@@ -2,9 +2,9 @@
 // The I/O port space: each device claims its ports with an IoPort handle, which gives them back
 // when it goes away. A port that nobody answers floats: reads give FFh, writes go nowhere.
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -24,7 +24,8 @@ class IoBus {
     PortReader reader;
     PortWriter writer;
   };
-  std::array<Handlers, 0x10000> handlers_{};
+  // One entry per port, on the heap: the table is too large for a machine on the stack.
+  std::vector<Handlers> handlers_ = std::vector<Handlers>(0x10000);
 };
 
 // RAII claim of a range of ports on a bus.

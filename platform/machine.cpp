@@ -11,6 +11,12 @@ Machine::Machine(MachineConfig config)
       keyboard_(*this),
       dos_(*this, std::move(config.dos)),
       adlibCard_(config.adlibCardPresent ? std::make_unique<AdlibCard>(io_, clock_) : nullptr) {
+  if (config.adapter != AdapterKind::None) {
+    const auto generation =
+        config.adapter == AdapterKind::Vga ? VgaGeneration::Vga : VgaGeneration::Ega;
+    adapter_ = std::make_unique<VgaAdapter>(generation, memory_, io_, clock_);
+  }
+  video_ = std::make_unique<BiosVideo>(*this);
   installBiosTimer(*this);
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });
 }

@@ -7,6 +7,7 @@
 
 #include "platform/adlib_card.h"
 #include "platform/bios_keyboard.h"
+#include "platform/bios_video.h"
 #include "platform/dos.h"
 #include "platform/host_interface.h"
 #include "platform/interrupt_flag.h"
@@ -16,6 +17,7 @@
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/vga_adapter.h"
 
 namespace platform {
 
@@ -53,6 +55,8 @@ class Machine {
   Pic& pic() { return pic_; }
   BiosKeyboard& keyboard() { return keyboard_; }
   Dos& dos() { return dos_; }
+  // The EGA/VGA adapter, or nullptr when the machine has none.
+  VgaAdapter* adapter() { return adapter_.get(); }
   // The AdLib card, or nullptr when the machine has none.
   AdlibCard* adlibCard() { return adlibCard_.get(); }
 
@@ -84,6 +88,10 @@ class Machine {
     progress_ = monitor ? monitor : &noProgress_;
   }
   ProgressMonitor& progress() { return *progress_; }
+  void setDisplayObserver(DisplayObserver* observer) {
+    display_ = observer ? observer : &noDisplayObserver_;
+  }
+  DisplayObserver& displayObserver() { return *display_; }
 
  private:
   void deliverPendingInterrupts();
@@ -97,6 +105,8 @@ class Machine {
   Pit pit_;
   BiosKeyboard keyboard_;
   Dos dos_;
+  std::unique_ptr<VgaAdapter> adapter_;
+  std::unique_ptr<BiosVideo> video_;
   std::unique_ptr<AdlibCard> adlibCard_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
@@ -104,6 +114,8 @@ class Machine {
   NoInput noInput_;
   NoProgress noProgress_;
   ProgressMonitor* progress_ = &noProgress_;
+  NoDisplayObserver noDisplayObserver_;
+  DisplayObserver* display_ = &noDisplayObserver_;
   MainProgramTime* time_ = &stillTime_;
   InputSource* input_ = &noInput_;
 };

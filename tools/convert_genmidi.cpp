@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "// The General MIDI instruments of the GENMIDI lump of Debian's freedoom package\n"
          "// (Copyright (c) 2001-2003 Contributors to the Freedoom project, BSD licence, see\n"
-         "// /usr/share/doc/freedoom/copyright), converted by tools/convert_genmidi. Do not edit.\n";
+         "// /usr/share/doc/freedoom/copyright), converted by tools/convert_genmidi. Do not "
+         "edit.\n";
   const size_t names = LumpSignature.size() + GenmidiInstruments * InstrumentSize;
   for (size_t program = 0; program < MelodicInstruments; ++program) {
     const uint8_t* instrument = &lump[LumpSignature.size() + program * InstrumentSize];

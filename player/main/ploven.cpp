@@ -2,11 +2,13 @@
 // connects it to the world, and runs the player on it.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_options.h"
+#include "platform/host/screenshot.h"
 #include "platform/machine.h"
 #include "player/program.h"
 
@@ -34,9 +36,20 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     script.insert(script.begin(), platform::host::KeyStep{*platform::keyFromName("enter")});
   }
   platform::Machine machine(machineConfig(options));
+  platform::host::HeadlessDevices devices;
+  devices.takeScreenshot = [&machine](const std::string& file) {
+    platform::host::saveScreenshot(machine, file);
+  };
   HeadlessHost host(machine, std::move(script),
-                    options.maxTimeSeconds.value_or(HeadlessHost::DefaultMaxTimeSeconds), {});
-  return player::RunProgram(machine);
+                    options.maxTimeSeconds.value_or(HeadlessHost::DefaultMaxTimeSeconds), devices);
+  std::optional<platform::host::TextModeScreenshot> screenshot;
+  if (!options.screenshotFile.empty()) {
+    screenshot.emplace(options.screenshotFile);
+    machine.setDisplayObserver(&*screenshot);
+  }
+  const int exitCode = player::RunProgram(machine);
+  machine.setDisplayObserver(nullptr);
+  return exitCode;
 }
 
 }  // namespace

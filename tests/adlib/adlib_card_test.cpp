@@ -61,7 +61,8 @@ TEST(AdlibCard, LogsEveryDataWriteWithItsMachineClock) {
   machine.out8(DataPort, 0x44);
   machine.out8(DataPort, 0x45);  // the index stays selected
 
-  const std::vector<OplWrite> expected = {{1000, 0x20, 0x01}, {1500, 0xA0, 0x44}, {1500, 0xA0, 0x45}};
+  const std::vector<OplWrite> expected = {
+      {1000, 0x20, 0x01}, {1500, 0xA0, 0x44}, {1500, 0xA0, 0x45}};
   ASSERT_EQ(card.writes().size(), expected.size());
   ASSERT_EQ(listener.seen.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

@@ -31,9 +31,9 @@ struct RegisterWrite {
 using Writes = std::vector<RegisterWrite>;
 
 // Register offsets of the operators, as the chip's register map places them.
-inline constexpr std::array<int, 18> OperatorRegisterOffset = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0A,
-    0x0B, 0x0C, 0x0D, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
+inline constexpr std::array<int, 18> OperatorRegisterOffset = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+                                                               0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                                               0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
 
 class AdlibTest : public ::testing::Test {
  protected:
@@ -43,7 +43,8 @@ class AdlibTest : public ::testing::Test {
 
   Writes writes() {
     Writes result;
-    for (const platform::OplWrite& write : card().writes()) result.push_back({write.reg, write.value});
+    for (const platform::OplWrite& write : card().writes())
+      result.push_back({write.reg, write.value});
     return result;
   }
 

@@ -176,7 +176,8 @@ TEST_F(DetectionTest, ThePercussiveOpenThenSwitchesToRhythmMode) {
 
   std::vector<int> expected;
   for (int voice = 0; voice <= 5; ++voice) {
-    const std::vector<int> load = instrumentLoadRegisters(MelodicVoices[static_cast<size_t>(voice)]);
+    const std::vector<int> load =
+        instrumentLoadRegisters(MelodicVoices[static_cast<size_t>(voice)]);
     expected.insert(expected.end(), load.begin(), load.end());
   }
   for (const RhythmVoice& voice : RhythmVoices) {
@@ -195,7 +196,7 @@ TEST_F(DetectionTest, ThePercussiveOpenThenSwitchesToRhythmMode) {
   }
 }
 
-TEST_F(DetectionTest, WithoutACardOpenFailsAfterTheTimerTest) {
+TEST_F(DetectionTest, WithoutACardDetectionAndBothOpenSlotsFail) {
   platform::MachineConfig config;
   config.adlibCardPresent = false;
   platform::Machine bare(config);
@@ -226,8 +227,8 @@ TEST_F(DetectionTest, TheOpenSlotsAnswerThroughTheDeviceRecords) {
   const midi::MidiDevice melodic = driver.melodicDevice();
   const midi::MidiDevice percussive = driver.percussiveDevice();
   const platform::FarPtr block = parameterBlock(-1);
-  const midi::SlotResult opened = melodic[midi::Slot::Open].routine(
-      melodic[midi::Slot::Open].driver, {0, 0, 0, block});
+  const midi::SlotResult opened =
+      melodic[midi::Slot::Open].routine(melodic[midi::Slot::Open].driver, {0, 0, 0, block});
   EXPECT_EQ(opened.value, 0);
   EXPECT_FALSE(opened.refused);
   EXPECT_EQ(driver.AdlibNoteOn(9, 60), -1) << "melodic: nine voices";

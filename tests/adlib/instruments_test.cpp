@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +70,8 @@ TEST_F(InstrumentsTest, TheTwoTablesLieBackToBackInMachineMemory) {
     const std::vector<uint8_t> table = tableBytes(header.map);
     EXPECT_EQ(std::string(table.begin(), table.begin() + 16), header.name);
     EXPECT_EQ(table[16] | table[17] << 8, 48) << "the record size, little-endian";
-    EXPECT_TRUE(std::all_of(table.begin() + 18, table.begin() + 32, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(table.begin() + 18, table.begin() + 32, [](uint8_t b) { return b == 0; }));
   }
 }
 
@@ -82,9 +82,15 @@ TEST_F(InstrumentsTest, NamesArePaddedWithBlanksToTwentyCharacters) {
     std::string_view name;
   };
   const NameCase cases[] = {
-      {0, 0, "ACOUSTIC GRAND PIANO"}, {0, 24, "ACOUSTIC GUITAR nyln"}, {0, 78, "WHISLTLE"},
-      {0, 87, "LEAD 8 bass+lead"},    {0, 127, "GUNSHOT"},             {1, 0, "ACOUPIANO1"},
-      {1, 32, "FANTASY"},             {1, 109, "LOSTINSPACE"},         {1, 127, "WOW"},
+      {0, 0, "ACOUSTIC GRAND PIANO"},
+      {0, 24, "ACOUSTIC GUITAR nyln"},
+      {0, 78, "WHISLTLE"},
+      {0, 87, "LEAD 8 bass+lead"},
+      {0, 127, "GUNSHOT"},
+      {1, 0, "ACOUPIANO1"},
+      {1, 32, "FANTASY"},
+      {1, 109, "LOSTINSPACE"},
+      {1, 127, "WOW"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(nameOf(tableBytes(c.map), c.program), padded(c.name)) << c.map << " " << c.program;
@@ -107,14 +113,36 @@ struct GivenCase {
 };
 
 const GivenCase GivenRecords[] = {
-    {0, 0, {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
-    {0, 16, {{3, 8, 0, 15, 14, 1, 8, 5, 15, 0, 0, 0, 1}, {0, 1, 0, 12, 15, 1, 0, 15, 0, 0, 0, 0, 0}, 0, 0}},
-    {0, 40, {{0, 1, 7, 5, 0, 1, 1, 3, 28, 0, 1, 1, 1}, {0, 1, 0, 5, 6, 1, 4, 7, 0, 0, 0, 0, 0}, 0, 0}},
-    {0, 47, {{0, 0, 0, 10, 4, 0, 8, 12, 11, 0, 0, 0, 1}, {0, 0, 47, 13, 4, 0, 6, 15, 0, 0, 0, 0, 1}, 0, 0}},
-    {0, 73, {{0, 1, 3, 7, 8, 1, 7, 15, 22, 0, 0, 0, 1}, {2, 1, 0, 6, 2, 1, 0, 10, 0, 1, 0, 0, 0}, 0, 0}},
-    {0, 127, {{2, 3, 7, 15, 2, 0, 15, 1, 12, 0, 0, 1, 1}, {2, 1, 0, 15, 0, 0, 15, 3, 0, 0, 0, 1, 0}, 0, 0}},
-    {1, 0, {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
-    {1, 32, {{1, 6, 4, 15, 1, 0, 10, 1, 29, 0, 0, 1, 1}, {0, 1, 0, 15, 15, 1, 1, 1, 1, 1, 1, 0, 0}, 0, 0}},
+    {0,
+     0,
+     {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
+    {0,
+     16,
+     {{3, 8, 0, 15, 14, 1, 8, 5, 15, 0, 0, 0, 1},
+      {0, 1, 0, 12, 15, 1, 0, 15, 0, 0, 0, 0, 0},
+      0,
+      0}},
+    {0,
+     40,
+     {{0, 1, 7, 5, 0, 1, 1, 3, 28, 0, 1, 1, 1}, {0, 1, 0, 5, 6, 1, 4, 7, 0, 0, 0, 0, 0}, 0, 0}},
+    {0,
+     47,
+     {{0, 0, 0, 10, 4, 0, 8, 12, 11, 0, 0, 0, 1},
+      {0, 0, 47, 13, 4, 0, 6, 15, 0, 0, 0, 0, 1},
+      0,
+      0}},
+    {0,
+     73,
+     {{0, 1, 3, 7, 8, 1, 7, 15, 22, 0, 0, 0, 1}, {2, 1, 0, 6, 2, 1, 0, 10, 0, 1, 0, 0, 0}, 0, 0}},
+    {0,
+     127,
+     {{2, 3, 7, 15, 2, 0, 15, 1, 12, 0, 0, 1, 1}, {2, 1, 0, 15, 0, 0, 15, 3, 0, 0, 0, 1, 0}, 0, 0}},
+    {1,
+     0,
+     {{1, 1, 3, 15, 5, 0, 1, 0, 15, 0, 0, 0, 1}, {0, 1, 0, 13, 7, 0, 3, 12, 4, 0, 0, 0, 0}, 0, 0}},
+    {1,
+     32,
+     {{1, 6, 4, 15, 1, 0, 10, 1, 29, 0, 0, 1, 1}, {0, 1, 0, 15, 15, 1, 1, 1, 1, 1, 1, 0, 0}, 0, 0}},
 };
 
 TEST_F(InstrumentsTest, TheGivenRecordsAreExact) {
@@ -170,7 +198,7 @@ TEST(GenmidiBank, TheCommittedBankIsTheConvertersOutput) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   };
   EXPECT_EQ(contents(output), contents(std::filesystem::path(PLOVEN_SOURCE_DIR) / "adlib" /
-                                        "genmidi_instruments.inc"));
+                                       "genmidi_instruments.inc"));
   std::filesystem::remove(output);
 }
 
@@ -232,7 +260,7 @@ class CmfInstrumentsTest : public InstrumentsTest {
     InstrumentsTest::SetUp();
     image.assign(0x10 + 3 * 16, 0xEE);
     const std::array<uint8_t, 16> example = {0x21, 0x21, 0x8F, 0x8F, 0xF2, 0xF2, 0x53, 0x53,
-                                             0x00, 0x01, 0x0B, 0, 0, 0, 0, 0};
+                                             0x00, 0x01, 0x0B, 0,    0,    0,    0,    0};
     std::copy(example.begin(), example.end(), image.begin() + 0x10);
     for (size_t i = 1; i < 3; ++i) {
       std::fill_n(image.begin() + 0x10 + 16 * static_cast<long>(i), 11, static_cast<uint8_t>(i));

@@ -194,7 +194,9 @@ TEST_F(RegisterAccessTest, WritesGoToThePortSet) {
   EXPECT_THAT(takeWrites(), ElementsAre(RegisterWrite{0x08, 0x80}));
 }
 
-TEST_F(RegisterAccessTest, TheVersionEntryAnswers0200h) { EXPECT_EQ(driver.AdlibGetVersion(), 0x0200); }
+TEST_F(RegisterAccessTest, TheVersionEntryAnswers0200h) {
+  EXPECT_EQ(driver.AdlibGetVersion(), 0x0200);
+}
 
 // Every register write reached from the main program happens with interrupts disabled.
 class InterruptFlagWatch final : public platform::OplWriteListener {

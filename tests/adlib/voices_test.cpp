@@ -52,16 +52,16 @@ const PitchCase PitchCases[] = {
     {60, 1, 0x0000, 0x28B, 3},  // exactly one semitone down
     {60, 1, 0x3000, 0x2C6, 3},  // half a semitone up: eight sixteenths
     {60, 12, 0x0000, 0x2B2, 2},
-    {60, 12, 0x3FFF, 0x2AF, 4},  // B, fifteen sixteenths up
-    {60, 0, 0x0000, 0x2B2, 3},   // range 0: bends change nothing
-    {12, 12, 0x0000, 0x159, 0},  // clamped at the lowest pitch
+    {60, 12, 0x3FFF, 0x2AF, 4},   // B, fifteen sixteenths up
+    {60, 0, 0x0000, 0x2B2, 3},    // range 0: bends change nothing
+    {12, 12, 0x0000, 0x159, 0},   // clamped at the lowest pitch
     {107, 12, 0x3FFF, 0x2AF, 7},  // clamped at 5FFh
 };
 
 TEST_F(VoicesTest, PitchFromNoteBendAndRange) {
   for (const PitchCase& c : PitchCases) {
-    SCOPED_TRACE(::testing::Message() << "note " << c.note << " range " << c.range << " bend "
-                                      << std::hex << c.bend);
+    SCOPED_TRACE(::testing::Message()
+                 << "note " << c.note << " range " << c.range << " bend " << std::hex << c.bend);
     ASSERT_EQ(driver.AdlibSetBendRange(c.range), 0);
     driver.AdlibPitchBend(1, c.bend);
     EXPECT_EQ(driver.AdlibNoteOn(1, static_cast<uint16_t>(c.note)), 0);
@@ -169,7 +169,8 @@ TEST_F(VoicesTest, LevelsScaleTheInstrumentsOwnTotalLevels) {
 }
 
 TEST_F(VoicesTest, ThePlayersSilencingKeepsKslAndFailsAboveTheLastVoice) {
-  for (uint16_t voice = 0; voice <= 8; ++voice) EXPECT_EQ(driver.AdlibSetTotalLevel(voice, 0x3F3F), 0);
+  for (uint16_t voice = 0; voice <= 8; ++voice)
+    EXPECT_EQ(driver.AdlibSetTotalLevel(voice, 0x3F3F), 0);
   EXPECT_EQ(driver.AdlibSetTotalLevel(9, 0x3F3F), -1);
   EXPECT_EQ(driver.AdlibSetTotalLevel(10, 0x3F3F), -1);
   const std::array<uint8_t, RegisterCount> chip = registers();

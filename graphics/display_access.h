@@ -1,0 +1,70 @@
+#pragma once
+// How the library reaches the adapter: graphics controller and sequencer registers as one word
+// output each (index in the low byte, value in the high), CPU reads and writes of display memory
+// at A000h, the CRTC at the base port the BIOS data area names, and input status 1 beside it.
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace graphics {
+
+namespace gc {
+inline constexpr uint8_t SetReset = 0x00;
+inline constexpr uint8_t EnableSetReset = 0x01;
+inline constexpr uint8_t DataRotate = 0x03;
+inline constexpr uint8_t ReadMapSelect = 0x04;
+inline constexpr uint8_t Mode = 0x05;
+inline constexpr uint8_t ColourDontCare = 0x07;
+inline constexpr uint8_t BitMask = 0x08;
+
+inline constexpr uint8_t WriteMode0ReadMode1 = 0x08;
+inline constexpr uint8_t WriteMode2ReadMode1 = 0x0A;
+}  // namespace gc
+
+namespace crtc {
+inline constexpr uint8_t PresetRowScan = 0x08;
+inline constexpr uint8_t StartAddressHigh = 0x0C;
+inline constexpr uint8_t StartAddressLow = 0x0D;
+inline constexpr uint8_t Offset = 0x13;
+}  // namespace crtc
+
+namespace port {
+inline constexpr uint16_t AttributeController = 0x3C0;
+inline constexpr uint16_t SequencerIndex = 0x3C4;
+inline constexpr uint16_t GraphicsIndex = 0x3CE;
+inline constexpr uint16_t InputStatus1FromCrtc = 6;
+}  // namespace port
+
+inline constexpr uint8_t SequencerMapMask = 0x02;
+inline constexpr uint8_t AttributePanningShown =
+    0x33;  // register 13h with palette address source on
+inline constexpr uint8_t AttributeShowPicture = 0x20;
+inline constexpr uint8_t VerticalRetrace = 0x08;  // input status 1 bit 3
+
+class DisplayAccess {
+ public:
+  explicit DisplayAccess(platform::Machine& machine) : machine_(machine) {}
+
+  void setGraphics(uint8_t index, uint8_t value);
+  void setMapMask(uint8_t planes);
+  uint8_t read(uint16_t offset);
+  void write(uint16_t offset, uint8_t value);
+  // A read that loads the latches, then a write of `value` to the same byte.
+  void readThenWrite(uint16_t offset, uint8_t value);
+  // The byte written back as it was read: with Set/Reset on every plane only the Bit Mask matters.
+  void writeMasked(uint16_t offset, uint8_t bitMask);
+
+  uint16_t crtcBase();
+  void setCrtc(uint8_t index, uint8_t value);
+  uint8_t readInputStatus1();
+  // Polls input status 1 until the vertical retrace is (or is not) in progress. A machine whose
+  // clock never moves has no retrace to wait for, so the wait gives up after many polls without
+  // any time passing.
+  void waitForRetrace(bool inRetrace);
+
+ private:
+  platform::Machine& machine_;
+};
+
+}  // namespace graphics

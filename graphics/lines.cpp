@@ -1,0 +1,76 @@
+// Straight lines and styled lines.
+#include "graphics/graphics.h"
+#include "graphics/line_walk.h"
+
+namespace graphics {
+
+void Graphics::restoreLineRegisters() {
+  display_.setGraphics(gc::SetReset, 0);
+  display_.setGraphics(gc::EnableSetReset, 0);
+  display_.setGraphics(gc::DataRotate, 0);
+  display_.setGraphics(gc::BitMask, 0xFF);
+}
+
+void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int16_t x2,
+                        int16_t y2) {
+  display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
+  display_.setGraphics(gc::EnableSetReset, 0x0F);
+  display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
+  const int16_t penX = x2;
+  const int16_t penY = y2;
+
+  if (x1 != x2 && y1 == y2) {
+    // A horizontal run: the partial bytes at the ends by their masks, the bytes between whole.
+    if (x2 < x1) std::swap(x1, x2);
+    const Span span = spanOf(x1, x2, y1, state_.pitch);
+    uint16_t offset = span.offset;
+    if (span.bytesAfterFirst == 0) {
+      display_.writeMasked(offset, span.leftMask & span.rightMask);
+    } else {
+      uint16_t whole = span.bytesAfterFirst;
+      if ((static_cast<uint16_t>(x1) & 7) != 0) {
+        display_.writeMasked(offset, span.leftMask);
+        offset = static_cast<uint16_t>(offset + 1);
+        --whole;
+      }
+      display_.setGraphics(gc::BitMask, 0xFF);
+      for (uint16_t i = 0; i < whole; ++i) {
+        display_.write(offset, display_.read(offset));
+        offset = static_cast<uint16_t>(offset + 1);
+      }
+      display_.writeMasked(offset, span.rightMask);
+    }
+  } else {
+    uint8_t gathered = 0;
+    walkLine(x1, y1, x2, y2, state_.pitch, [&](uint16_t offset, uint8_t mask, bool byteEnds) {
+      gathered |= mask;
+      if (byteEnds) {
+        display_.writeMasked(offset, gathered);
+        gathered = 0;
+      }
+    });
+  }
+
+  restoreLineRegisters();
+  state_.penX = penX;
+  state_.penY = penY;
+}
+
+void Graphics::DrawStyledLine(int16_t op, std::string_view pattern, int16_t x1, int16_t y1,
+                              int16_t x2, int16_t y2) {
+  if (pattern.empty()) return;
+  display_.setGraphics(gc::SetReset, 0);
+  display_.setGraphics(gc::EnableSetReset, 0x0F);
+  display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
+  size_t next = 0;
+  walkLine(x1, y1, x2, y2, state_.pitch, [&](uint16_t offset, uint8_t mask, bool) {
+    display_.setGraphics(gc::SetReset, static_cast<uint8_t>(pattern[next]));
+    next = (next + 1) % pattern.size();
+    display_.writeMasked(offset, mask);
+  });
+  restoreLineRegisters();
+  state_.penX = x2;
+  state_.penY = y2;
+}
+
+}  // namespace graphics
