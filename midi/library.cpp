@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "adlib/adlib.h"
@@ -26,11 +27,15 @@ inline constexpr size_t SongFieldsEnd = offsetof(MidiInfo, channelVolume);
 
 EventHooks adlibHooks(adlib::Driver& adlib) {
   EventHooks hooks;
-  hooks.sequencerEvent = [&adlib](std::span<const uint8_t> data) { adlib.AdlibSequencerEvent(data); };
+  hooks.sequencerEvent = [&adlib](std::span<const uint8_t> data) {
+    adlib.AdlibSequencerEvent(data);
+  };
   return hooks;
 }
 
-int16_t clampOffset(int16_t offset) { return std::clamp<int16_t>(offset, -128, 127); }
+int16_t clampOffset(int16_t offset) {
+  return std::clamp<int16_t>(offset, -128, 127);
+}
 
 }  // namespace
 
@@ -43,7 +48,9 @@ Library::Library(platform::Machine& machine, adlib::Driver& adlib)
 Library::Library(platform::Machine& machine, const MidiDeviceTable& devices, EventHooks hooks)
     : state_(machine, devices, std::move(hooks)), self_(std::make_shared<Library*>(this)) {}
 
-Library::~Library() { *self_ = nullptr; }
+Library::~Library() {
+  *self_ = nullptr;
+}
 
 int16_t Library::MidiOpen(uint16_t device, uint16_t interruptDriven, int16_t fixedPrograms,
                           uint16_t percussionChannel, platform::FarPtr deviceParams) {
@@ -58,8 +65,9 @@ int16_t Library::MidiOpen(uint16_t device, uint16_t interruptDriven, int16_t fix
   }
 
   platform::InterruptsDisabled guard(state_.machine.cpu());
-  state_.info.openFlags = static_cast<uint8_t>((interruptDriven != 0 ? open_flags::InterruptDriven : 0) |
-                                               (fixedPrograms != 0 ? open_flags::FixedPrograms : 0));
+  state_.info.openFlags =
+      static_cast<uint8_t>((interruptDriven != 0 ? open_flags::InterruptDriven : 0) |
+                           (fixedPrograms != 0 ? open_flags::FixedPrograms : 0));
   state_.info.percussionChannel = percussionChannel & 0x0F;
   state_.isOpen = 1;
   state_.info.stopped = 1;
@@ -87,7 +95,8 @@ int16_t Library::startSong(platform::FarPtr image, uint32_t length) {
   }
 
   info.fileFlags = 0;
-  std::memset(reinterpret_cast<uint8_t*>(&info) + SongFieldsBegin, 0, SongFieldsEnd - SongFieldsBegin);
+  std::memset(reinterpret_cast<uint8_t*>(&info) + SongFieldsBegin, 0,
+              SongFieldsEnd - SongFieldsBegin);
   info.channelProgram.fill(0xFF);
 
   // The window starts at the paragraph holding the image's first byte.
@@ -97,7 +106,8 @@ int16_t Library::startSong(platform::FarPtr image, uint32_t length) {
   const uint64_t windowSize =
       std::min<uint64_t>({uint64_t{info.eventOffset} + length, LargestWindow,
                           platform::Memory::Size - windowStart.linear()});
-  state_.song.window = state_.machine.memory().bytes(windowStart, static_cast<uint32_t>(windowSize));
+  state_.song.window =
+      state_.machine.memory().bytes(windowStart, static_cast<uint32_t>(windowSize));
 
   const int16_t status = LoadMusicImage(state_);
   if (status != load_status::Loaded) return status;
@@ -170,7 +180,8 @@ int16_t Library::MidiSetChannelVolume(uint16_t channel, int16_t offset) {
   platform::InterruptsDisabled guard(state_.machine.cpu());
   const int16_t volume = clampOffset(offset);
   state_.info.channelVolume[channel] = volume;
-  const auto level = static_cast<uint16_t>(std::clamp(state_.info.channelLevel[channel] + volume, 0, 127));
+  const auto level =
+      static_cast<uint16_t>(std::clamp(state_.info.channelLevel[channel] + volume, 0, 127));
   state_.callSlot(Slot::SetLevel, {channel, 0, level});
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "midi/midi_info.h"
 #include "midi/song_context.h"
 #include "midi/timer.h"
+#include "midi/track_order.h"
 
 namespace platform {
 class Machine;
@@ -22,7 +23,8 @@ namespace midi {
 
 // Where the music's events that reach no device slot go. All may be empty.
 struct EventHooks {
-  // An AdLib sequencer-specific event: the data after the 00h 00h 3Fh identifier, to the event's end.
+  // An AdLib sequencer-specific event: the data after the 00h 00h 3Fh identifier, to the event's
+  // end.
   std::function<void(std::span<const uint8_t> data)> sequencerEvent;
   // MetaEventHook: a meta event the library does not handle; `dataOffset` is its first data byte
   // in the image window and `length` the low 16 bits of its length.
@@ -50,7 +52,8 @@ static_assert(offsetof(MarkedMidiInfo, endMarker) == sizeof(StartInfoMarker) + s
 static_assert(sizeof(MarkedMidiInfo) == 16 + 256 + 14);
 
 struct LibraryState {
-  LibraryState(platform::Machine& machine, const MidiDeviceTable& deviceTable, EventHooks eventHooks);
+  LibraryState(platform::Machine& machine, const MidiDeviceTable& deviceTable,
+               EventHooks eventHooks);
   LibraryState(const LibraryState&) = delete;
   LibraryState& operator=(const LibraryState&) = delete;
 
@@ -72,6 +75,8 @@ struct LibraryState {
   uint8_t paused = 0;
   // cmfInstrumentOffset, cmfLastInstrument and the image window, as the driver sees them.
   SongContext song;
+  // The order of the tracks' next events, kept beside trackTime and trackStatus.
+  TrackOrder trackOrder;
   MidiDeviceTable devices;
   EventHooks hooks;
   Timer timer;

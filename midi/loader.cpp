@@ -7,10 +7,10 @@ namespace midi {
 namespace {
 
 namespace smf_header {
-inline constexpr uint32_t Length = 4;    // u32 big-endian, the header's own length
-inline constexpr uint32_t Format = 8;    // u16
-inline constexpr uint32_t Tracks = 10;   // u16
-inline constexpr uint32_t Division = 12; // u16
+inline constexpr uint32_t Length = 4;     // u32 big-endian, the header's own length
+inline constexpr uint32_t Format = 8;     // u16
+inline constexpr uint32_t Tracks = 10;    // u16
+inline constexpr uint32_t Division = 12;  // u16
 inline constexpr uint32_t Bytes = 14;
 inline constexpr uint32_t ChunkHeaderBytes = 8;  // type and length; a chunk's length is at byte 4
 inline constexpr uint16_t TimeCodeBit = 0x8000;
@@ -27,7 +27,8 @@ inline constexpr uint32_t InstrumentBytes = 16;
 }  // namespace cmf_header
 
 uint16_t readLittleEndian16(const LibraryState& state, uint32_t position) {
-  return static_cast<uint16_t>(state.song.window[position] | (state.song.window[position + 1] << 8));
+  return static_cast<uint16_t>(state.song.window[position] |
+                               (state.song.window[position + 1] << 8));
 }
 
 // A position the image does not reach is parked at the image's end, where every read fails.
@@ -100,33 +101,35 @@ void primeTracks(LibraryState& state) {
   do {
     info.currentTrack = track;
     info.eventOffset = info.trackOffset[track];
-    const auto firstDelta = ReadVarLen(state);
-    if (!firstDelta || !state.inWindow(info.eventOffset, 1)) {
+    uint32_t firstDelta = 0;
+    if (!ReadVarLen(state, firstDelta) || !state.inWindow(info.eventOffset, 1)) {
       EndDamagedTrack(state, track);
       continue;
     }
-    info.trackTime[track] = *firstDelta;
+    info.trackTime[track] = firstDelta;
     info.trackStatus[track] = state.song.window[info.eventOffset];  // not consumed
   } while (++track < info.trackCount);
   info.currentTrack = 0;
+  state.trackOrder.reset(info);
 }
 
 }  // namespace
 
-std::optional<uint32_t> ReadVarLen(LibraryState& state) {
+bool ReadVarLen(LibraryState& state, uint32_t& value) {
   MidiInfo& info = state.info;
   const auto& window = state.song.window;
   uint32_t position = info.eventOffset;
-  uint32_t value = 0;
+  uint32_t quantity = 0;
   for (;;) {
-    if (position >= window.size()) return std::nullopt;
+    if (position >= window.size()) return false;
     const uint8_t byte = window[position++];
-    value = (value << 7) | (byte & 0x7F);
+    quantity = (quantity << 7) | (byte & 0x7F);
     if ((byte & 0x80) == 0) break;
   }
+  value = quantity;
   info.eventOffset = static_cast<uint16_t>(position);
   info.trackOffset[info.currentTrack] = info.eventOffset;
-  return value;
+  return true;
 }
 
 std::optional<uint16_t> ReadBigEndian16(const LibraryState& state, uint32_t position) {

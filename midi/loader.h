@@ -16,15 +16,16 @@ inline constexpr int16_t Loaded = 0;
 inline constexpr int16_t UnsupportedFormat = -1;  // SMF format above 1
 inline constexpr int16_t TooManyTracks = -2;      // SMF with more than 16 tracks
 inline constexpr int16_t TimeCodeDivision = -3;   // SMF division with bit 15 set
-inline constexpr int16_t NotMusic = -4;           // neither "MT" nor "CT", a CMF rate of 0, or a cut header
+inline constexpr int16_t NotMusic = -4;  // neither "MT" nor "CT", a CMF rate of 0, or a cut header
 }  // namespace load_status
 
 inline constexpr uint16_t MaxTracks = 16;
 
 // A MIDI variable-length quantity at `eventOffset`; afterwards `eventOffset` and the current
-// track's `trackOffset` point past it. Bits shifted out at the top are lost. Nothing when the
-// quantity runs past the end of the image.
-std::optional<uint32_t> ReadVarLen(LibraryState& state);
+// track's `trackOffset` point past it. Bits shifted out at the top are lost. False, with nothing
+// moved, when the quantity runs past the end of the image. (A flag and an out value rather than
+// std::optional: this is the sequencer's most frequent call.)
+bool ReadVarLen(LibraryState& state, uint32_t& value);
 // Two or four bytes, most significant first, at a position in the image window.
 std::optional<uint16_t> ReadBigEndian16(const LibraryState& state, uint32_t position);
 std::optional<uint32_t> ReadBigEndian32(const LibraryState& state, uint32_t position);

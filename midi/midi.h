@@ -6,7 +6,6 @@
 // Every entry is called from the main program, never from an interrupt. One Library per program.
 
 #include <cstdint>
-
 #include <memory>
 
 #include "midi/device_table.h"

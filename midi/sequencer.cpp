@@ -44,9 +44,9 @@ void saveTrackOffset(LibraryState& state) {
 }
 
 bool SkipSysEx(LibraryState& state) {
-  const auto length = ReadVarLen(state);
-  if (!length || !state.inWindow(state.info.eventOffset, *length)) return false;
-  state.info.eventOffset = static_cast<uint16_t>(state.info.eventOffset + *length);
+  uint32_t length = 0;
+  if (!ReadVarLen(state, length) || !state.inWindow(state.info.eventOffset, length)) return false;
+  state.info.eventOffset = static_cast<uint16_t>(state.info.eventOffset + length);
   saveTrackOffset(state);
   return true;
 }
@@ -54,10 +54,8 @@ bool SkipSysEx(LibraryState& state) {
 // A meta event of any length: its data's place and length, moving past it.
 bool skipMetaData(LibraryState& state, uint16_t& data, uint32_t& length) {
   ++state.info.eventOffset;  // the type
-  const auto declared = ReadVarLen(state);
-  if (!declared || !state.inWindow(state.info.eventOffset, *declared)) return false;
+  if (!ReadVarLen(state, length) || !state.inWindow(state.info.eventOffset, length)) return false;
   data = state.info.eventOffset;
-  length = *declared;
   state.info.eventOffset = static_cast<uint16_t>(data + length);
   return true;
 }
@@ -155,31 +153,31 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
   // Anything that is not a channel message (0xF1 to 0xFE, or a data byte left as the running
   // status of a damaged track) does nothing and consumes two bytes.
   switch (kind) {
-      case message_kind::NoteOff:
-        HandleNote(state, channel, first, 0);  // the release velocity is not used
-        break;
-      case message_kind::NoteOn:
-        HandleNote(state, channel, first, second);
-        break;
-      case message_kind::KeyPressure:
-        info.channelLevel[channel] = second;
-        state.callSlot(Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
-        break;
-      case message_kind::ControlChange:
-        break;  // controllers, all-notes-off included, are ignored
-      case message_kind::ProgramChange:
-        info.channelProgram[channel] = first;
-        state.callSlot(Slot::ProgramChange, {channel, first});
-        break;
-      case message_kind::ChannelPressure:
-        info.channelLevel[channel] = first;
-        state.callSlot(Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
-        break;
-      case message_kind::PitchBend:
-        state.callSlot(Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
-        break;
-      default:
-        break;
+    case message_kind::NoteOff:
+      HandleNote(state, channel, first, 0);  // the release velocity is not used
+      break;
+    case message_kind::NoteOn:
+      HandleNote(state, channel, first, second);
+      break;
+    case message_kind::KeyPressure:
+      info.channelLevel[channel] = second;
+      state.callSlot(Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
+      break;
+    case message_kind::ControlChange:
+      break;  // controllers, all-notes-off included, are ignored
+    case message_kind::ProgramChange:
+      info.channelProgram[channel] = first;
+      state.callSlot(Slot::ProgramChange, {channel, first});
+      break;
+    case message_kind::ChannelPressure:
+      info.channelLevel[channel] = first;
+      state.callSlot(Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
+      break;
+    case message_kind::PitchBend:
+      state.callSlot(Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
+      break;
+    default:
+      break;
   }
   info.eventOffset = static_cast<uint16_t>(info.eventOffset + consumed);
   saveTrackOffset(state);
@@ -211,19 +209,14 @@ uint32_t AdvanceTime(LibraryState& state) {
   const uint16_t current = info.currentTrack;
   if (info.trackStatus[current] == TrackEnded) {
     info.trackTime[current] = TrackTimeEnded;
-  } else if (const auto delta = ReadVarLen(state)) {
-    info.trackTime[current] += *delta;
+  } else if (uint32_t delta = 0; ReadVarLen(state, delta)) {
+    info.trackTime[current] += delta;
   } else {
     EndDamagedTrack(state, current);
   }
 
-  // On equal times the lower-numbered track stays the best, so a tick's events play in track
-  // order. Track 0 is the first candidate even when it has ended.
-  uint16_t best = 0;
-  for (uint16_t track = 1; track < info.trackCount; ++track) {
-    if (info.trackStatus[track] == TrackEnded) continue;
-    if (info.trackTime[track] < info.trackTime[best]) best = track;
-  }
+  state.trackOrder.update(info, current);
+  const uint16_t best = state.trackOrder.next();
   if (info.trackStatus[best] == TrackEnded) {
     // No note is released at the end of a song.
     info.stopped = 1;

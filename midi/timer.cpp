@@ -9,11 +9,15 @@ namespace midi {
 using namespace timer_constants;
 
 Timer::Timer(platform::Machine& machine, MidiInfo& info, StepRoutine step)
-    : machine_(machine), info_(info), step_(std::move(step)), self_(std::make_shared<Timer*>(this)) {
-  handler_ = machine_.interrupts().defineRoutine(
-      platform::CodeArea::Program, [self = self_](platform::Registers& registers) {
-        if (*self != nullptr) (*self)->TimerInterrupt(registers);
-      });
+    : machine_(machine),
+      info_(info),
+      step_(std::move(step)),
+      self_(std::make_shared<Timer*>(this)) {
+  handler_ = machine_.interrupts().defineRoutine(platform::CodeArea::Program,
+                                                 [self = self_](platform::Registers& registers) {
+                                                   if (*self != nullptr)
+                                                     (*self)->TimerInterrupt(registers);
+                                                 });
 }
 
 Timer::~Timer() {
@@ -76,6 +80,7 @@ void Timer::TimerArm(uint16_t ticks) {
   halted_ = 0;
 }
 
+// Entered holding the interrupt flag, which the machine keeps held until the handler returns.
 void Timer::TimerInterrupt(platform::Registers& registers) {
   const uint32_t sum = uint32_t{accumulator_} + divisor_;
   accumulator_ = static_cast<uint16_t>(sum);

@@ -1,8 +1,8 @@
 #pragma once
 // ZOBRIK-TIME: the sequencer's clock. It takes over interrupt vector 8, runs channel 0 of the 8253
 // at one interrupt per MIDI tick, counts down the wait the sequencer asked for and runs the next
-// step from the interrupt. The previous owner of vector 8 (the BIOS time-of-day service) keeps being
-// called at its standard average rate of about 18.2 per second, whatever the divisor.
+// step from the interrupt. The previous owner of vector 8 (the BIOS time-of-day service) keeps
+// being called at its standard average rate of about 18.2 per second, whatever the divisor.
 
 #include <cstdint>
 #include <functional>

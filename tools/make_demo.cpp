@@ -27,14 +27,15 @@ struct Note {
 constexpr uint8_t Rest = 0;
 
 // The theme: phrase A twice (the second time closing on the tonic), phrase B, phrase A again.
-const std::vector<Note> PhraseA = {{64, 2}, {64, 2}, {65, 2}, {67, 2}, {67, 2}, {65, 2}, {64, 2}, {62, 2},
-                                   {60, 2}, {60, 2}, {62, 2}, {64, 2}, {64, 3}, {62, 1}, {62, 4}};
-const std::vector<Note> PhraseAClosing = {{64, 2}, {64, 2}, {65, 2}, {67, 2}, {67, 2}, {65, 2},
-                                          {64, 2}, {62, 2}, {60, 2}, {60, 2}, {62, 2}, {64, 2},
-                                          {62, 3}, {60, 1}, {60, 4}};
-const std::vector<Note> PhraseB = {{62, 2}, {62, 2}, {64, 2}, {60, 2}, {62, 2}, {64, 1}, {65, 1}, {64, 2},
-                                   {60, 2}, {62, 2}, {64, 1}, {65, 1}, {64, 2}, {62, 2}, {60, 2}, {62, 2},
-                                   {55, 4}};
+const std::vector<Note> PhraseA = {{64, 2}, {64, 2}, {65, 2}, {67, 2}, {67, 2},
+                                   {65, 2}, {64, 2}, {62, 2}, {60, 2}, {60, 2},
+                                   {62, 2}, {64, 2}, {64, 3}, {62, 1}, {62, 4}};
+const std::vector<Note> PhraseAClosing = {{64, 2}, {64, 2}, {65, 2}, {67, 2}, {67, 2},
+                                          {65, 2}, {64, 2}, {62, 2}, {60, 2}, {60, 2},
+                                          {62, 2}, {64, 2}, {62, 3}, {60, 1}, {60, 4}};
+const std::vector<Note> PhraseB = {{62, 2}, {62, 2}, {64, 2}, {60, 2}, {62, 2}, {64, 1},
+                                   {65, 1}, {64, 2}, {60, 2}, {62, 2}, {64, 1}, {65, 1},
+                                   {64, 2}, {62, 2}, {60, 2}, {62, 2}, {55, 4}};
 
 // One chord per half bar: the bass root and fifth, and the two harmony voices.
 struct Chord {
@@ -57,10 +58,12 @@ std::vector<T> joined(std::initializer_list<std::vector<T>> parts) {
 
 // The form: A A' B A', then B A' once more, and a closing whole note.
 std::vector<Note> melody() {
-  return joined({PhraseA, PhraseAClosing, PhraseB, PhraseAClosing, PhraseB, PhraseAClosing, {{60, 8}}});
+  return joined(
+      {PhraseA, PhraseAClosing, PhraseB, PhraseAClosing, PhraseB, PhraseAClosing, {{60, 8}}});
 }
 std::vector<Chord> harmony() {
-  return joined({HarmonyA, HarmonyAClosing, HarmonyB, HarmonyAClosing, HarmonyB, HarmonyAClosing, {C, C}});
+  return joined(
+      {HarmonyA, HarmonyAClosing, HarmonyB, HarmonyAClosing, HarmonyB, HarmonyAClosing, {C, C}});
 }
 
 // Writes the notes with a short gap before each release; note-offs are note-ons of velocity 0.
@@ -115,7 +118,8 @@ void addDrums(Track& track, uint32_t bars, uint32_t ticksPerEighth) {
         pending += ticksPerEighth;
         continue;
       }
-      for (size_t i = 0; i < count; ++i) track.noteOn(i == 0 ? pending : 0, drum::Channel, hits[i], 96);
+      for (size_t i = 0; i < count; ++i)
+        track.noteOn(i == 0 ? pending : 0, drum::Channel, hits[i], 96);
       for (size_t i = 0; i < count; ++i) track.noteOn(i == 0 ? hold : 0, drum::Channel, hits[i], 0);
       pending = ticksPerEighth - hold;
     }
@@ -147,15 +151,18 @@ std::vector<uint8_t> midiFile() {
       .tempo(0, 500000)
       .endOfTrack(bars * 8 * Eighth);
 
-  Track& lead = smf.addTrack().runningStatus().text(0, "Melody", 0x03).programChange(0, 0, gm::Flute);
+  Track& lead =
+      smf.addTrack().runningStatus().text(0, "Melody", 0x03).programChange(0, 0, gm::Flute);
   addNotes(lead, 0, 100, melody(), Eighth);
   lead.endOfTrack();
 
-  Track& bass = smf.addTrack().runningStatus().text(0, "Bass", 0x03).programChange(0, 1, gm::FingeredBass);
+  Track& bass =
+      smf.addTrack().runningStatus().text(0, "Bass", 0x03).programChange(0, 1, gm::FingeredBass);
   addNotes(bass, 1, 90, bassLine(chords), Eighth);
   bass.endOfTrack();
 
-  Track& lower = smf.addTrack().runningStatus().text(0, "Harmony", 0x03).programChange(0, 2, gm::Strings);
+  Track& lower =
+      smf.addTrack().runningStatus().text(0, "Harmony", 0x03).programChange(0, 2, gm::Strings);
   addNotes(lower, 2, 64, harmonyVoice(chords, &Chord::lower), Eighth);
   lower.endOfTrack();
   Track& upper = smf.addTrack().runningStatus().programChange(0, 3, gm::Strings);
@@ -174,18 +181,39 @@ std::vector<uint8_t> cmfFile() {
   song_builder::Cmf cmf(TicksPerQuarter, 96);
   cmf.title(Title).composer("L. van Beethoven").remarks(Credit);
   // 0: a reedy lead, 1: a plucked bass, 2: a soft string pad.
-  cmf.instrument({.modulatorCharacter = 0x21, .carrierCharacter = 0x21, .modulatorLevel = 0x1A,
-                  .carrierLevel = 0x00, .modulatorAttackDecay = 0xF2, .carrierAttackDecay = 0xF3,
-                  .modulatorSustainRelease = 0x54, .carrierSustainRelease = 0x26,
-                  .modulatorWave = 0x01, .carrierWave = 0x00, .feedbackConnection = 0x06});
-  cmf.instrument({.modulatorCharacter = 0x01, .carrierCharacter = 0x01, .modulatorLevel = 0x12,
-                  .carrierLevel = 0x00, .modulatorAttackDecay = 0xF5, .carrierAttackDecay = 0xF4,
-                  .modulatorSustainRelease = 0x45, .carrierSustainRelease = 0x37,
-                  .modulatorWave = 0x00, .carrierWave = 0x00, .feedbackConnection = 0x0A});
-  cmf.instrument({.modulatorCharacter = 0x61, .carrierCharacter = 0x61, .modulatorLevel = 0x1C,
-                  .carrierLevel = 0x03, .modulatorAttackDecay = 0x74, .carrierAttackDecay = 0x65,
-                  .modulatorSustainRelease = 0x17, .carrierSustainRelease = 0x16,
-                  .modulatorWave = 0x00, .carrierWave = 0x00, .feedbackConnection = 0x0C});
+  cmf.instrument({.modulatorCharacter = 0x21,
+                  .carrierCharacter = 0x21,
+                  .modulatorLevel = 0x1A,
+                  .carrierLevel = 0x00,
+                  .modulatorAttackDecay = 0xF2,
+                  .carrierAttackDecay = 0xF3,
+                  .modulatorSustainRelease = 0x54,
+                  .carrierSustainRelease = 0x26,
+                  .modulatorWave = 0x01,
+                  .carrierWave = 0x00,
+                  .feedbackConnection = 0x06});
+  cmf.instrument({.modulatorCharacter = 0x01,
+                  .carrierCharacter = 0x01,
+                  .modulatorLevel = 0x12,
+                  .carrierLevel = 0x00,
+                  .modulatorAttackDecay = 0xF5,
+                  .carrierAttackDecay = 0xF4,
+                  .modulatorSustainRelease = 0x45,
+                  .carrierSustainRelease = 0x37,
+                  .modulatorWave = 0x00,
+                  .carrierWave = 0x00,
+                  .feedbackConnection = 0x0A});
+  cmf.instrument({.modulatorCharacter = 0x61,
+                  .carrierCharacter = 0x61,
+                  .modulatorLevel = 0x1C,
+                  .carrierLevel = 0x03,
+                  .modulatorAttackDecay = 0x74,
+                  .carrierAttackDecay = 0x65,
+                  .modulatorSustainRelease = 0x17,
+                  .carrierSustainRelease = 0x16,
+                  .modulatorWave = 0x00,
+                  .carrierWave = 0x00,
+                  .feedbackConnection = 0x0C});
 
   // The CMF music block is a single track: the four voices are merged by time.
   struct Timed {
@@ -193,7 +221,8 @@ std::vector<uint8_t> cmfFile() {
     uint8_t channel, note, velocity;
   };
   std::vector<Timed> events;
-  const auto collect = [&events](uint8_t channel, uint8_t velocity, const std::vector<Note>& notes) {
+  const auto collect = [&events](uint8_t channel, uint8_t velocity,
+                                 const std::vector<Note>& notes) {
     uint32_t time = 0;
     for (const Note& note : notes) {
       const uint32_t length = note.eighths * Eighth;
@@ -227,7 +256,8 @@ std::vector<uint8_t> cmfFile() {
 
 bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -243,9 +273,10 @@ int main(int argc, char** argv) {
       "; PLOVEN demo: \"Ode to Joy\" (public-domain melody), as a MIDI file and as a CMF\r\n"
       "DEMO\\ODETOJOY.MID /D1 /MGM /P9\r\n"
       "DEMO\\ODETOJOY.CMF /D0\r\n";
-  const bool written = write(directory / "ODETOJOY.MID", midiFile()) &&
-                       write(directory / "ODETOJOY.CMF", cmfFile()) &&
-                       write(directory / "DEMO.RSP", std::vector<uint8_t>(list.begin(), list.end()));
+  const bool written =
+      write(directory / "ODETOJOY.MID", midiFile()) &&
+      write(directory / "ODETOJOY.CMF", cmfFile()) &&
+      write(directory / "DEMO.RSP", std::vector<uint8_t>(list.begin(), list.end()));
   if (!written) {
     std::fprintf(stderr, "make_demo: cannot write into %s\n", directory.c_str());
     return 1;

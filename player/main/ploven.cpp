@@ -2,6 +2,7 @@
 // connects it to the world, and runs the player on it.
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +34,19 @@ platform::MachineConfig machineConfig(const HostOptions& options) {
 
 int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
   if (!options.renderFile.empty()) {
-    script.insert(script.begin(), platform::host::KeyStep{*platform::keyFromName("enter")});
+    // A render run starts playing at once: Enter comes before the script's own steps.
+    std::vector<platform::host::ScriptStep> steps;
+    steps.reserve(script.size() + 1);
+    steps.emplace_back(platform::host::KeyStep{*platform::keyFromName("enter")});
+    std::move(script.begin(), script.end(), std::back_inserter(steps));
+    script = std::move(steps);
   }
   platform::Machine machine(machineConfig(options));
   platform::host::HeadlessDevices devices;
+  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
+    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    machine.mouse().setButtons(buttons);
+  };
   devices.takeScreenshot = [&machine](const std::string& file) {
     platform::host::saveScreenshot(machine, file);
   };

@@ -5,10 +5,11 @@
 #include <sanitizer/asan_interface.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "midi/loader.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "tests/support/counting_device.h"
@@ -35,30 +36,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   song_builder::SlotCounts counts;
   midi::Library library(machine, song_builder::countingDeviceTable(counts));
 
-  auto region = machine.memory().bytes({0, static_cast<uint16_t>(ImageAddress.segment - Guard / 16)},
-                                       2 * Guard + Guard);
+  auto region = machine.memory().bytes(
+      {0, static_cast<uint16_t>(ImageAddress.segment - Guard / 16)}, 2 * Guard + Guard);
   uint8_t* const image = machine.memory().bytes(ImageAddress, 1).data();
   std::memcpy(image, data, size);
   ASAN_POISON_MEMORY_REGION(region.data(), static_cast<size_t>(image - region.data()));
-  ASAN_POISON_MEMORY_REGION(image + size, static_cast<size_t>(region.data() + region.size() - (image + size)));
+  ASAN_POISON_MEMORY_REGION(image + size,
+                            static_cast<size_t>(region.data() + region.size() - (image + size)));
 
   if (library.MidiOpen(0, 1, 0, 9, {}) != 0) finding("the counting device refused to open");
   library.MidiSkipTo(0xFFFFFFFF);
   const int16_t scanned = library.MidiPlay(ImageAddress, length);
   if (scanned >= 0) {
-    if (scanned != 1 || library.info().stopped != 1) finding("the silent scan did not reach the end");
+    if (scanned != 1 || library.info().stopped != 1)
+      finding("the silent scan did not reach the end");
     const uint32_t songLength = library.info().songPosition;
     library.MidiSkipTo(0);
     library.MidiPlay(ImageAddress, length);
     for (uint32_t i = 0; i < InterruptsDriven && library.info().stopped == 0; ++i) {
       machine.advanceTo(machine.pit().nextExpiry());
     }
-    // Every step dispatches at least one event or ends a track, and every event takes a byte.
+    // Every step dispatches at least one event, every event takes a byte or ends its track, and
+    // each of the tracks may read the whole image (chunks can overlap).
     for (uint32_t steps = 0; library.info().stopped == 0; ++steps) {
-      if (steps > length + midi::DeviceCount * 16) finding("the song does not end");
+      if (steps > midi::MaxTracks * (length + 1)) finding("the song does not end");
       library.MidiStep();
     }
-    if (library.info().songPosition != songLength) finding("the scan and the play disagree on the length");
+    if (library.info().songPosition != songLength)
+      finding("the scan and the play disagree on the length");
     if (machine.pit().reload() != 0) finding("the timer is not back at its standard rate");
   }
   library.MidiClose();

@@ -21,9 +21,9 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 size_t countCalls(const std::vector<std::string>& calls, const std::string& prefix) {
-  return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
-    return call.rfind(prefix, 0) == 0;
-  }));
+  return static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(),
+                    [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
 }
 
 class SongFileTest : public LibraryTest {
@@ -95,7 +95,8 @@ TEST_F(SongFileTest, CorpusSongsLoadAndPlayAsTheirReadmeSays) {
 
 TEST_F(SongFileTest, DemoMidiFilePlaysWithDrumsOnChannelNine) {
   ASSERT_EQ(library.MidiOpen(1, 1, 0, 9, {}), 0);
-  const std::vector<uint8_t> bytes = readFile(std::string(PLOVEN_SOURCE_DIR) + "/demo/ODETOJOY.MID");
+  const std::vector<uint8_t> bytes =
+      readFile(std::string(PLOVEN_SOURCE_DIR) + "/demo/ODETOJOY.MID");
   EXPECT_EQ(scanAndPlay(bytes), 25u * 4 * 96) << "25 bars of 4/4";
   EXPECT_EQ(info().format, 1);
   EXPECT_EQ(info().trackCount, 6);
@@ -112,14 +113,15 @@ TEST_F(SongFileTest, DemoMidiFilePlaysWithDrumsOnChannelNine) {
 
 TEST_F(SongFileTest, DemoCmfPlaysWithItsOwnInstruments) {
   ASSERT_EQ(open(), 0);
-  const std::vector<uint8_t> bytes = readFile(std::string(PLOVEN_SOURCE_DIR) + "/demo/ODETOJOY.CMF");
+  const std::vector<uint8_t> bytes =
+      readFile(std::string(PLOVEN_SOURCE_DIR) + "/demo/ODETOJOY.CMF");
   EXPECT_GT(scanAndPlay(bytes), 25u * 4 * 48 - 48);
   EXPECT_EQ(library.state().song.cmfLastInstrument, 2);
   EXPECT_EQ(info().tempo, 500000u) << "48 ticks per quarter at 96 per second";
   EXPECT_EQ(info().division, 48);
   EXPECT_THAT(std::vector<std::string>(device.calls.begin(), device.calls.begin() + 4),
-              ::testing::ElementsAre("ProgramChange(0, 0)", "ProgramChange(1, 1)", "ProgramChange(2, 2)",
-                                     "ProgramChange(3, 2)"));
+              ::testing::ElementsAre("ProgramChange(0, 0)", "ProgramChange(1, 1)",
+                                     "ProgramChange(2, 2)", "ProgramChange(3, 2)"));
   EXPECT_GT(countCalls(device.calls, "NoteOn("), 150u);
 }
 

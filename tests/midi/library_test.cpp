@@ -110,7 +110,8 @@ TEST_F(InterfaceTest, PlayAfterStopTakesTheTimerAgain) {
   EXPECT_EQ(machine.interrupts().vector(8), library.state().timer.handler());
   EXPECT_EQ(device.take().size(), 3u);
   runInterrupts(machine, 10);
-  EXPECT_THAT(device.take(), ElementsAre("SetLevel(3, 62, 100)", "NoteOn(3, 62)")) << "the song advances";
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(3, 62, 100)", "NoteOn(3, 62)"))
+      << "the song advances";
 }
 
 TEST_F(InterfaceTest, PlayWhilePlayingIsAPoll) {
@@ -196,8 +197,9 @@ TEST_F(InterfaceTest, ChannelVolumeIsClampedAndSentAtOnce) {
     int16_t stored;
     const char* call;
   };
-  for (const Case& c : {Case{200, 127, "SetLevel(3, 0, 127)"}, Case{-300, -128, "SetLevel(3, 0, 0)"},
-                        Case{-30, -30, "SetLevel(3, 0, 70)"}}) {
+  for (const Case& c :
+       {Case{200, 127, "SetLevel(3, 0, 127)"}, Case{-300, -128, "SetLevel(3, 0, 0)"},
+        Case{-30, -30, "SetLevel(3, 0, 70)"}}) {
     EXPECT_EQ(library.MidiSetChannelVolume(3, c.offset), 0);
     EXPECT_EQ(info().channelVolume[3], c.stored);
     EXPECT_THAT(device.take(), ElementsAre(c.call));

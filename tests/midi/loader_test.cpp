@@ -1,12 +1,13 @@
 // The loader: the refusals in their order, the SMF and CMF header values, the priming of the
 // tracks, and images whose lengths and offsets lead beyond their end.
 
+#include "midi/loader.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "midi/loader.h"
 #include "tests/midi/recording_device.h"
 #include "tests/support/song_builder.h"
 
@@ -18,13 +19,16 @@ using ::testing::IsEmpty;
 
 std::vector<uint8_t> smfWithTracks(uint16_t format, uint16_t tracks, uint16_t division = 96) {
   song_builder::Smf smf(format, division);
-  for (uint16_t t = 0; t < tracks; ++t) smf.addTrack().noteOn(static_cast<uint32_t>(t), 0, 60, 100).endOfTrack();
+  for (uint16_t t = 0; t < tracks; ++t)
+    smf.addTrack().noteOn(static_cast<uint32_t>(t), 0, 60, 100).endOfTrack();
   return smf.bytes();
 }
 
-std::vector<uint8_t> cmfWithInstruments(uint16_t ticksPerQuarter, uint16_t ticksPerSecond, int instruments) {
+std::vector<uint8_t> cmfWithInstruments(uint16_t ticksPerQuarter, uint16_t ticksPerSecond,
+                                        int instruments) {
   song_builder::Cmf cmf(ticksPerQuarter, ticksPerSecond);
-  for (int i = 0; i < instruments; ++i) cmf.instrument({.modulatorCharacter = static_cast<uint8_t>(i)});
+  for (int i = 0; i < instruments; ++i)
+    cmf.instrument({.modulatorCharacter = static_cast<uint8_t>(i)});
   cmf.music().programChange(0, 0, 0).noteOn(0, 0, 60, 100).noteOn(10, 0, 60, 0).endOfTrack();
   return cmf.bytes();
 }
@@ -51,7 +55,9 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
     std::function<void(const midi::MidiInfo&, const midi::LibraryState&)> check;
   };
   const Case cases[] = {
-      {"neither MT nor CT", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'M', 'T', 'h', 'd'}, -4,
+      {"neither MT nor CT",
+       {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'M', 'T', 'h', 'd'},
+       -4,
        [](const midi::MidiInfo& info, const midi::LibraryState&) {
          EXPECT_EQ(info.songPosition, 0u);
          EXPECT_EQ(info.currentTrack, 0);
@@ -89,10 +95,16 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
          EXPECT_EQ(info.fileFlags, 0) << "not yet marked as a CMF";
          EXPECT_EQ(info.tempo, 0u);
        }},
-      {"SMF cut inside its header", {smfHeader.begin(), smfHeader.begin() + 13}, -4,
+      {"SMF cut inside its header",
+       {smfHeader.begin(), smfHeader.begin() + 13},
+       -4,
        [](const midi::MidiInfo& info, const midi::LibraryState&) { EXPECT_EQ(info.format, 0); }},
-      {"CMF cut inside its header", {cmfNoTempo.begin(), cmfNoTempo.begin() + 0x25}, -4,
-       [](const midi::MidiInfo& info, const midi::LibraryState&) { EXPECT_EQ(info.trackCount, 0); }},
+      {"CMF cut inside its header",
+       {cmfNoTempo.begin(), cmfNoTempo.begin() + 0x25},
+       -4,
+       [](const midi::MidiInfo& info, const midi::LibraryState&) {
+         EXPECT_EQ(info.trackCount, 0);
+       }},
       {"one byte", {'M'}, -4, nullptr},
       {"nothing", {}, -4, nullptr},
   };
@@ -155,7 +167,8 @@ TEST_F(LoaderTest, PrimingPutsEachTracksFirstDeltaAndStatusInPlace) {
   const std::vector<uint8_t> bytes = smf.bytes();
   midi::LibraryState state(machine, device.table(), {});
   placeImage(machine, bytes);
-  state.song.window = machine.memory().bytes({0, ImageAddress.segment}, ImageStart + static_cast<uint32_t>(bytes.size()));
+  state.song.window = machine.memory().bytes({0, ImageAddress.segment},
+                                             ImageStart + static_cast<uint32_t>(bytes.size()));
   state.info.eventOffset = ImageStart;
   ASSERT_EQ(midi::LoadMusicImage(state), 0);
   EXPECT_EQ(state.info.trackTime[0], 300u);
@@ -189,7 +202,7 @@ TEST_F(LoaderTest, CmfTempoComesFromItsTickRates) {
   const Case cases[] = {
       {120, 96, 120, 1'250'000, 12437},  // about 96 interrupts per second
       {48, 96, 48, 500'000, 12437},
-      {44, 96, 48, 458'300, 11392},      // the division is clamped, so the ticks come faster
+      {44, 96, 48, 458'300, 11392},  // the division is clamped, so the ticks come faster
       // A quotient above 16 bits: the whole tempo, then the cap of the slowest timer rate.
       {480, 50, 480, 9'600'000, 6552},
       {48, 1, 48, 48'000'000, 65520},
@@ -215,7 +228,9 @@ TEST_F(LoaderTest, CmfInstrumentsAreOfferedOnlyWhereTheImageHoldsThem) {
     uint16_t last;
   };
   const Case cases[] = {
-      {1, -1, 0}, {3, -1, 2}, {0, -1, 0xFFFF},
+      {1, -1, 0},
+      {3, -1, 2},
+      {0, -1, 0xFFFF},
       {3, 1000, 2},  // the announced count runs beyond the image
   };
   for (const Case& c : cases) {
@@ -242,18 +257,27 @@ TEST_F(LoaderTest, DamagedImagesEndTheirTracksAtTheImagesEnd) {
     smf.addTrack().noteOn(0, 0, 60, 100).noteOn(10, 0, 60, 0).bytes(std::vector<uint8_t>(tail));
     return smf.bytes();
   };
-  const std::vector<std::string> firstNote = {"SetLevel(0, 60, 100)", "NoteOn(0, 60)", "NoteOff(0, 60)"};
+  const std::vector<std::string> firstNote = {"SetLevel(0, 60, 100)", "NoteOn(0, 60)",
+                                              "NoteOff(0, 60)"};
   std::vector<uint8_t> chunkTooLong = track({0x00, 0xFF, 0x2F, 0x00});
   chunkTooLong.resize(chunkTooLong.size() - 3);  // the chunk's length still counts the end event
   std::vector<uint8_t> cmfMusicBeyond = cmfWithInstruments(48, 96, 1);
   cmfMusicBeyond[8] = 0xF0;
   cmfMusicBeyond[9] = 0xF0;
   song_builder::Smf missingSecondTrack(1, 96);
-  missingSecondTrack.announcedTracks(2).addTrack().noteOn(0, 0, 60, 100).noteOn(10, 0, 60, 0).endOfTrack();
+  missingSecondTrack.announcedTracks(2)
+      .addTrack()
+      .noteOn(0, 0, 60, 100)
+      .noteOn(10, 0, 60, 0)
+      .endOfTrack();
   song_builder::Smf noTracks(0, 96);
   noTracks.announcedTracks(0);
   song_builder::Smf noTracksButAChunk(0, 96);
-  noTracksButAChunk.announcedTracks(0).addTrack().noteOn(0, 0, 60, 100).noteOn(10, 0, 60, 0).endOfTrack();
+  noTracksButAChunk.announcedTracks(0)
+      .addTrack()
+      .noteOn(0, 0, 60, 100)
+      .noteOn(10, 0, 60, 0)
+      .endOfTrack();
 
   struct Case {
     const char* name;
@@ -267,7 +291,8 @@ TEST_F(LoaderTest, DamagedImagesEndTheirTracksAtTheImagesEnd) {
       {"meta length past the end", track({0x00, 0xFF, 0x01, 0x7F, 'a'}), firstNote, 10},
       {"meta length quantity cut off", track({0x00, 0xFF, 0x01, 0x81}), firstNote, 10},
       {"system exclusive past the end", track({0x00, 0xF0, 0x83, 0x00, 0x01}), firstNote, 10},
-      {"sequencer-specific past the end", track({0x00, 0xFF, 0x7F, 0x05, 0x00, 0x00, 0x3F}), firstNote, 10},
+      {"sequencer-specific past the end", track({0x00, 0xFF, 0x7F, 0x05, 0x00, 0x00, 0x3F}),
+       firstNote, 10},
       {"tempo cut off", track({0x00, 0xFF, 0x51, 0x03, 0x07}), firstNote, 10},
       {"time signature cut off", track({0x00, 0xFF, 0x58, 0x04, 0x06, 0x03}), firstNote, 10},
       {"meta type missing", track({0x00, 0xFF}), firstNote, 10},

@@ -8,13 +8,20 @@ namespace {
 
 const char* slotName(midi::Slot slot) {
   switch (slot) {
-    case midi::Slot::Open: return "Open";
-    case midi::Slot::Control: return "Control";
-    case midi::Slot::NoteOn: return "NoteOn";
-    case midi::Slot::NoteOff: return "NoteOff";
-    case midi::Slot::ProgramChange: return "ProgramChange";
-    case midi::Slot::SetLevel: return "SetLevel";
-    case midi::Slot::PitchBend: return "PitchBend";
+    case midi::Slot::Open:
+      return "Open";
+    case midi::Slot::Control:
+      return "Control";
+    case midi::Slot::NoteOn:
+      return "NoteOn";
+    case midi::Slot::NoteOff:
+      return "NoteOff";
+    case midi::Slot::ProgramChange:
+      return "ProgramChange";
+    case midi::Slot::SetLevel:
+      return "SetLevel";
+    case midi::Slot::PitchBend:
+      return "PitchBend";
   }
   return "?";
 }
@@ -33,7 +40,8 @@ midi::SlotResult RecordingDevice::record(void* opaque, const midi::SlotArguments
   const auto& record = *static_cast<Record*>(opaque);
   RecordingDevice& device = *record.device;
   // The device opens with interrupts enabled, before the library takes the timer.
-  if (slot != midi::Slot::Open && !device.flag_.heldByThisThread()) device.allWithInterruptsDisabled = false;
+  if (slot != midi::Slot::Open && !device.flag_.heldByThisThread())
+    device.allWithInterruptsDisabled = false;
   std::ostringstream text;
   if (record.number != 0) text << "[" << record.number << "] ";
   text << slotName(slot) << "(";
@@ -55,7 +63,8 @@ midi::SlotResult RecordingDevice::record(void* opaque, const midi::SlotArguments
   device.calls.push_back(text.str());
   if (slot == midi::Slot::Open) return device.openResult;
   if (slot == midi::Slot::Control) return device.controlResult;
-  if (slot == midi::Slot::SetLevel && arguments.first >= device.firstChannelWithoutVoice) return {-1, true};
+  if (slot == midi::Slot::SetLevel && arguments.first >= device.firstChannelWithoutVoice)
+    return {-1, true};
   return {};
 }
 
@@ -81,7 +90,8 @@ std::vector<std::string> RecordingDevice::take() {
   return taken;
 }
 
-void placeImage(platform::Machine& machine, const std::vector<uint8_t>& bytes, platform::FarPtr at) {
+void placeImage(platform::Machine& machine, const std::vector<uint8_t>& bytes,
+                platform::FarPtr at) {
   auto memory = machine.memory().bytes(at, static_cast<uint32_t>(bytes.size()) + 300);
   std::copy(bytes.begin(), bytes.end(), memory.begin());
   static constexpr uint8_t NoteOnChannel15[] = {0x9F, 0x3C, 0x7F, 0x00};

@@ -22,7 +22,9 @@ uint16_t windowOffsetOf(const std::vector<uint8_t>& bytes, std::vector<uint8_t> 
   return static_cast<uint16_t>(ImageStart + (found - bytes.begin()));
 }
 
-std::string at(uint16_t offset) { return "@" + std::to_string(offset); }
+std::string at(uint16_t offset) {
+  return "@" + std::to_string(offset);
+}
 
 using SequencerTest = LibraryTest;
 
@@ -62,8 +64,9 @@ TEST_F(SequencerTest, WorkedExampleGivesEveryCallAtItsTick) {
   EXPECT_EQ(info().timeSigDenominator, 8);
   EXPECT_EQ(info().clocksPerClick, 24);
   EXPECT_EQ(info().thirtySecondsPerQuarter, 8);
-  EXPECT_THAT(device.take(), ElementsAre("ProgramChange(0, 5)", "SetLevel(0, 60, 100)", "NoteOn(0, 72)",
-                                         "ProgramChange(1, 16)", "SetLevel(1, 64, 64)", "NoteOn(1, 64)"));
+  EXPECT_THAT(device.take(),
+              ElementsAre("ProgramChange(0, 5)", "SetLevel(0, 60, 100)", "NoteOn(0, 72)",
+                          "ProgramChange(1, 16)", "SetLevel(1, 64, 64)", "NoteOn(1, 64)"));
   EXPECT_EQ(countdown(), 48);
   EXPECT_EQ(info().songPosition, 48u);
 
@@ -102,12 +105,14 @@ TEST_F(SequencerTest, EventsOfOneTickPlayInTrackOrderWithinOneStep) {
   ASSERT_EQ(open(), 0);
   device.take();
   ASSERT_EQ(play(smf.bytes()), 0);
-  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 60)", "SetLevel(1, 60, 100)",
-                                         "NoteOn(1, 60)", "SetLevel(2, 60, 100)", "NoteOn(2, 60)"));
+  EXPECT_THAT(device.take(),
+              ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 60)", "SetLevel(1, 60, 100)",
+                          "NoteOn(1, 60)", "SetLevel(2, 60, 100)", "NoteOn(2, 60)"));
   EXPECT_EQ(countdown(), 7);
   runInterrupts(machine, 7);
-  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 62, 100)", "NoteOn(0, 62)", "SetLevel(1, 62, 100)",
-                                         "NoteOn(1, 62)", "SetLevel(2, 62, 100)", "NoteOn(2, 62)"));
+  EXPECT_THAT(device.take(),
+              ElementsAre("SetLevel(0, 62, 100)", "NoteOn(0, 62)", "SetLevel(1, 62, 100)",
+                          "NoteOn(1, 62)", "SetLevel(2, 62, 100)", "NoteOn(2, 62)"));
 }
 
 TEST_F(SequencerTest, FirstEventPlaysAtOnceAndItsDeltaStillCounts) {
@@ -132,7 +137,11 @@ TEST_F(SequencerTest, WaitIsTheGapModulo65536) {
   for (const Case& c : {Case{65536, 0}, Case{65537, 1}, Case{131072 + 7, 7}}) {
     SCOPED_TRACE(c.gap);
     song_builder::Smf smf(0, 96);
-    smf.addTrack().noteOn(0, 0, 60, 100).noteOn(c.gap, 0, 62, 100).noteOn(3, 0, 64, 100).endOfTrack();
+    smf.addTrack()
+        .noteOn(0, 0, 60, 100)
+        .noteOn(c.gap, 0, 62, 100)
+        .noteOn(3, 0, 64, 100)
+        .endOfTrack();
     library.MidiClose();
     ASSERT_EQ(open(), 0);
     device.take();
@@ -148,7 +157,7 @@ TEST_F(SequencerTest, NoteLevelsAndNotesAreAdjustedAndClamped) {
   song_builder::Smf smf(0, 96);
   smf.addTrack()
       .noteOn(0, 0, 120, 90)
-      .noteOn(0, 0, 60, 0)   // velocity 0: a note-off
+      .noteOn(0, 0, 60, 0)  // velocity 0: a note-off
       .noteOff(0, 2, 10)
       .noteOn(0, 1, 60, 90)
       .noteOn(0, 1, 5, 20)
@@ -161,9 +170,9 @@ TEST_F(SequencerTest, NoteLevelsAndNotesAreAdjustedAndClamped) {
   library.MidiSetChannelTranspose(2, -128);
   device.take();
   ASSERT_EQ(play(smf.bytes()), 1);
-  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 120, 127)", "NoteOn(0, 127)", "NoteOff(0, 72)",
-                                         "NoteOff(2, 0)", "SetLevel(1, 60, 0)", "NoteOn(1, 50)",
-                                         "SetLevel(1, 5, 0)", "NoteOn(1, 0)"));
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 120, 127)", "NoteOn(0, 127)",
+                                         "NoteOff(0, 72)", "NoteOff(2, 0)", "SetLevel(1, 60, 0)",
+                                         "NoteOn(1, 50)", "SetLevel(1, 5, 0)", "NoteOn(1, 0)"));
   EXPECT_EQ(info().channelNote[0], 60) << "the note as it stood in the music";
   EXPECT_EQ(info().channelLevel[0], 0);
   EXPECT_EQ(info().channelNote[1], 5);
@@ -177,8 +186,8 @@ TEST_F(SequencerTest, RefusedLevelLeavesTheNoteUnkeyed) {
   ASSERT_EQ(open(), 0);
   device.take();
   play(smf.bytes());
-  EXPECT_THAT(device.take(), ElementsAre("SetLevel(9, 60, 90)", "NoteOn(9, 60)", "SetLevel(12, 60, 90)",
-                                         "NoteOff(12, 60)"));
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(9, 60, 90)", "NoteOn(9, 60)",
+                                         "SetLevel(12, 60, 90)", "NoteOff(12, 60)"));
 }
 
 TEST_F(SequencerTest, EveryStatusByteBecomesTheRunningStatus) {
@@ -187,19 +196,20 @@ TEST_F(SequencerTest, EveryStatusByteBecomesTheRunningStatus) {
       .text(0, "hi")
       .raw(0, {0x01, 0x02, 'y', 'o'})  // after a meta event: another meta event
       .sysEx(0, std::vector<uint8_t>{0x7E, 0x7F})
-      .raw(0, {0x01, 0x55})  // after a system exclusive: another one
+      .raw(0, {0x01, 0x55})        // after a system exclusive: another one
       .raw(0, {0xF3, 0x01, 0x02})  // a system message: two bytes, nothing done
       .raw(0, {0x03, 0x04})
       .raw(0, {0xC4, 0x07})
-      .raw(0, {0x08})        // program change under running status: one byte
+      .raw(0, {0x08})  // program change under running status: one byte
       .endOfTrack();
   const auto bytes = smf.bytes();
   ASSERT_EQ(open(), 0);
   device.take();
   ASSERT_EQ(play(bytes), 1);
-  EXPECT_THAT(device.take(), ElementsAre("MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'h', 'i'})) + ", 2)",
-                                         "MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'y', 'o'})) + ", 2)",
-                                         "ProgramChange(4, 7)", "ProgramChange(4, 8)"));
+  EXPECT_THAT(device.take(),
+              ElementsAre("MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'h', 'i'})) + ", 2)",
+                          "MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'y', 'o'})) + ", 2)",
+                          "ProgramChange(4, 7)", "ProgramChange(4, 8)"));
   EXPECT_EQ(info().channelProgram[4], 8);
   EXPECT_EQ(info().channelProgram[5], 0xFF) << "no program change since the start";
 }
@@ -215,10 +225,12 @@ TEST_F(SequencerTest, SequencerSpecificEventsGoToTheAdlibDriverOnlyWithItsIdenti
   ASSERT_EQ(open(), 0);
   device.take();
   play(bytes);
-  EXPECT_THAT(device.take(),
-              ElementsAre("AdlibSequencerEvent(0 1 3)",
-                          "SeqSpecificHook(" + at(windowOffsetOf(bytes, {0x00, 0x00, 0x41})) + ", 4)",
-                          "SeqSpecificHook(" + at(windowOffsetOf(bytes, {0x7F, 0x02, 0x00, 0x00}) + 2) + ", 2)"));
+  EXPECT_THAT(
+      device.take(),
+      ElementsAre(
+          "AdlibSequencerEvent(0 1 3)",
+          "SeqSpecificHook(" + at(windowOffsetOf(bytes, {0x00, 0x00, 0x41})) + ", 4)",
+          "SeqSpecificHook(" + at(windowOffsetOf(bytes, {0x7F, 0x02, 0x00, 0x00}) + 2) + ", 2)"));
 }
 
 TEST_F(SequencerTest, ChangeOfDeviceDuringTheSongTakesEffectAtTheNextEvent) {
@@ -229,24 +241,27 @@ TEST_F(SequencerTest, ChangeOfDeviceDuringTheSongTakesEffectAtTheNextEvent) {
       .noteOn(0, 0, 62, 90)
       .endOfTrack();
   midi::Library switching(machine, device.table(),
-                          {.sequencerEvent = [&switching](std::span<const uint8_t> data) {
-                            switching.state().song.info->device = data[2];
-                          },
+                          {.sequencerEvent =
+                               [&switching](std::span<const uint8_t> data) {
+                                 switching.state().song.info->device = data[2];
+                               },
                            .metaEvent = {},
                            .seqSpecific = {}});
   ASSERT_EQ(switching.MidiOpen(0, 1, 0, 9, {}), 0);
   device.take();
   placeImage(machine, smf.bytes());
   switching.MidiPlay(ImageAddress, static_cast<uint32_t>(smf.bytes().size()));
-  EXPECT_THAT(device.take(),
-              ElementsAre("SetLevel(0, 60, 90)", "NoteOn(0, 60)", "[1] SetLevel(0, 62, 90)", "[1] NoteOn(0, 62)"));
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 60, 90)", "NoteOn(0, 60)",
+                                         "[1] SetLevel(0, 62, 90)", "[1] NoteOn(0, 62)"));
 }
 
 // Notes at ticks 0, 10, 20, ... 90 on channel 0, each released 5 ticks later.
 std::vector<uint8_t> tenNotes() {
   song_builder::Smf smf(0, 96);
   auto& track = smf.addTrack();
-  for (uint8_t n = 0; n < 10; ++n) track.noteOn(n == 0 ? 0 : 5, 0, static_cast<uint8_t>(60 + n), 100).noteOff(5, 0, static_cast<uint8_t>(60 + n));
+  for (uint8_t n = 0; n < 10; ++n)
+    track.noteOn(n == 0 ? 0 : 5, 0, static_cast<uint8_t>(60 + n), 100)
+        .noteOff(5, 0, static_cast<uint8_t>(60 + n));
   track.endOfTrack();
   return smf.bytes();
 }
@@ -319,7 +334,12 @@ TEST_F(SequencerTest, PauseHoldsTheSongAndPollsEvery100Ticks) {
 
 TEST_F(SequencerTest, TempoEventReprogramsTheTimerAtOnce) {
   song_builder::Smf smf(0, 120);
-  smf.addTrack().noteOn(0, 0, 60, 100).tempo(10, 250000).noteOn(0, 0, 62, 100).tempo(10, 1000).endOfTrack(5);
+  smf.addTrack()
+      .noteOn(0, 0, 60, 100)
+      .tempo(10, 250000)
+      .noteOn(0, 0, 62, 100)
+      .tempo(10, 1000)
+      .endOfTrack(5);
   ASSERT_EQ(open(), 0);
   ASSERT_EQ(play(smf.bytes()), 0);
   EXPECT_EQ(machine.pit().reload(), 4975);

@@ -1,9 +1,10 @@
 // ZOBRIK-TIME on the emulated 8253: divisors, the hook on vector 8, chaining to the BIOS at its
 // standard rate, the countdown and the steps it runs.
 
+#include "midi/timer.h"
+
 #include <gtest/gtest.h>
 
-#include "midi/timer.h"
 #include "platform/bios_data_area.h"
 #include "platform/machine.h"
 #include "tests/midi/recording_device.h"
@@ -16,7 +17,9 @@ using midi::timer_constants::MinimumDivisor;
 
 class TimerTest : public ::testing::Test {
  protected:
-  uint32_t biosTicks() const { return machine.memory().read32(platform::bda::at(platform::bda::TickCount)); }
+  uint32_t biosTicks() const {
+    return machine.memory().read32(platform::bda::at(platform::bda::TickCount));
+  }
 
   platform::Machine machine;
   midi::MidiInfo info{};
@@ -40,11 +43,17 @@ TEST_F(TimerTest, SetTempoGivesOneInterruptPerTick) {
     uint16_t divisor;
   };
   const Case cases[] = {
-      {96, 500000, 96, 6218},    {120, 500000, 120, 4975},  {480, 500000, 480, 1243},
-      {1000, 500000, 480, 1243}, {24, 500000, 48, 12437},   {48, 3000000, 48, 65520},
-      {96, 999, 96, 0},          {480, 49000, 480, 121},
+      {96, 500000, 96, 6218},
+      {120, 500000, 120, 4975},
+      {480, 500000, 480, 1243},
+      {1000, 500000, 480, 1243},
+      {24, 500000, 48, 12437},
+      {48, 3000000, 48, 65520},
+      {96, 999, 96, 0},
+      {480, 49000, 480, 121},
       // Divisors below the smallest accepted one are raised to it.
-      {480, 48000, 480, MinimumDivisor}, {480, 1000, 480, MinimumDivisor},
+      {480, 48000, 480, MinimumDivisor},
+      {480, 1000, 480, MinimumDivisor},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.division << ", " << c.tempo);
@@ -113,7 +122,8 @@ TEST_F(TimerTest, PreviousHandlerRunsOncePer65536InputClocks) {
     for (int interrupt = 1; interrupt <= 12; ++interrupt) {
       const uint32_t before = biosTicks();
       runInterrupts(machine, 1);
-      EXPECT_EQ(biosTicks() - before, interrupt % c.chainedEvery == 0 ? 1u : 0u) << "interrupt " << interrupt;
+      EXPECT_EQ(biosTicks() - before, interrupt % c.chainedEvery == 0 ? 1u : 0u)
+          << "interrupt " << interrupt;
     }
     timer.TimerHook(0, 0);
   }
@@ -121,7 +131,8 @@ TEST_F(TimerTest, PreviousHandlerRunsOncePer65536InputClocks) {
 
 TEST_F(TimerTest, BiosClockKeepsItsRateWhateverTheDivisor) {
   timer.TimerHook(1, 1);
-  for (const uint16_t divisor : {uint16_t{0}, uint16_t{16384}, uint16_t{6218}, uint16_t{1243}, MinimumDivisor}) {
+  for (const uint16_t divisor :
+       {uint16_t{0}, uint16_t{16384}, uint16_t{6218}, uint16_t{1243}, MinimumDivisor}) {
     SCOPED_TRACE(divisor);
     timer.TimerSetDivisor(divisor);
     const uint32_t before = biosTicks();

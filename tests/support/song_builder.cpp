@@ -5,7 +5,8 @@ namespace song_builder {
 namespace {
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+    out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void putLittleEndian16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
@@ -13,7 +14,9 @@ void putLittleEndian16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
   out[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 namespace cmf_layout {
 inline constexpr size_t HeaderBytes = 0x28;
@@ -33,7 +36,8 @@ inline constexpr size_t BasicTempo = 0x26;
 
 std::vector<uint8_t> varLen(uint32_t value) {
   std::vector<uint8_t> groups{static_cast<uint8_t>(value & 0x7F)};
-  while ((value >>= 7) != 0) groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
+  while ((value >>= 7) != 0)
+    groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
   return groups;
 }
 
@@ -42,7 +46,8 @@ Track& Track::runningStatus(bool on) {
   return *this;
 }
 
-void Track::channelMessage(uint32_t delta, uint8_t status, std::initializer_list<uint8_t> dataBytes) {
+void Track::channelMessage(uint32_t delta, uint8_t status,
+                           std::initializer_list<uint8_t> dataBytes) {
   append(data_, varLen(delta));
   if (!runningStatus_ || status != lastStatus_) data_.push_back(status);
   lastStatus_ = status;
@@ -50,7 +55,8 @@ void Track::channelMessage(uint32_t delta, uint8_t status, std::initializer_list
   channelsUsed_ |= static_cast<uint16_t>(1u << (status & 0x0F));
 }
 
-void Track::metaOrSysEx(uint32_t delta, std::initializer_list<uint8_t> head, std::span<const uint8_t> data) {
+void Track::metaOrSysEx(uint32_t delta, std::initializer_list<uint8_t> head,
+                        std::span<const uint8_t> data) {
   append(data_, varLen(delta));
   data_.insert(data_.end(), head);
   append(data_, varLen(static_cast<uint32_t>(data.size())));
@@ -117,14 +123,18 @@ Track& Track::meta(uint32_t delta, uint8_t type, std::span<const uint8_t> data) 
   return *this;
 }
 
-Track& Track::sequencerSpecific(uint32_t delta, std::span<const uint8_t> data) { return meta(delta, 0x7F, data); }
+Track& Track::sequencerSpecific(uint32_t delta, std::span<const uint8_t> data) {
+  return meta(delta, 0x7F, data);
+}
 
 Track& Track::sysEx(uint32_t delta, std::span<const uint8_t> data) {
   metaOrSysEx(delta, {0xF0}, data);
   return *this;
 }
 
-Track& Track::endOfTrack(uint32_t delta) { return meta(delta, 0x2F, {}); }
+Track& Track::endOfTrack(uint32_t delta) {
+  return meta(delta, 0x2F, {});
+}
 
 Track& Track::raw(uint32_t delta, std::initializer_list<uint8_t> bytes) {
   append(data_, varLen(delta));
@@ -160,7 +170,10 @@ std::vector<uint8_t> Smf::bytes() const {
   putBigEndian(out, headerLength_, 4);
   const size_t headerStart = out.size();
   putBigEndian(out, format_, 2);
-  putBigEndian(out, announcedTracks_ >= 0 ? static_cast<uint32_t>(announcedTracks_) : static_cast<uint32_t>(tracks_.size()), 2);
+  putBigEndian(out,
+               announcedTracks_ >= 0 ? static_cast<uint32_t>(announcedTracks_)
+                                     : static_cast<uint32_t>(tracks_.size()),
+               2);
   putBigEndian(out, division_, 2);
   out.resize(headerStart + headerLength_, 0);
   for (const Track& track : tracks_) {
@@ -172,9 +185,9 @@ std::vector<uint8_t> Smf::bytes() const {
 }
 
 std::array<uint8_t, 16> CmfInstrument::bytes() const {
-  return {modulatorCharacter,      carrierCharacter,      modulatorLevel, carrierLevel,
-          modulatorAttackDecay,    carrierAttackDecay,    modulatorSustainRelease,
-          carrierSustainRelease,   modulatorWave,         carrierWave,    feedbackConnection};
+  return {modulatorCharacter,   carrierCharacter,   modulatorLevel,          carrierLevel,
+          modulatorAttackDecay, carrierAttackDecay, modulatorSustainRelease, carrierSustainRelease,
+          modulatorWave,        carrierWave,        feedbackConnection};
 }
 
 Cmf& Cmf::instrument(const CmfInstrument& instrument) {
@@ -237,7 +250,9 @@ std::vector<uint8_t> Cmf::bytes() const {
                                                : static_cast<uint16_t>(instruments_.size()));
   // Quarter notes per minute; the library does not read it.
   if (ticksPerQuarter_ != 0) {
-    putLittleEndian16(out, BasicTempo, static_cast<uint16_t>((ticksPerSecond_ * 60u + ticksPerQuarter_ / 2) / ticksPerQuarter_));
+    putLittleEndian16(
+        out, BasicTempo,
+        static_cast<uint16_t>((ticksPerSecond_ * 60u + ticksPerQuarter_ / 2) / ticksPerQuarter_));
   }
   return out;
 }

@@ -62,7 +62,8 @@ class Track {
 
  private:
   void channelMessage(uint32_t delta, uint8_t status, std::initializer_list<uint8_t> dataBytes);
-  void metaOrSysEx(uint32_t delta, std::initializer_list<uint8_t> head, std::span<const uint8_t> data);
+  void metaOrSysEx(uint32_t delta, std::initializer_list<uint8_t> head,
+                   std::span<const uint8_t> data);
 
   std::vector<uint8_t> data_;
   std::string type_ = "MTrk";
@@ -94,17 +95,17 @@ class Smf {
 
 // A CMF instrument: the register images of the two operators of one OPL2 voice.
 struct CmfInstrument {
-  uint8_t modulatorCharacter = 0;       // 20h: AM, vibrato, sustaining, KSR, multiple
+  uint8_t modulatorCharacter = 0;  // 20h: AM, vibrato, sustaining, KSR, multiple
   uint8_t carrierCharacter = 0;
-  uint8_t modulatorLevel = 0;           // 40h: key scaling and total level
+  uint8_t modulatorLevel = 0;  // 40h: key scaling and total level
   uint8_t carrierLevel = 0;
-  uint8_t modulatorAttackDecay = 0;     // 60h
+  uint8_t modulatorAttackDecay = 0;  // 60h
   uint8_t carrierAttackDecay = 0;
   uint8_t modulatorSustainRelease = 0;  // 80h
   uint8_t carrierSustainRelease = 0;
-  uint8_t modulatorWave = 0;            // E0h
+  uint8_t modulatorWave = 0;  // E0h
   uint8_t carrierWave = 0;
-  uint8_t feedbackConnection = 0;       // C0h
+  uint8_t feedbackConnection = 0;  // C0h
 
   std::array<uint8_t, 16> bytes() const;
 };
