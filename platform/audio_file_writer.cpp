@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -35,9 +37,12 @@ AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t 
   info.samplerate = static_cast<int>(rate);
   info.channels = 1;
   info.format = *format;
+  errno = 0;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
-    return {nullptr, "cannot write sound to " + path + ": " + sf_strerror(nullptr)};
+    // The system's own words when it refused the file, libsndfile's otherwise.
+    const std::string reason = errno != 0 ? std::strerror(errno) : sf_strerror(nullptr);
+    return {nullptr, "cannot write sound to " + path + ": " + reason};
   }
   return {std::unique_ptr<AudioFileWriter>(new AudioFileWriter(file, path)), {}};
 }

@@ -8,6 +8,10 @@ void RenderProgress::entryStarted(std::string_view name, uint32_t lengthTicks) {
   ++entries_;
   if (!terminal_) return;
   endBar();
+  // The file's own name, without the DOS path before it.
+  if (const size_t last = name.find_last_of("\\/:"); last != std::string_view::npos) {
+    name = name.substr(last + 1);
+  }
   name_ = std::string(name.substr(0, NameColumns));
   lengthTicks_ = lengthTicks;
   barOpen_ = true;
@@ -37,6 +41,8 @@ void RenderProgress::draw(uint32_t positionTicks) {
       std::string(static_cast<size_t>(filled), '#') + std::string(BarCells - filled, '.');
   std::fprintf(out_, "\r%-*s [%s] %3d%%", static_cast<int>(NameColumns), name_.c_str(), bar.c_str(),
                permille / 10);
+  // A finished entry's line is complete, so that whatever the program prints next starts afresh.
+  if (permille == 1000) endBar();
   std::fflush(out_);
 }
 

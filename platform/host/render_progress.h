@@ -1,7 +1,7 @@
 #pragma once
-// The render host's progress on standard error: on a terminal, one bar per entry (its name and its
-// position against the length the silent scan measured), redrawn in place as it moves; elsewhere
-// nothing until the final summary line.
+// The render host's progress on standard error: on a terminal, one bar per entry (its file name and
+// its position against the length the silent scan measured), redrawn in place as it moves and
+// ended with the line when it is full; elsewhere nothing until the final summary line.
 
 #include <cstdint>
 #include <cstdio>

@@ -120,7 +120,7 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminal) {
   RenderSession::Opened opened = RenderSession::open(
       machine, {folder.path("out.wav"), "", "nuked", 44'100}, progress.output(true));
   ASSERT_NE(opened.session, nullptr) << opened.error;
-  machine.progress().entryStarted("ONE.MID", 100);
+  machine.progress().entryStarted("C:\\SONGS\\ONE.MID", 100);
   for (uint32_t tick = 0; tick <= 100; ++tick) machine.progress().entryPosition(tick);
   machine.progress().entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0);
   EXPECT_EQ(opened.session->finish(), "");
