@@ -47,7 +47,6 @@ class SoundRenderer final : public OplWriteListener {
 
   uint64_t samplesRendered() const;
   const SampleClock& timing() const { return timing_; }
-  std::string_view emulatorName() const { return chip_->name(); }
 
  private:
   static constexpr size_t ChunkSamples = 1024;

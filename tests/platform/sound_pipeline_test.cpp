@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sample_queue.h"
 #include "platform/sound_renderer.h"
 
 namespace platform {
@@ -25,15 +26,8 @@ const RegisterWrites KeyOff = {{0xB0, 0x11}};
 constexpr uint16_t MillisecondDivisor = 1193;  // IRQ 0 about every millisecond
 constexpr uint32_t Rate = 44'100;
 
-struct SampleStore final : SampleSink {
-  void consume(std::span<const int16_t> samples) override {
-    samples_.insert(samples_.end(), samples.begin(), samples.end());
-  }
-  std::vector<int16_t> samples_;
-};
-
 // A machine whose timer handler plays `schedule` (IRQ number to writes) through the card's ports,
-// pulled by a host in buffers of `pullSamples`.
+// pulled by a host in buffers of `pullSamples` through a queue, as a sound device pulls.
 struct Played {
   std::vector<int16_t> samples;
   uint64_t keyOnClock = 0;
@@ -42,8 +36,8 @@ struct Played {
 Played play(std::string_view emulator, const std::map<int, RegisterWrites>& schedule,
             size_t pullSamples, uint64_t totalSamples) {
   Machine machine;
-  SampleStore store;
-  SoundRenderer renderer(makeOplEmulator(emulator, Rate), store, machine.clock().now());
+  SampleQueue queue;
+  SoundRenderer renderer(makeOplEmulator(emulator, Rate), queue, machine.clock().now());
   machine.adlibCard()->addListener(&renderer);
 
   int irq = 0;
@@ -61,15 +55,18 @@ Played play(std::string_view emulator, const std::map<int, RegisterWrites>& sche
   machine.out8(pit_port::Channel0, static_cast<uint8_t>(MillisecondDivisor));
   machine.out8(pit_port::Channel0, static_cast<uint8_t>(MillisecondDivisor >> 8));
 
+  Played run;
+  std::vector<int16_t> buffer(pullSamples);
   for (uint64_t pulled = 0; pulled < totalSamples; pulled += pullSamples) {
     const uint64_t end = renderer.timing().firstClockOf(pulled + pullSamples);
     machine.advanceTo(end);
     InterruptsDisabled device(machine.cpu());
     renderer.renderUpTo(end);
+    EXPECT_EQ(queue.take(buffer), pullSamples);
+    run.samples.insert(run.samples.end(), buffer.begin(), buffer.end());
   }
   machine.adlibCard()->removeListener(&renderer);
 
-  Played run{std::move(store.samples_), 0};
   for (const OplWrite& write : machine.adlibCard()->writes()) {
     if (write.reg == 0xB0 && (write.value & 0x20)) run.keyOnClock = write.clock;
   }

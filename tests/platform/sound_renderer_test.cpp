@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/sample_clock.h"
+#include "platform/sample_queue.h"
 
 namespace platform {
 namespace {
@@ -151,6 +153,27 @@ TEST(SoundRenderer, ANewClockBeforeTheRenderedEndMakesNothing) {
   renderer.renderUpTo(50'000);
   EXPECT_EQ(renderer.samplesRendered(), made);
   EXPECT_EQ(sink.collected.size(), made);
+}
+
+// The main program may write ahead of the device's pulls; what it rendered waits for the next pull.
+TEST(SampleQueue, KeepsWhatWasRenderedAheadForTheNextPull) {
+  std::vector<uint64_t> writeSamples;
+  SampleQueue queue;
+  SoundRenderer renderer(std::make_unique<CountingChip>(writeSamples), queue, 0);
+  const SampleClock& timing = renderer.timing();
+  renderer.onOplWrite({timing.firstClockOf(150), 0xB0, 0x20});
+  renderer.renderUpTo(timing.firstClockOf(100));  // the device's pull: nothing new
+  std::vector<int16_t> pull(100, -1);
+  EXPECT_EQ(queue.take(pull), 100u);
+  EXPECT_EQ(pull, std::vector<int16_t>(100, 0));
+  EXPECT_EQ(queue.waiting(), 50u);
+  renderer.renderUpTo(timing.firstClockOf(200));
+  EXPECT_EQ(queue.take(pull), 100u);
+  EXPECT_EQ(std::count(pull.begin(), pull.end(), 0), 50) << "the write lands at sample 150";
+  EXPECT_EQ(pull[50], 1);
+  std::fill(pull.begin(), pull.end(), -1);
+  EXPECT_EQ(queue.take(pull), 0u) << "an empty queue gives silence";
+  EXPECT_EQ(pull, std::vector<int16_t>(100, 0));
 }
 
 }  // namespace
