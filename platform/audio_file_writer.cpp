@@ -47,22 +47,39 @@ AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t 
   return {std::unique_ptr<AudioFileWriter>(new AudioFileWriter(file, path)), {}};
 }
 
+AudioFileWriter::AudioFileWriter(SNDFILE* file, std::string path)
+    : file_(file), path_(std::move(path)) {
+  block_.reserve(BlockSamples);
+}
+
 AudioFileWriter::~AudioFileWriter() {
-  if (file_ != nullptr) sf_close(file_);
+  close();
 }
 
 void AudioFileWriter::consume(std::span<const int16_t> samples) {
-  if (file_ == nullptr || !error_.empty() || samples.empty()) return;
-  const auto count = static_cast<sf_count_t>(samples.size());
-  if (sf_write_short(file_, samples.data(), count) != count) {
-    error_ = "cannot write sound to " + path_ + ": " + sf_strerror(file_);
-    return;
-  }
+  if (file_ == nullptr || !error_.empty()) return;
   samplesWritten_ += samples.size();
+  // libsndfile makes a system call for every write, so pieces of a few samples are gathered first.
+  while (!samples.empty()) {
+    const size_t room = BlockSamples - block_.size();
+    const size_t count = std::min(room, samples.size());
+    block_.insert(block_.end(), samples.begin(), samples.begin() + static_cast<ptrdiff_t>(count));
+    samples = samples.subspan(count);
+    if (block_.size() == BlockSamples) writeBlock();
+  }
+}
+
+void AudioFileWriter::writeBlock() {
+  const auto count = static_cast<sf_count_t>(block_.size());
+  if (error_.empty() && count > 0 && sf_write_short(file_, block_.data(), count) != count) {
+    error_ = "cannot write sound to " + path_ + ": " + sf_strerror(file_);
+  }
+  block_.clear();
 }
 
 std::string AudioFileWriter::close() {
   if (file_ != nullptr) {
+    writeBlock();
     if (sf_close(file_) != 0 && error_.empty()) {
       error_ = "cannot complete sound file " + path_;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/sound_renderer.h"
 
@@ -27,6 +28,7 @@ class AudioFileWriter final : public SampleSink {
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
   ~AudioFileWriter() override;
 
+  // Samples arrive in pieces of any size, down to a few at a time; they reach the file in blocks.
   void consume(std::span<const int16_t> samples) override;
 
   // Completes the file. Empty when every sample reached it, else what went wrong (for example a
@@ -34,14 +36,19 @@ class AudioFileWriter final : public SampleSink {
   std::string close();
 
   const std::string& path() const { return path_; }
+  // Every sample handed over so far, written or still waiting for its block.
   uint64_t samplesWritten() const { return samplesWritten_; }
 
  private:
-  AudioFileWriter(sf_private_tag* file, std::string path) : file_(file), path_(std::move(path)) {}
+  static constexpr size_t BlockSamples = 16 * 1024;
+
+  AudioFileWriter(sf_private_tag* file, std::string path);
+  void writeBlock();
 
   sf_private_tag* file_;
   std::string path_;
   uint64_t samplesWritten_ = 0;
+  std::vector<int16_t> block_;
   std::string error_;
 };
 

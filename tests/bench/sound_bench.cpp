@@ -4,7 +4,8 @@
 //   Bare      the libadplug emulator alone, fed at precomputed sample positions;
 //   Renderer  the same emulator behind SoundRenderer, into memory;
 //   Machine   the whole run again: sequencer and timer on the emulated PC, the card, the renderer
-//             and a WAV file, as the render host does it.
+//             and a WAV file, the clock moved and the sound pumped a keyboard poll at a time, as
+//             the render host does it.
 // At the end the times are compared with the bare emulator's.
 
 #include <adplug/nemuopl.h>
@@ -151,7 +152,7 @@ void Machine(benchmark::State& state, const Song& song, const WriteLog& log) {
       renderer.onOplWrite(write);
     }
     while (player.playing()) {
-      player.nextInterrupt();
+      player.machine().advanceBy(static_cast<uint64_t>(platform::MainProgramCost::KeyboardPoll));
       platform::InterruptsDisabled host(player.machine().cpu());
       renderer.renderUpTo(player.machine().clock().now());
     }
