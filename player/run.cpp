@@ -66,7 +66,10 @@ Player::~Player() {
 }
 
 int16_t Player::Run() {
-  if (StartUp()) MainLoop();
+  if (StartUp()) {
+    MainLoop();
+    machine_.progress().runEnded();
+  }
   ShutDown();
   return Status;
 }

@@ -22,8 +22,8 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
     AudioFileWriter::Opened file = AudioFileWriter::open(settings.soundFile, settings.rate);
     if (!file.writer) return {nullptr, file.error};
     session->soundFile_ = std::move(file.writer);
-    session->renderer_ =
-        std::make_unique<SoundRenderer>(std::move(chip), *session->soundFile_, origin);
+    session->gate_.attach(*session->soundFile_);
+    session->renderer_ = std::make_unique<SoundRenderer>(std::move(chip), session->gate_, origin);
   }
   if (!settings.captureFile.empty()) {
     VgmWriter::Opened capture = VgmWriter::open(settings.captureFile, origin);
@@ -44,13 +44,34 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
     if (session->renderer_) card->addListener(session->renderer_.get());
     if (session->capture_) card->addListener(session->capture_.get());
   }
-  if (session->renderer_) machine.setProgressMonitor(&session->progress_);
+  if (session->renderer_) machine.setProgressMonitor(session.get());
   session->attached_ = true;
   return {std::move(session), {}};
 }
 
 RenderSession::~RenderSession() {
   detach();
+}
+
+void RenderSession::RecordingGate::consume(std::span<const int16_t> samples) {
+  if (!open_) return;
+  passed_ += samples.size();
+  file_->consume(samples);
+}
+
+void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks) {
+  if (!gate_.everOpened()) {
+    pump();  // the start-up's silence stays out of the file
+    gate_.setOpen(true);
+  }
+  progress_.entryStarted(name, lengthTicks);
+}
+
+void RenderSession::entryPosition(uint32_t positionTicks) { progress_.entryPosition(positionTicks); }
+
+void RenderSession::runEnded() {
+  pump();
+  gate_.setOpen(false);
 }
 
 void RenderSession::pump() {
@@ -92,7 +113,7 @@ void RenderSession::detach() {
 }
 
 std::string RenderSession::summary() const {
-  const uint64_t samples = renderer_->samplesRendered();
+  const uint64_t samples = gate_.passed();
   const uint32_t rate = renderer_->timing().rate();
   const uint64_t milliseconds = samples * 1000 / rate;
   const int entries = progress_.entriesStarted();

@@ -2,7 +2,9 @@
 // The sound outputs of a headless run: the sound file of --render (WAV or FLAC, through the
 // renderer) and the VGM log of --capture, either or both, fed by the machine's AdLib card from the
 // moment the session opens. With a sound file it is also the machine's progress monitor and draws
-// the progress bar on its output stream.
+// the progress bar on its output stream. The sound file holds the music: it begins when the first
+// entry starts playing and ends when the player's main loop ends, so the silent start-up (card
+// detection, the panel) and the shut-down's fade are left out; the VGM log keeps every write.
 //
 // Use: open() before the program runs (an unwritable file or an unknown extension is reported
 // then, before anything plays); pump() whenever the machine clock has moved; finish() once the
@@ -38,7 +40,7 @@ struct ProgressOutput {
   static ProgressOutput standardError();
 };
 
-class RenderSession {
+class RenderSession final : private ProgressMonitor {
  public:
   struct Opened {
     std::unique_ptr<RenderSession> session;  // null when a file cannot be written
@@ -59,11 +61,35 @@ class RenderSession {
   // failure as one line. Later calls do nothing and return empty.
   std::string finish();
 
-  uint64_t samplesRendered() const { return renderer_ ? renderer_->samplesRendered() : 0; }
+  // Samples written to the sound file.
+  uint64_t samplesWritten() const { return gate_.passed(); }
 
  private:
+  // Lets samples through to the file only while the music plays.
+  class RecordingGate final : public SampleSink {
+   public:
+    void attach(SampleSink& file) { file_ = &file; }
+    void consume(std::span<const int16_t> samples) override;
+    void setOpen(bool open) {
+      open_ = open;
+      everOpened_ = everOpened_ || open;
+    }
+    bool everOpened() const { return everOpened_; }
+    uint64_t passed() const { return passed_; }
+
+   private:
+    SampleSink* file_ = nullptr;
+    bool open_ = false;
+    bool everOpened_ = false;
+    uint64_t passed_ = 0;
+  };
+
   RenderSession(Machine& machine, ProgressOutput progress)
       : machine_(machine), progress_(progress.stream, progress.terminal) {}
+
+  void entryStarted(std::string_view name, uint32_t lengthTicks) override;
+  void entryPosition(uint32_t positionTicks) override;
+  void runEnded() override;
 
   void detach();
   std::string summary() const;
@@ -71,6 +97,7 @@ class RenderSession {
   Machine& machine_;
   RenderProgress progress_;
   std::unique_ptr<AudioFileWriter> soundFile_;
+  RecordingGate gate_;
   std::unique_ptr<SoundRenderer> renderer_;
   std::unique_ptr<VgmWriter> capture_;
   bool attached_ = false;

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_options.h"
+#include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
 #include "platform/machine.h"
 #include "player/program.h"
@@ -50,6 +52,16 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   devices.takeScreenshot = [&machine](const std::string& file) {
     platform::host::saveScreenshot(machine, file);
   };
+  std::unique_ptr<platform::host::RenderSession> sound;
+  if (!options.renderFile.empty() || !options.captureFile.empty()) {
+    // An unwritable file or an unknown extension ends the run here, before anything plays.
+    auto opened = platform::host::RenderSession::open(
+        machine, {options.renderFile, options.captureFile,
+                  platform::host::oplEmulatorName(options.opl), options.sampleRate});
+    if (!opened.session) return refuse(opened.error);
+    sound = std::move(opened.session);
+    devices.afterTimePassed = [&sound] { sound->pump(); };
+  }
   HeadlessHost host(machine, std::move(script),
                     options.maxTimeSeconds.value_or(HeadlessHost::DefaultMaxTimeSeconds), devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
@@ -59,6 +71,10 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   }
   const int exitCode = player::RunProgram(machine);
   machine.setDisplayObserver(nullptr);
+  if (sound) {
+    const std::string failure = sound->finish();
+    if (!failure.empty()) return refuse(failure);
+  }
   return exitCode;
 }
 

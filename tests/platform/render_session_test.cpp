@@ -138,7 +138,7 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminal) {
   EXPECT_NE(text.find("\nploven: 2 entries, 0:00.000 of sound written to "), std::string::npos);
 }
 
-TEST(RenderSession, WithoutACardTheFileHoldsTheRunsSilence) {
+TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoopsEnd) {
   ScratchFolder folder;
   CapturedOutput progress;
   MachineConfig config;
@@ -147,7 +147,11 @@ TEST(RenderSession, WithoutACardTheFileHoldsTheRunsSilence) {
   const RenderSettings settings{folder.path("quiet.wav"), "", "mame", 8'000};
   RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
   ASSERT_NE(opened.session, nullptr) << opened.error;
-  machine.advanceTo(3 * PitClockHz);
+  machine.advanceTo(PitClockHz);  // start-up, left out of the file
+  machine.progress().entryStarted("QUIET.MID", 96);
+  machine.advanceTo(4 * PitClockHz);
+  machine.progress().runEnded();
+  machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
   EXPECT_EQ(opened.session->finish(), "");
   SF_INFO info{};
   const std::vector<int16_t> samples = readSound(settings.soundFile, info);
