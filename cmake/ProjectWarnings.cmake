@@ -3,6 +3,11 @@ function(ploven_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Woverloaded-virtual
                                            -Wimplicit-fallthrough -Werror)
+  # GCC 12 reports std::string concatenations as overlapping copies at -O3 (a known false
+  # positive of its restrict analysis), so that one warning is not made an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()
 
 # A library of one folder: every .cpp beside its CMakeLists, headers included as "folder/name.h".

@@ -6,10 +6,13 @@
 // Every entry is called from the main program, never from an interrupt. One Library per program.
 
 #include <cstdint>
+#include <memory>
 
 #include "midi/device_table.h"
+#include "midi/library_state.h"
 #include "midi/midi_info.h"
 #include "midi/song_context.h"
+#include "midi/timer.h"
 #include "platform/far_pointer.h"
 
 namespace platform {
@@ -23,7 +26,11 @@ namespace midi {
 
 class Library {
  public:
+  // The library with the AdLib driver's two devices; the driver is told where the song lives.
   Library(platform::Machine& machine, adlib::Driver& adlib);
+  // The library with a device table of the caller's (tests), and where the events that reach no
+  // slot go.
+  Library(platform::Machine& machine, const MidiDeviceTable& devices, EventHooks hooks = {});
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   ~Library();
@@ -45,8 +52,19 @@ class Library {
   int16_t MidiSkipTo(uint32_t target);
 
   // For tests and the display: the library's own block (not a copy) and its other state.
-  const MidiInfo& info() const;
-  bool isOpen() const;
+  const MidiInfo& info() const { return state_.info; }
+  bool isOpen() const { return state_.isOpen != 0; }
+  const LibraryState& state() const { return state_; }
+  // One sequencer step, as the timer interrupt runs it, with interrupts disabled (benchmarks).
+  StepResult MidiStep();
+
+ private:
+  int16_t startSong(platform::FarPtr image, uint32_t length);
+  int16_t pollSong();
+
+  LibraryState state_;
+  // The exit list may outlive the library; its routine reaches the library through here.
+  std::shared_ptr<Library*> self_;
 };
 
 }  // namespace midi

@@ -32,6 +32,8 @@ class ProgressMonitor {
   virtual ~ProgressMonitor() = default;
   virtual void entryStarted(std::string_view name, uint32_t lengthTicks) = 0;
   virtual void entryPosition(uint32_t positionTicks) = 0;
+  // The main loop has ended: what follows is the shut-down of a run that has done its work.
+  virtual void runEnded() {}
 };
 
 // Who wants to know when the program sets a video mode: a screenshot of the picture as it stood

@@ -9,6 +9,7 @@ Machine::Machine(MachineConfig config)
       pic_(io_),
       pit_(io_, clock_),
       keyboard_(*this),
+      mouse_(*this, config.mousePresent),
       dos_(*this, std::move(config.dos)),
       adlibCard_(config.adlibCardPresent ? std::make_unique<AdlibCard>(io_, clock_) : nullptr) {
   if (config.adapter != AdapterKind::None) {

@@ -15,6 +15,7 @@
 #include "platform/io_bus.h"
 #include "platform/machine_clock.h"
 #include "platform/memory.h"
+#include "platform/mouse_driver.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/vga_adapter.h"
@@ -24,9 +25,10 @@ namespace platform {
 // What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
 // Only the headless host turns these into time; nothing inside an interrupt handler costs any.
 enum class MainProgramCost : uint64_t {
-  PortRead = 1,       // about a microsecond on the ISA bus
-  KeyboardPoll = 60,  // about 50 microseconds for a BIOS keyboard call
-  MouseCall = 60,     // likewise for a mouse driver call
+  PortRead = 1,        // about a microsecond on the ISA bus
+  KeyboardPoll = 60,   // about 50 microseconds for a BIOS keyboard call
+  MouseCall = 60,      // likewise for a mouse driver call
+  MemoryPoll = 1,      // one pass of a loop that watches a byte in memory (the BIOS tick count)
 };
 
 enum class AdapterKind { Vga, Ega, None };
@@ -54,6 +56,7 @@ class Machine {
   Pit& pit() { return pit_; }
   Pic& pic() { return pic_; }
   BiosKeyboard& keyboard() { return keyboard_; }
+  MouseDriver& mouse() { return mouse_; }
   Dos& dos() { return dos_; }
   // The EGA/VGA adapter, or nullptr when the machine has none.
   VgaAdapter* adapter() { return adapter_.get(); }
@@ -104,6 +107,7 @@ class Machine {
   Pic pic_;
   Pit pit_;
   BiosKeyboard keyboard_;
+  MouseDriver mouse_;
   Dos dos_;
   std::unique_ptr<VgaAdapter> adapter_;
   std::unique_ptr<BiosVideo> video_;

@@ -1,6 +1,6 @@
 // Builds the project's font data: the adapter's ROM fonts (8 x 14 and 8 x 16), the conventional PC
 // glyphs of the segment font, and the proportional font, from the VGA console fonts that Debian's
-// console-setup-linux package installs (public domain; see graphics/README-fonts.md); the segment
+// console-setup-linux package installs (public domain; see graphics/FONTS.md); the segment
 // strokes, small digits and trademark sign are drawn here. Writes platform/vga_rom_fonts.cpp and
 // graphics/font_data.cpp under the source root.
 //

@@ -30,11 +30,13 @@ bool parseSeconds(std::string_view text, double& seconds) {
   return seconds >= 0 && seconds < 1e7;
 }
 
-// A word of the tail that names an existing host file is handed over as a DOS path.
+// A word of the tail that names an existing host file (or, after "@", a response file) is handed
+// over as a DOS path.
 std::string tailWord(const std::string& word) {
   if (word.find('/') == std::string::npos) return word;
+  const std::string path = word.starts_with('@') ? word.substr(1) : word;
   std::error_code error;
-  if (!std::filesystem::exists(word, error)) return word;
+  if (!std::filesystem::exists(path, error)) return word;
   std::string dos = word;
   for (char& c : dos) {
     if (c == '/') c = '\\';

@@ -2,12 +2,15 @@
 // connects it to the world, and runs the player on it.
 
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_options.h"
+#include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
 #include "platform/machine.h"
 #include "player/program.h"
@@ -33,13 +36,32 @@ platform::MachineConfig machineConfig(const HostOptions& options) {
 
 int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
   if (!options.renderFile.empty()) {
-    script.insert(script.begin(), platform::host::KeyStep{*platform::keyFromName("enter")});
+    // A render run starts playing at once: Enter comes before the script's own steps.
+    std::vector<platform::host::ScriptStep> steps;
+    steps.reserve(script.size() + 1);
+    steps.emplace_back(platform::host::KeyStep{*platform::keyFromName("enter")});
+    std::move(script.begin(), script.end(), std::back_inserter(steps));
+    script = std::move(steps);
   }
   platform::Machine machine(machineConfig(options));
   platform::host::HeadlessDevices devices;
+  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
+    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    machine.mouse().setButtons(buttons);
+  };
   devices.takeScreenshot = [&machine](const std::string& file) {
     platform::host::saveScreenshot(machine, file);
   };
+  std::unique_ptr<platform::host::RenderSession> sound;
+  if (!options.renderFile.empty() || !options.captureFile.empty()) {
+    // An unwritable file or an unknown extension ends the run here, before anything plays.
+    auto opened = platform::host::RenderSession::open(
+        machine, {options.renderFile, options.captureFile,
+                  platform::host::oplEmulatorName(options.opl), options.sampleRate});
+    if (!opened.session) return refuse(opened.error);
+    sound = std::move(opened.session);
+    devices.afterTimePassed = [&sound] { sound->pump(); };
+  }
   HeadlessHost host(machine, std::move(script),
                     options.maxTimeSeconds.value_or(HeadlessHost::DefaultMaxTimeSeconds), devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
@@ -49,6 +71,10 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   }
   const int exitCode = player::RunProgram(machine);
   machine.setDisplayObserver(nullptr);
+  if (sound) {
+    const std::string failure = sound->finish();
+    if (!failure.empty()) return refuse(failure);
+  }
   return exitCode;
 }
 

@@ -50,7 +50,7 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--headless"};
     arguments.insert(arguments.end(), c.tail.begin(), c.tail.end());
-    const Run run = runPloven(arguments);
+    const ProgramRun run = runPloven(arguments);
     EXPECT_EQ(run.outLines(), c.lines) << (c.tail.empty() ? "(empty tail)" : c.tail[0]);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err, "");
@@ -58,7 +58,7 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
 }
 
 TEST(CommandTail, AMissingResponseFileIsAFileProblem) {
-  const Run run = runPloven({"--headless", "@LIST.RSP"}, PLOVEN_SOURCE_DIR "/tests");
+  const ProgramRun run = runPloven({"--headless", "@LIST.RSP"}, PLOVEN_SOURCE_DIR "/tests");
   const auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 2u) << run.out;
   int status = 0;
@@ -70,7 +70,7 @@ TEST(CommandTail, AMissingResponseFileIsAFileProblem) {
 
 TEST(HostCommandLine, MalformedOptionsEndWithExitCodeTwoAndOneLine) {
   for (const char* option : {"--bogus", "--adapter=cga", "--keys=enterr", "--rate=1"}) {
-    const Run run = runPloven({option, "song.mid", "/d0"});
+    const ProgramRun run = runPloven({option, "song.mid", "/d0"});
     EXPECT_EQ(run.exitCode, 2) << option;
     EXPECT_EQ(run.out, "") << option;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << option << ": " << run.err;
@@ -78,10 +78,10 @@ TEST(HostCommandLine, MalformedOptionsEndWithExitCodeTwoAndOneLine) {
 }
 
 TEST(HostCommandLine, HelpAndVersion) {
-  const Run help = runPloven({"--help"});
+  const ProgramRun help = runPloven({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--render=FILE"), std::string::npos);
-  const Run version = runPloven({"--version"});
+  const ProgramRun version = runPloven({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("ploven ", 0), 0u);
 }

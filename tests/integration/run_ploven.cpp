@@ -23,14 +23,14 @@ std::string slurp(const std::filesystem::path& path) {
 }
 }  // namespace
 
-std::vector<std::string> Run::outLines() const {
+std::vector<std::string> ProgramRun::outLines() const {
   std::vector<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
-Run runPloven(const std::vector<std::string>& arguments, const std::string& directory) {
+ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory) {
   const auto scratch =
       std::filesystem::temp_directory_path() /
       ("ploven-run-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
@@ -53,7 +53,7 @@ Run runPloven(const std::vector<std::string>& arguments, const std::string& dire
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
 
-  Run run;
+  ProgramRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, PLOVEN_BINARY, &actions, nullptr, pointers.data(), environ) == 0) {
     int status = 0;

@@ -6,7 +6,7 @@
 
 namespace integration {
 
-struct Run {
+struct ProgramRun {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -14,6 +14,6 @@ struct Run {
 };
 
 // `arguments` are passed as they stand (no shell); `directory` is the working directory.
-Run runPloven(const std::vector<std::string>& arguments, const std::string& directory = ".");
+ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory = ".");
 
 }  // namespace integration

@@ -41,6 +41,8 @@ TEST(HostOptions, AnExistingHostPathIsHandedOverAsADosPath) {
     if (c == '/') c = '\\';
   }
   EXPECT_EQ(parsed.options.commandTail, expected + " /d0 no/such/file");
+  EXPECT_EQ(parseHostOptions({"@" + here, "/r2"}).options.commandTail, "@" + expected + " /r2")
+      << "a response file named after @";
 }
 
 TEST(HostOptions, MalformedOrUnknownOptionsAreRefusedWithOneLine) {

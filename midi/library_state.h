@@ -1,0 +1,85 @@
+#pragma once
+// ZOBRIK-MIDI's state: the info block between its marker texts, the library's flags, the song's
+// window onto the image, the device table and the timer. One instance per Library; the loader and
+// the sequencer work on it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "midi/device_table.h"
+#include "midi/midi_info.h"
+#include "midi/song_context.h"
+#include "midi/timer.h"
+#include "midi/track_order.h"
+
+namespace platform {
+class Machine;
+}
+
+namespace midi {
+
+// Where the music's events that reach no device slot go. All may be empty.
+struct EventHooks {
+  // An AdLib sequencer-specific event: the data after the 00h 00h 3Fh identifier, to the event's
+  // end.
+  std::function<void(std::span<const uint8_t> data)> sequencerEvent;
+  // MetaEventHook: a meta event the library does not handle; `dataOffset` is its first data byte
+  // in the image window and `length` the low 16 bits of its length.
+  std::function<void(uint16_t track, uint8_t type, uint16_t dataOffset, uint16_t length)> metaEvent;
+  // SeqSpecificHook: a sequencer-specific event that is not for the AdLib driver.
+  std::function<void(uint16_t dataOffset, uint16_t length)> seqSpecific;
+};
+
+inline constexpr std::array<char, 16> StartInfoMarker{'S', 'T', 'A', 'R', 'T', '_', 'M', 'I',
+                                                      'D', 'I', '_', 'I', 'N', 'F', 'O', '>'};
+inline constexpr std::array<char, 14> EndInfoMarker{'<', 'E', 'N', 'D', '_', 'M', 'I',
+                                                    'D', 'I', '_', 'I', 'N', 'F', 'O'};
+
+// The info block as it lies in the library's data, bracketed by its two marker texts.
+#pragma pack(push, 1)
+struct MarkedMidiInfo {
+  std::array<char, 16> startMarker = StartInfoMarker;
+  MidiInfo info{};
+  std::array<char, 14> endMarker = EndInfoMarker;
+};
+#pragma pack(pop)
+
+static_assert(offsetof(MarkedMidiInfo, info) == sizeof(StartInfoMarker));
+static_assert(offsetof(MarkedMidiInfo, endMarker) == sizeof(StartInfoMarker) + sizeof(MidiInfo));
+static_assert(sizeof(MarkedMidiInfo) == 16 + 256 + 14);
+
+struct LibraryState {
+  LibraryState(platform::Machine& machine, const MidiDeviceTable& deviceTable,
+               EventHooks eventHooks);
+  LibraryState(const LibraryState&) = delete;
+  LibraryState& operator=(const LibraryState&) = delete;
+
+  // Calls a slot of the current device's record; an empty slot is not called and answers as
+  // refused.
+  SlotResult callSlot(Slot slot, SlotArguments arguments);
+
+  // Whether `count` bytes from `position` on lie inside the image window.
+  bool inWindow(uint32_t position, uint32_t count) const {
+    return position <= song.window.size() && count <= song.window.size() - position;
+  }
+
+  platform::Machine& machine;
+  MarkedMidiInfo marked;
+  MidiInfo& info = marked.info;
+  uint16_t isOpen = 0;
+  uint32_t skipTarget = 0;
+  uint8_t skipping = 0;
+  uint8_t paused = 0;
+  // cmfInstrumentOffset, cmfLastInstrument and the image window, as the driver sees them.
+  SongContext song;
+  // The order of the tracks' next events, kept beside trackTime and trackStatus.
+  TrackOrder trackOrder;
+  MidiDeviceTable devices;
+  EventHooks hooks;
+  Timer timer;
+};
+
+}  // namespace midi

@@ -1,0 +1,39 @@
+#pragma once
+// The loader: recognises an image as a Standard MIDI File or a Creative Music File, fills the
+// header fields of the info block, finds every track and primes it with its first delta time. The
+// image is read in place and never outside its window; a track whose data run past the end of the
+// image ends there, as its end-of-track event would.
+
+#include <cstdint>
+#include <optional>
+
+#include "midi/library_state.h"
+
+namespace midi {
+
+namespace load_status {
+inline constexpr int16_t Loaded = 0;
+inline constexpr int16_t UnsupportedFormat = -1;  // SMF format above 1
+inline constexpr int16_t TooManyTracks = -2;      // SMF with more than 16 tracks
+inline constexpr int16_t TimeCodeDivision = -3;   // SMF division with bit 15 set
+inline constexpr int16_t NotMusic = -4;  // neither "MT" nor "CT", a CMF rate of 0, or a cut header
+}  // namespace load_status
+
+inline constexpr uint16_t MaxTracks = 16;
+
+// A MIDI variable-length quantity at `eventOffset`; afterwards `eventOffset` and the current
+// track's `trackOffset` point past it. Bits shifted out at the top are lost. False, with nothing
+// moved, when the quantity runs past the end of the image. (A flag and an out value rather than
+// std::optional: this is the sequencer's most frequent call.)
+bool ReadVarLen(LibraryState& state, uint32_t& value);
+// Two or four bytes, most significant first, at a position in the image window.
+std::optional<uint16_t> ReadBigEndian16(const LibraryState& state, uint32_t position);
+std::optional<uint32_t> ReadBigEndian32(const LibraryState& state, uint32_t position);
+
+// Parses the image at `eventOffset` and primes its tracks: 0, or a load_status error.
+int16_t LoadMusicImage(LibraryState& state);
+
+// Ends a track whose data run past the end of the image: nothing more is read from it.
+void EndDamagedTrack(LibraryState& state, uint16_t track);
+
+}  // namespace midi

@@ -1,0 +1,229 @@
+// The command line and the response file: ParseEntry splits one line into its file name and
+// options and builds the play list on its first call; LoadFile reads a response file into the
+// play list or a music file into the image buffer.
+
+#include <cstddef>
+#include <optional>
+
+#include "midi/midi.h"
+#include "platform/machine.h"
+#include "player/player.h"
+#include "player/text_fields.h"
+
+namespace player {
+
+namespace {
+
+constexpr char Terminator = '\0';
+
+// The parse's work field: the line cut at EntryWidth characters and always followed by its
+// terminator, so that a line that fills the whole field still ends, and an option at its very
+// end reads the terminator as its value.
+class WorkLine {
+ public:
+  explicit WorkLine(std::string line) : text_(std::move(line)) {
+    if (text_.size() > EntryWidth) text_.resize(EntryWidth);
+    text_ += Terminator;
+  }
+
+  // 0-based position of `pattern`, if it occurs.
+  std::optional<size_t> find(std::string_view pattern) const {
+    const size_t at = text_.find(pattern);
+    if (at == std::string::npos) return std::nullopt;
+    return at;
+  }
+  // The character at `position`; beyond the field, the terminator.
+  char at(size_t position) const { return position < text_.size() ? text_[position] : Terminator; }
+  // The code of the character after `option` minus 48, as the options take their values.
+  int16_t valueAfter(size_t optionAt, size_t offset = 2) const {
+    return static_cast<int16_t>(static_cast<uint8_t>(at(optionAt + offset)) - '0');
+  }
+  bool startsWith(char c) const { return text_.front() == c; }
+  // Where the name part ends: the first "/", else the terminator.
+  size_t cut() const {
+    const size_t slash = text_.find('/');
+    return slash != std::string::npos ? slash : text_.find(Terminator);
+  }
+  std::string_view view() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+int16_t CountFromOption(const WorkLine& line, std::string_view option) {
+  const std::optional<size_t> at = line.find(option);
+  if (!at) return 1;
+  const int16_t count = line.valueAfter(*at);
+  return count == 0 ? EndlessCount : count;
+}
+
+}  // namespace
+
+int16_t Player::ParseEntry(std::string& text) {
+  const WorkLine line(WithoutComment(text));
+
+  int16_t result = status::Ok;
+  Device = -1;
+  PatchMap = -1;
+  PercussionArg = 0;
+  FixedPrograms = -1;
+
+  const std::optional<size_t> at = line.find("@");
+  if (at && *at >= 1) return status::BadLine;
+
+  const bool responseFileLine = line.startsWith('@') && ListCount == 0;
+  std::string responseFile;
+  if (responseFileLine) {
+    Device = 0;
+    RepeatCount = 1;
+    responseFile = WithoutTrailingBlanks(line.view().substr(1, line.cut() - 1));
+  } else {
+    if (!text.empty()) text = WithoutTrailingBlanks(line.view().substr(0, line.cut()));
+    if (text.empty()) result = status::BadLine;
+  }
+
+  if (result == status::Ok && ListCount == 0) {
+    if (responseFileLine) {
+      result = LoadFile(responseFile, FileKind::ResponseFile);
+    } else {
+      PlayList[0] = text;
+      ListCount = 1;
+    }
+  }
+
+  if (result != status::Ok || !line.find("/")) return result;
+
+  if (responseFileLine) {
+    RepeatCount = CountFromOption(line, "/R");
+    return result;
+  }
+
+  if (const std::optional<size_t> map = line.find("/M")) {
+    const std::string_view value = line.view().substr(*map + 2, 2);
+    if (value == "GM") PatchMap = 0;
+    if (value == "MT") PatchMap = 1;
+    if (PatchMap >= 0) {
+      FixedPrograms = 0;
+      PatchTable =
+          platform::FarPtr::fromPacked(midi_.MidiDeviceControl(static_cast<uint16_t>(PatchMap)));
+      // A device that refuses the map answers a null address: there is no table to read.
+      PatchRecordSize = PatchTable.isNull() ? 0 : machine_.memory().read16(PatchTable + 16);
+    }
+  }
+
+  PercussionArg = 0;
+  if (const std::optional<size_t> percussion = line.find("/P"); PatchMap >= 0 && percussion) {
+    int16_t p = line.valueAfter(*percussion);
+    if (p < 0 || p > 9) p = 0;
+    const int16_t d = line.valueAfter(*percussion, 3);
+    if (d >= 0 && d <= 9) p = static_cast<int16_t>(10 * p + d);
+    if (p > 15) p = 0;
+    PercussionArg = p;
+  }
+
+  LoopCount = CountFromOption(line, "/R");
+
+  BoostSteps = -1;
+  if (const std::optional<size_t> boost = line.find("/V")) BoostSteps = line.valueAfter(*boost);
+
+  if (const std::optional<size_t> device = line.find("/D")) {
+    Device = line.valueAfter(*device);
+    midi_.MidiClose();
+    result = OpenDevice();
+  }
+  return result;
+}
+
+int16_t Player::LoadFile(std::string_view name, FileKind kind) {
+  return kind == FileKind::ResponseFile ? LoadResponseFile(name) : LoadMusicFile(name);
+}
+
+namespace {
+
+// An open DOS file that is closed on every way out.
+class OpenFile {
+ public:
+  OpenFile(platform::Dos& dos, std::string_view name) : dos_(dos) {
+    error_ = dos_.open(name, handle_);
+  }
+  ~OpenFile() {
+    if (error_ == platform::dos_error::None) dos_.close(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  int16_t error() const { return error_; }
+  int handle() const { return handle_; }
+
+ private:
+  platform::Dos& dos_;
+  int handle_ = -1;
+  int16_t error_;
+};
+
+bool HasUsableLength(uint32_t length) {
+  return length > 0 && length <= MaxFileLength;
+}
+
+}  // namespace
+
+int16_t Player::LoadResponseFile(std::string_view name) {
+  platform::Dos& dos = machine_.dos();
+  const OpenFile file(dos, name);
+  if (file.error() != platform::dos_error::None) return file.error();
+  uint32_t length = 0;
+  if (const int16_t error = dos.fileLength(file.handle(), length)) return error;
+  if (!HasUsableLength(length)) {
+    ListCount = 0;
+    return status::BadFileLength;
+  }
+  int16_t stored = 0;
+  std::string line;
+  for (;;) {
+    bool endOfFile = false;
+    if (const int16_t error = dos.readLine(file.handle(), line, endOfFile)) {
+      ListCount = stored;
+      return error;
+    }
+    if (endOfFile) break;
+    const std::string_view usable = WithoutLeadingBlanks(line);
+    if (usable.empty() || usable.front() == ';') continue;
+    if (stored == PlayListSize) break;
+    PlayList[static_cast<size_t>(stored)] = std::string(usable.substr(0, EntryWidth));
+    ++stored;
+  }
+  ListCount = stored;
+  return status::Ok;
+}
+
+int16_t Player::LoadMusicFile(std::string_view name) {
+  platform::Dos& dos = machine_.dos();
+  {
+    // Opened as text first, as the program always did: a missing file fails here.
+    const OpenFile probe(dos, name);
+    if (probe.error() != platform::dos_error::None) return probe.error();
+  }
+  const OpenFile file(dos, name);
+  if (file.error() != platform::dos_error::None) return file.error();
+  uint32_t length = 0;
+  if (const int16_t error = dos.fileLength(file.handle(), length)) return error;
+  if (!HasUsableLength(length)) return status::BadFileLength;
+  // Block by block to the end of the file, but never past the buffer, whatever the file does
+  // while it is read.
+  ImageLength = 0;
+  for (uint32_t block = 0; block * ImageBlockSize < ImageBufferSize; ++block) {
+    const platform::FarPtr at{0,
+                              static_cast<uint16_t>(ImageSegment + block * (ImageBlockSize / 16))};
+    size_t count = 0;
+    if (const int16_t error =
+            dos.read(file.handle(), machine_.memory().bytes(at, ImageBlockSize), count)) {
+      return error;
+    }
+    ImageLength += static_cast<uint32_t>(count);
+    if (count < ImageBlockSize) break;
+  }
+  if (ImageLength == 0 || ImageLength > MaxFileLength) return status::BadFileLength;
+  return status::Ok;
+}
+
+}  // namespace player

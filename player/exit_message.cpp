@@ -1,0 +1,24 @@
+#include "player/exit_message.h"
+
+namespace player {
+
+std::string ExitMessage(int16_t status, std::string_view fileName) {
+  std::string text = "PLOVEN:";
+  if (status >= 0) text += ' ';
+  text += std::to_string(status);
+  text += " \n";
+  if (status > 10) {
+    text += "Could be a file problem with ";
+    text += fileName;
+    text += '\n';
+  }
+  if (status < 0) {
+    for (std::string_view line : UsageText) {
+      text += line;
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+}  // namespace player

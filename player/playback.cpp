@@ -1,0 +1,230 @@
+// Playback control: opening the device, starting an entry and a file, measuring a song, the
+// end-of-song step with its loops, advance and list repeat, pause, skip and the channel sliders.
+
+#include <algorithm>
+#include <cstddef>
+
+#include "adlib/adlib.h"
+#include "graphics/graphics.h"
+#include "midi/midi.h"
+#include "platform/machine.h"
+#include "player/player.h"
+
+namespace player {
+
+namespace {
+
+constexpr uint16_t DeviceParameterWord = 0xFFFF;  // the AdLib driver keeps its port
+constexpr uint16_t SilentTotalLevels = 0x3F3F;    // both operators at attenuation 63
+constexpr uint16_t LastVoice = 10;
+constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;
+constexpr uint32_t CancelSkip = 0;
+constexpr int16_t Muted = -128;
+
+}  // namespace
+
+int16_t Player::OpenDevice() {
+  const platform::FarPtr parameters{0, ParameterSegment};
+  machine_.memory().write16(parameters, DeviceParameterWord);
+  int16_t result = midi_.MidiOpen(static_cast<uint16_t>(Device), 1, FixedPrograms,
+                                  static_cast<uint16_t>(PercussionArg), parameters);
+  if (result != status::Ok) return result;
+  OpenedDevice = Device;
+  // One exit hook closes the library whatever was opened last; registering it for every open
+  // would fill DOS's exit list after 32 entries and end a long or repeated list.
+  if (!ExitHookRegistered) {
+    result = midi_.MidiCloseAtExit();
+    ExitHookRegistered = result == status::Ok;
+  }
+  return result;
+}
+
+int16_t Player::ReopenLastDevice() {
+  if (OpenedDevice < 0) return status::NoDeviceOption;
+  Device = OpenedDevice;
+  midi_.MidiClose();
+  return OpenDevice();
+}
+
+int16_t Player::StartEntry() {
+  DrawButton(488, 185, 45, 25, -1);  // stays pressed while the song plays
+  std::string entry = PlayList[static_cast<size_t>(ListIndex - 1)];
+  int16_t result = status::Ok;
+  // Only a line with options is parsed: the entry made from the command tail is the bare name,
+  // and the options parsed at start-up stay in force.
+  if (entry.find('/') != std::string::npos) result = ParseEntry(entry);
+  if (result != status::Ok) return result;
+  if (Device < 0) return status::BadLine;
+  // A response file whose first line names no device has opened none: its song could never run.
+  if (OpenedDevice < 0) return status::NoDeviceOption;
+  return StartFile(entry);
+}
+
+int16_t Player::StartFile(std::string_view name) {
+  int16_t result = LoadFile(name, FileKind::MusicFile);
+  if (result != status::Ok) return result;
+  result = ScanSongLength();
+  if (result != status::Ok) return result;
+  if (BoostSteps > -1) {
+    const uint16_t top = Info.device == 0 ? 8 : 5;
+    ResetMode = true;
+    for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
+      AdjustVolume(input_code::VolumeFirst + channel);
+    }
+    ResetMode = false;
+    for (int step = 0; step <= BoostSteps; ++step) {
+      for (uint16_t channel = 0; channel <= top; ++channel)
+        AdjustVolume(input_code::VolumeFirst + channel);
+    }
+  }
+  DrawNowPlaying(name);
+  NowPlaying = name;
+  machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength));
+  return midi_.MidiPlay(ImageAddress(), ImageLength);
+}
+
+int16_t Player::ScanSongLength() {
+  midi_.MidiSkipTo(ScanToTheEnd);
+  const int16_t result = midi_.MidiPlay(ImageAddress(), ImageLength);
+  if (result < 0) return result;
+  for (;;) {
+    midi_.MidiGetInfo(Info);
+    if (Info.stopped != 0) break;
+    machine_.chargeMainProgram(platform::MainProgramCost::MemoryPoll);
+  }
+  SongLength = static_cast<int32_t>(Info.songPosition);
+  midi_.MidiSkipTo(CancelSkip);
+  return status::Ok;
+}
+
+bool Player::EndOfSong() {
+  DrawButton(488, 185, 45, 25, 1);
+  if (!SkipRequested && LoopCount > 1) {
+    --LoopCount;
+    // The same image from its start, neither read nor measured again.
+    machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength));
+    Status = midi_.MidiPlay(ImageAddress(), ImageLength);
+    if (Status != status::Ok) return false;
+    DrawNameList(1);
+    return true;
+  }
+
+  midi_.MidiStop();
+  DrawNameList(1);
+  for (uint16_t voice = 0; voice <= LastVoice; ++voice)
+    adlib_.AdlibSetTotalLevel(voice, SilentTotalLevels);
+  Playing = false;
+  SkipRequested = false;
+
+  if (ListIndex < ListCount) {
+    ++ListIndex;
+  } else if (RepeatCount <= 1) {
+    return false;
+  } else {
+    --RepeatCount;
+    ListIndex = 1;
+  }
+
+  FileName = PlayList[static_cast<size_t>(ListIndex - 1)];
+  Status = ParseEntry(FileName);
+  if (Status == status::Ok && Device < 0) Status = ReopenLastDevice();
+  if (Status != status::Ok) return false;
+
+  DrawButton(488, 185, 45, 25, -1);
+  DrawButton(536, 185, 45, 25, 1);  // the stop button Esc pressed comes up again
+  Playing = true;
+  if (Paused) TogglePause();
+  Status = StartFile(FileName);
+  return Status == status::Ok;
+}
+
+void Player::TogglePause() {
+  if (Paused) {
+    for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
+      midi_.MidiSetChannelVolume(channel, ChannelVolume[channel]);
+    }
+    DrawButton(584, 185, 45, 25, 1);
+    midi_.MidiResume();
+    Paused = false;
+  } else {
+    // Muting every channel silences the notes that are sounding.
+    for (uint16_t channel = 0; channel < ChannelCount; ++channel)
+      midi_.MidiSetChannelVolume(channel, Muted);
+    DrawButton(584, 185, 45, 25, -1);
+    midi_.MidiPause();
+    Paused = true;
+  }
+}
+
+void Player::SkipAhead() {
+  DrawButton(440, 185, 45, 25, -1);
+  midi_.MidiGetInfo(Info);
+  // Four quarter notes, the product formed in 16 bits and sign-extended.
+  const auto fourQuarters = static_cast<int16_t>(4 * Info.division);
+  midi_.MidiSkipTo(Info.songPosition + static_cast<uint32_t>(static_cast<int32_t>(fourQuarters)));
+  DrawButton(440, 185, 45, 25, 1);
+}
+
+struct Player::Slider {
+  uint16_t firstCode;
+  int16_t step;
+  int16_t lowest;
+  int16_t highest;
+  int16_t firstColumn;
+  bool volume;  // else transposition
+  // The row of the slider's mark for a value: two pixels per step.
+  int16_t row(int16_t value) const {
+    return static_cast<int16_t>(volume ? 280 - value / 4 : 280 - 2 * value);
+  }
+};
+
+namespace {
+constexpr int16_t SliderChannelSpacing = 19;
+namespace slider_colour {
+inline constexpr int16_t Track = 8;  // dark grey: the way back towards 0
+inline constexpr int16_t Below = 4;  // red
+inline constexpr int16_t Above = 2;  // green
+}  // namespace slider_colour
+}  // namespace
+
+void Player::StepSlider(const Slider& slider, uint16_t code,
+                        std::array<int16_t, ChannelCount>& values) {
+  int n = code - slider.firstCode;
+  for (;;) {
+    const bool down = n > 15;
+    const auto channel = static_cast<uint16_t>(down ? n - 16 : n);
+    int16_t& value = values[channel];
+    // The row of the value before the step is painted: the track's colour when the step goes back
+    // towards 0, red or green when it goes away from it.
+    const auto x = static_cast<int16_t>(slider.firstColumn + SliderChannelSpacing * channel);
+    const int16_t row = slider.row(value);
+    const int16_t colour = down ? (value > 0 ? slider_colour::Track : slider_colour::Below)
+                                : (value < 0 ? slider_colour::Track : slider_colour::Above);
+    graphics_.DrawLine(graphics::raster_op::Replace, colour, x + 2, row, x + 15, row);
+    if (down) {
+      value = std::max<int16_t>(static_cast<int16_t>(value - slider.step), slider.lowest);
+    } else {
+      value = std::min<int16_t>(static_cast<int16_t>(value + slider.step), slider.highest);
+    }
+    if (slider.volume) {
+      midi_.MidiSetChannelVolume(channel, value);
+    } else {
+      midi_.MidiSetChannelTranspose(channel, value);
+    }
+    // In reset mode the first step goes the way of the button, the next ones walk back to 0.
+    if (!ResetMode || value == 0) return;
+    n = value > 0 ? channel + 16 : channel;
+  }
+}
+
+void Player::AdjustVolume(uint16_t code) {
+  static constexpr Slider Volume{input_code::VolumeFirst, 8, -128, 120, VolumeColumn, true};
+  StepSlider(Volume, code, ChannelVolume);
+}
+
+void Player::AdjustTranspose(uint16_t code) {
+  static constexpr Slider Transpose{input_code::TransposeFirst, 1, -16, 16, TransposeColumn, false};
+  StepSlider(Transpose, code, ChannelTranspose);
+}
+
+}  // namespace player

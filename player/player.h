@@ -1,0 +1,262 @@
+#pragma once
+// The player, PLOVEN's main module: command line and play list, the main loop and its dispatch,
+// playback control, keyboard and mouse input, the panel with its live display and the about box.
+// One Player per program; its members are the module's state, its methods the module's routines,
+// implemented one concern per unit:
+//   command_line.cpp   ParseEntry, LoadFile
+//   run.cpp            start-up, main loop with its dispatch, shut-down
+//   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
+//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose
+//   input.cpp          ReadKey, MouseCall, PollMouse, the waits, the zones, the EGA scroll
+//   panel.cpp          SetupScreen and the panel's boxes, buttons and texts
+//   live_display.cpp   UpdateDisplay
+//   about_box.cpp      ShowAbout
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "graphics/graphics_types.h"
+#include "midi/midi_info.h"
+#include "platform/far_pointer.h"
+#include "player/zone_table.h"
+
+namespace platform {
+class Machine;
+}
+namespace midi {
+class Library;
+}
+namespace adlib {
+class Driver;
+}
+namespace graphics {
+class Graphics;
+}
+
+namespace player {
+
+inline constexpr int PlayListSize = 128;
+inline constexpr size_t EntryWidth = 80;          // a play-list entry and the parse's work field
+inline constexpr uint32_t MaxFileLength = 65520;  // longest response or music file
+inline constexpr uint32_t ImageBlockSize = 8192;
+inline constexpr uint32_t ImageBufferSize = 65536;
+inline constexpr int ChannelCount = 16;
+inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
+// The first slider columns of the volume and the transposition groups; a column per channel.
+inline constexpr int16_t VolumeColumn = 14;
+inline constexpr int16_t TransposeColumn = 325;
+
+// The statuses the player raises itself; the others come from ZOBRIK-MIDI and DOS.
+namespace status {
+inline constexpr int16_t Ok = 0;
+inline constexpr int16_t SongAlreadyEnded = 1;   // MidiPlay's answer for a song over at its start
+inline constexpr int16_t BadLine = -1;           // "@" not first, empty line, options without /D
+inline constexpr int16_t BadFileLength = -3;     // empty, or longer than MaxFileLength
+inline constexpr int16_t NoDeviceOption = -98;   // nothing named a device to play on
+inline constexpr int16_t NoGraphicsAdapter = 4;  // neither a VGA nor an EGA
+inline constexpr int16_t OutOfMemory = 8;        // DOS could not give the player its buffers
+}  // namespace status
+
+enum class FileKind { ResponseFile = 0, MusicFile = 1 };
+
+// The register record of a mouse driver call.
+struct MouseRegs {
+  uint16_t ax = 0;
+  uint16_t bx = 0;
+  uint16_t cx = 0;
+  uint16_t dx = 0;
+};
+
+class Player {
+ public:
+  Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& adlib,
+         graphics::Graphics& graphics);
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+  ~Player();
+
+  // Start-up, the main loop while Status is 0, then the shut-down up to text mode. Returns Status;
+  // the caller prints the exit message and ends the process.
+  int16_t Run();
+
+  // Command line and response file.
+  int16_t ParseEntry(std::string& text);
+  int16_t LoadFile(std::string_view name, FileKind kind);
+
+  // Playback control.
+  int16_t OpenDevice();
+  int16_t StartEntry();
+  int16_t StartFile(std::string_view name);
+  int16_t ScanSongLength();
+  // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
+  // is no longer 0).
+  bool EndOfSong();
+  void TogglePause();
+  void SkipAhead();
+  void AdjustVolume(uint16_t code);
+  void AdjustTranspose(uint16_t code);
+
+  // Keyboard and mouse.
+  uint16_t ReadKey(bool wait);
+  void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
+  uint16_t PollMouse();
+  void WaitMouseRelease();
+  void WaitTicks(uint16_t ticks);
+  void DrawZoneButton(int16_t code);
+  void SetupZones();
+  void ToggleEgaScroll();
+  ZoneRecord Zone(int index) const;
+
+  // The panel.
+  bool SetupScreen();
+  void DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel, int16_t density,
+                 int16_t colourA, int16_t colourB);
+  void DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t style);
+  // An empty text becomes "?" (in `text` too); a leading "~" selects the small alphabet.
+  std::string PrepareText(std::string& text);
+  int16_t CenterOffset(std::string_view text, int16_t boxWidth);
+  void DrawTitle();
+  void DrawNowPlaying(std::string_view name);
+  void DrawNameList(int16_t mode);
+  void DrawInfoPanel();
+  void DrawControls();
+  void DrawMeters();
+
+  // Live display.
+  void UpdateDisplay();
+
+  // The about box.
+  void ShowAbout();
+
+  // Where the image buffer lies in machine memory: what MidiPlay receives.
+  platform::FarPtr ImageAddress() const { return {0, ImageSegment}; }
+
+  // Run state.
+  int16_t Status = status::Ok;
+  std::string FileName;
+  bool Playing = false;
+  bool SkipRequested = false;
+
+  // Play list and options.
+  std::array<std::string, PlayListSize> PlayList;  // entries 1..ListCount at 0..ListCount-1
+  int16_t ListCount = 0;
+  int16_t ListIndex = 0;
+  int16_t Device = -1;
+  int16_t PatchMap = -1;
+  int16_t FixedPrograms = -1;
+  int16_t PercussionArg = 0;
+  int16_t LoopCount = 1;
+  int16_t RepeatCount = 0;
+  int16_t BoostSteps = -1;
+  platform::FarPtr PatchTable{};
+  uint16_t PatchRecordSize = 0;
+
+  // Playback.
+  bool Paused = false;
+  std::array<int16_t, ChannelCount> ChannelVolume{};
+  std::array<int16_t, ChannelCount> ChannelTranspose{};
+  bool ResetMode = false;
+  int32_t SongLength = 0;
+  uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
+  std::string NowPlaying;    // the name the file in ImageBuffer was started by
+  midi::MidiInfo Info{};     // the copy of ZOBRIK-MIDI's info block
+  // The device the last /D opened, for entries that name none; -1 before the first open.
+  int16_t OpenedDevice = -1;
+  bool ExitHookRegistered = false;
+
+  // Input.
+  bool TimeMode = false;  // false: remaining time, true: elapsed time
+  bool MousePresent = false;
+  bool EgaScrolled = false;
+  uint8_t VideoModeInUse = 0;  // 18 on a VGA, 16 on an EGA, 0 before the screen is set up
+
+  // The panel.
+  struct NeedleOffset {
+    int16_t dx = 0;
+    int16_t dy = 0;
+  };
+  static constexpr uint8_t NoProgram = 255;
+  static constexpr int32_t NotShown = -99;
+  graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
+  std::array<NeedleOffset, 128> NeedleTable{};
+  bool ScreenReady = false;  // the panel is drawn: the live display may draw on it
+  bool TitleFramed = false;
+  bool SecondTitleNext = false;
+
+  // The live display's shown values; those at NotShown are drawn on the first pass that plays.
+  int32_t ShownSeconds = 0;
+  int16_t TitleCounter = 0;
+  std::array<uint8_t, ChannelCount> ShownProgram{};
+  int32_t ShownPercussionName = NotShown;  // in the name list
+  int32_t ShownDevice = NotShown;
+  int32_t ShownMap = NotShown;
+  int32_t ShownFlags = NotShown;
+  int32_t ShownPercussionMap = NotShown;
+  int32_t ShownFormat = NotShown;
+  uint32_t ShownTempo = 0;
+  int32_t ShownTracks = 0;
+  int32_t ShownLoop = 0;
+  int32_t ShownRepeat = 0;
+  uint32_t ShownPosition = 0;
+  std::array<int, ChannelCount> MeterLevel{};
+
+ private:
+  struct DispatchRule;
+  static const std::array<DispatchRule, 10> DispatchTable;
+
+  bool StartUp();
+  void MainLoop();
+  // One action for `code`; false when the main loop is to end at once.
+  bool Dispatch(uint16_t code);
+  bool OnEnter(uint16_t code);
+  bool OnSpace(uint16_t code);
+  bool OnScrollKey(uint16_t code);
+  bool OnSkipKey(uint16_t code);
+  bool OnAltX(uint16_t code);
+  bool OnF1(uint16_t code);
+  bool OnVolumeZone(uint16_t code);
+  bool OnTransposeZone(uint16_t code);
+  bool OnTimeStrip(uint16_t code);
+  bool OnEscape(uint16_t code);
+  void ShutDown();
+  // A play-list entry after the first that named no device plays on the one opened last.
+  int16_t ReopenLastDevice();
+  // One volume or transposition step, and in reset mode the walk back to 0.
+  struct Slider;
+  void StepSlider(const Slider& slider, uint16_t code, std::array<int16_t, ChannelCount>& values);
+
+  int16_t LoadResponseFile(std::string_view name);
+  int16_t LoadMusicFile(std::string_view name);
+
+  void HideCursor();
+  void ShowCursor();
+  void DrawFrame(int16_t x, int16_t y, int16_t x2, int16_t y2, int16_t light, int16_t dark);
+  int16_t DrawPreparedText(int16_t mode, std::string text, int16_t x, int16_t y, int16_t fg,
+                           int16_t bg, int16_t advance);
+  std::string LoopText() const;
+  std::string RepeatText() const;
+  struct MeterOrigin {
+    int16_t x;
+    int16_t y;
+  };
+  static MeterOrigin Meter(int channel);
+  void DrawNeedle(int channel, int level);
+  void FillNeedleTable();
+  void DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t advance, bool hidden);
+  std::string PatchName(uint8_t program) const;
+  void UpdateTimeAndNames();
+  void UpdateMeters();
+
+  platform::Machine& machine_;
+  midi::Library& midi_;
+  adlib::Driver& adlib_;
+  graphics::Graphics& graphics_;
+
+  uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
+  uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
+  uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
+};
+
+}  // namespace player

@@ -1,0 +1,195 @@
+// The run from start to end: start-up, the polling main loop with its dispatch table, and the
+// shut-down with the fade.
+
+#include <cstddef>
+
+#include "graphics/graphics.h"
+#include "midi/midi.h"
+#include "platform/machine.h"
+#include "player/player.h"
+#include "player/text_fields.h"
+
+namespace player {
+
+namespace {
+
+constexpr uint16_t ParagraphBytes = 16;
+constexpr uint16_t Paragraphs(uint32_t bytes) {
+  return static_cast<uint16_t>((bytes + ParagraphBytes - 1) / ParagraphBytes);
+}
+
+// The DOS command tail as the program takes it: up to the first NUL or carriage return, without
+// its leading blanks, upper-cased.
+std::string CommandLine(std::string_view tail) {
+  const size_t end = tail.find_first_of(std::string_view("\0\r", 2));
+  std::string line(WithoutLeadingBlanks(tail.substr(0, end)));
+  UpperCase(line);
+  return line;
+}
+
+}  // namespace
+
+struct Player::DispatchRule {
+  uint16_t first;
+  uint16_t last;
+  bool (Player::*action)(uint16_t code);
+};
+
+// Tested in this order; a code no rule covers does nothing.
+const std::array<Player::DispatchRule, 10> Player::DispatchTable{{
+    {input_code::Enter, input_code::Enter, &Player::OnEnter},
+    {input_code::Space, input_code::Space, &Player::OnSpace},
+    {input_code::ScrollKey, input_code::ScrollKey, &Player::OnScrollKey},
+    {input_code::SkipKey, input_code::SkipKey, &Player::OnSkipKey},
+    {input_code::AltX, input_code::AltX, &Player::OnAltX},
+    {input_code::F1, input_code::F1, &Player::OnF1},
+    {input_code::VolumeFirst, input_code::VolumeLast, &Player::OnVolumeZone},
+    {input_code::TransposeFirst, input_code::TransposeLast, &Player::OnTransposeZone},
+    {input_code::TimeStrip, input_code::TimeStrip, &Player::OnTimeStrip},
+    {input_code::Escape, input_code::Escape, &Player::OnEscape},
+}};
+
+Player::Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& adlib,
+               graphics::Graphics& graphics)
+    : machine_(machine), midi_(midi), adlib_(adlib), graphics_(graphics) {
+  platform::Dos& dos = machine_.dos();
+  ImageSegment = dos.allocate(Paragraphs(ImageBufferSize));
+  ZoneTableSegment = dos.allocate(Paragraphs(ZoneCount * sizeof(ZoneRecord)));
+  ParameterSegment = dos.allocate(1);
+}
+
+Player::~Player() {
+  platform::Dos& dos = machine_.dos();
+  for (uint16_t segment : {ParameterSegment, ZoneTableSegment, ImageSegment}) {
+    if (segment != 0) dos.release(segment);
+  }
+}
+
+int16_t Player::Run() {
+  if (StartUp()) {
+    MainLoop();
+    machine_.progress().runEnded();
+  }
+  ShutDown();
+  return Status;
+}
+
+bool Player::StartUp() {
+  if (ImageSegment == 0 || ZoneTableSegment == 0 || ParameterSegment == 0) {
+    Status = status::OutOfMemory;
+    return false;
+  }
+  FileName = CommandLine(machine_.dos().commandTail());
+  Status = ParseEntry(FileName);
+  ListIndex = 1;
+  if (Status == status::Ok && Device == -1) Status = status::NoDeviceOption;
+  if (Status != status::Ok) return false;
+  SetupZones();
+  if (!SetupScreen()) {
+    Status = status::NoGraphicsAdapter;
+    return false;
+  }
+  DrawNowPlaying(" ... PRESS ENTER OR F1");
+  ShowCursor();
+  return true;
+}
+
+void Player::MainLoop() {
+  while (Status == status::Ok) {
+    uint16_t code = ReadKey(false);
+    if (MousePresent) {
+      // A click wins over a key read in the same pass.
+      if (const uint16_t zone = PollMouse(); zone != input_code::None) code = zone;
+    }
+    if (!Dispatch(code)) return;
+    UpdateDisplay();
+    if ((Info.stopped != 0 && Playing) || SkipRequested) {
+      if (!EndOfSong()) return;
+    }
+  }
+}
+
+bool Player::Dispatch(uint16_t code) {
+  for (const DispatchRule& rule : DispatchTable) {
+    if (code >= rule.first && code <= rule.last) return (this->*rule.action)(code);
+  }
+  return true;
+}
+
+bool Player::OnEnter(uint16_t) {
+  if (Playing) return true;
+  if (Paused) TogglePause();
+  Status = StartEntry();
+  if (Status != status::Ok) return false;
+  Playing = true;
+  return true;
+}
+
+bool Player::OnSpace(uint16_t) {
+  TogglePause();
+  WaitMouseRelease();
+  return true;
+}
+
+bool Player::OnScrollKey(uint16_t) {
+  ToggleEgaScroll();
+  return true;
+}
+
+bool Player::OnSkipKey(uint16_t) {
+  SkipAhead();
+  return true;
+}
+
+bool Player::OnAltX(uint16_t) {
+  return false;
+}
+
+bool Player::OnF1(uint16_t) {
+  ShowAbout();
+  return true;
+}
+
+bool Player::OnVolumeZone(uint16_t code) {
+  DrawZoneButton(static_cast<int16_t>(-code));
+  AdjustVolume(code);
+  WaitTicks(1);
+  DrawZoneButton(static_cast<int16_t>(code));
+  return true;
+}
+
+bool Player::OnTransposeZone(uint16_t code) {
+  DrawZoneButton(static_cast<int16_t>(-code));
+  AdjustTranspose(code);
+  WaitTicks(1);
+  DrawZoneButton(static_cast<int16_t>(code));
+  return true;
+}
+
+bool Player::OnTimeStrip(uint16_t code) {
+  DrawZoneButton(static_cast<int16_t>(-code));
+  TimeMode = !TimeMode;
+  WaitMouseRelease();
+  DrawZoneButton(static_cast<int16_t>(code));
+  return true;
+}
+
+bool Player::OnEscape(uint16_t) {
+  DrawButton(536, 185, 45, 25, -1);
+  SkipRequested = true;
+  return true;
+}
+
+void Player::ShutDown() {
+  // The fade: ZOBRIK-MIDI takes the volume calls with or without an open device.
+  for (int16_t level = 0; level >= -128; --level) {
+    for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
+      midi_.MidiSetChannelVolume(channel, level);
+    }
+    UpdateDisplay();
+  }
+  midi_.MidiClose();
+  graphics_.SetVideoMode(platform::video_mode::Text80x25);
+}
+
+}  // namespace player

@@ -1,0 +1,123 @@
+// --render and --capture: the sound of a run in WAV or FLAC, its register log in VGM.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "adlib/adlib.h"
+#include "midi/midi.h"
+#include "platform/machine.h"
+#include "tests/integration/run_ploven.h"
+
+namespace integration {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Sound {
+  double seconds = 0;
+  int16_t peak = 0;
+};
+
+Sound readSound(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+  sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+  Sound sound;
+  sound.seconds = static_cast<double>(info.frames) / info.samplerate;
+  for (int16_t s : samples) sound.peak = std::max<int16_t>(sound.peak, static_cast<int16_t>(std::abs(s)));
+  return sound;
+}
+
+// The song's length in real time as the timer plays it: from the start of playback to the
+// interrupt that stops it, on a machine of its own.
+double playedSeconds(const std::string& file, uint16_t device, uint16_t percussion) {
+  auto machine = std::make_unique<platform::Machine>();
+  adlib::Driver driver(*machine);
+  midi::Library library(*machine, driver);
+  const std::vector<uint8_t> image = fileBytes(file);
+  const platform::FarPtr at{0, machine->dos().allocate(0x1000)};
+  std::copy(image.begin(), image.end(),
+            machine->memory().bytes(at, static_cast<uint32_t>(image.size())).begin());
+  const platform::FarPtr params{0, machine->dos().allocate(1)};
+  machine->memory().write16(params, 0xFFFF);
+  EXPECT_EQ(library.MidiOpen(device, 1, 0, percussion, params), 0);
+  library.MidiDeviceControl(0);
+  const uint64_t start = machine->clock().now();
+  EXPECT_EQ(library.MidiPlay(at, static_cast<uint32_t>(image.size())), 0);
+  while (library.info().stopped == 0) machine->advanceBy(100);
+  return platform::secondsFromClocks(machine->clock().now() - start);
+}
+
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ploven-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
+  struct Case {
+    const char* song;
+    std::vector<std::string> options;
+    uint16_t device;
+    uint16_t percussion;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}, 1, 9, "grabbag.wav"},
+      {"cmf/SNDTRACK.CMF", {"/d0"}, 0, 0, "sndtrack.flac"},
+  };
+  for (const Case& c : cases) {
+    const std::string song = std::string(PLOVEN_CORPUS_DIR) + "/" + c.song;
+    const fs::path out = dir_ / c.file;
+    const fs::path vgm = dir_ / (std::string(c.file) + ".vgm");
+    std::vector<std::string> arguments{"--render=" + out.string(), "--capture=" + vgm.string(), song};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+
+    const ProgramRun first = runPloven(arguments);
+    ASSERT_EQ(first.exitCode, 0) << c.song << ": " << first.err;
+    EXPECT_EQ(first.out, "PLOVEN: 0 \n");
+    EXPECT_NE(first.err.find("ploven: 1 entry, "), std::string::npos) << first.err;
+    const Sound sound = readSound(out);
+    EXPECT_NEAR(sound.seconds, playedSeconds(song, c.device, c.percussion), 0.005) << c.song;
+    EXPECT_GT(sound.peak, 1000) << c.song << " is not silent";
+
+    const std::vector<uint8_t> firstSound = fileBytes(out);
+    const std::vector<uint8_t> firstLog = fileBytes(vgm);
+    ASSERT_EQ(runPloven(arguments).exitCode, 0);
+    EXPECT_TRUE(fileBytes(out) == firstSound) << c.song << ": same command, same sound bytes";
+    EXPECT_TRUE(fileBytes(vgm) == firstLog) << c.song << ": same command, same VGM bytes";
+    ASSERT_GE(firstLog.size(), 0x40u);
+    EXPECT_TRUE(std::equal(firstLog.begin(), firstLog.begin() + 4, "Vgm "));
+  }
+}
+
+TEST_F(Render, AnUnwritableOrUnknownFileEndsAtOnce) {
+  const std::string song = PLOVEN_CORPUS_DIR "/mid/TEST16.MID";
+  for (const fs::path& bad : {dir_ / "no-such-folder" / "out.wav", dir_ / "out.mp3"}) {
+    const ProgramRun run = runPloven({"--render=" + bad.string(), song, "/d0"});
+    EXPECT_EQ(run.exitCode, 2) << bad;
+    EXPECT_EQ(run.out, "") << "nothing played";
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(bad));
+  }
+}
+
+}  // namespace
+}  // namespace integration

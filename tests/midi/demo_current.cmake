@@ -1,0 +1,13 @@
+# Runs the demo-song tool into a scratch folder and compares its files with the committed demo/.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${TOOL} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make_demo failed: ${result}")
+endif()
+foreach(name ODETOJOY.MID ODETOJOY.CMF DEMO.RSP)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${DEMO}/${name} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "demo/${name} is not what tools/make_demo writes: run build/tools/make_demo demo")
+  endif()
+endforeach()

@@ -1,0 +1,188 @@
+// The render host's sound outputs: a run's sound and register log in files, the progress bar and
+// the summary line, and the refusals before anything plays.
+#include "platform/host/render_session.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/machine.h"
+#include "tests/platform/scratch_folder.h"
+
+namespace platform::host {
+namespace {
+
+using testing_support::ScratchFolder;
+
+// Where the session's progress goes, read back as text.
+class CapturedOutput {
+ public:
+  CapturedOutput() : file_(std::tmpfile()) {}
+  ~CapturedOutput() { std::fclose(file_); }
+  ProgressOutput output(bool terminal) const { return {file_, terminal}; }
+  std::string text() const {
+    std::fflush(file_);
+    std::string text(static_cast<size_t>(std::ftell(file_)), '\0');
+    std::rewind(file_);
+    text.resize(std::fread(text.data(), 1, text.size(), file_));
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+void writeRegister(Machine& machine, uint8_t reg, uint8_t value) {
+  machine.out8(adlib_port::IndexStatus, reg);
+  machine.out8(adlib_port::Data, value);
+}
+
+// Two seconds of a machine whose program plays one note from 0.5 s to 1.5 s, pumping the session
+// as a host does whenever the clock moves.
+void playOneNote(Machine& machine, RenderSession& session) {
+  const std::pair<uint8_t, uint8_t> instrument[] = {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x10},
+                                                    {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+                                                    {0x80, 0x77}, {0x83, 0x77}, {0xA0, 0x98}};
+  for (const auto& [reg, value] : instrument) writeRegister(machine, reg, value);
+  for (uint64_t ms = 1; ms <= 2000; ++ms) {
+    machine.advanceTo(clocksFromMicroseconds(ms * 1000));
+    session.pump();
+    if (ms == 500) writeRegister(machine, 0xB0, 0x31);
+    if (ms == 1500) writeRegister(machine, 0xB0, 0x11);
+  }
+}
+
+std::vector<int16_t> readSound(const std::string& path, SF_INFO& info) {
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<int16_t> samples(static_cast<size_t>(info.frames));
+  sf_read_short(file, samples.data(), info.frames);
+  sf_close(file);
+  return samples;
+}
+
+uint32_t vgmTotalSamples(const std::string& path) {
+  const std::vector<uint8_t> bytes = ScratchFolder::bytes(path);
+  uint32_t total = 0;
+  if (bytes.size() >= 0x80) std::memcpy(&total, bytes.data() + 0x18, sizeof total);
+  return total;
+}
+
+TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
+  ScratchFolder folder;
+  std::vector<uint8_t> firstWav;
+  std::vector<uint8_t> firstVgm;
+  for (int run = 0; run < 2; ++run) {
+    CapturedOutput progress;
+    Machine machine;
+    const RenderSettings settings{folder.path("song.flac"), folder.path("song.vgm"), "nuked",
+                                  22'050};
+    RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
+    ASSERT_NE(opened.session, nullptr) << opened.error;
+    machine.progress().entryStarted("SONG.MID", 960);
+    machine.progress().entryPosition(480);
+    playOneNote(machine, *opened.session);
+    machine.progress().entryPosition(960);
+    EXPECT_EQ(opened.session->finish(), "");
+
+    SF_INFO info{};
+    const std::vector<int16_t> samples = readSound(settings.soundFile, info);
+    EXPECT_EQ(info.samplerate, 22'050);
+    ASSERT_EQ(samples.size(), 2u * 22'050) << "the run's length to the sample";
+    // Nuked's chip gives -1 or -2 for a silent operator whose phase runs.
+    const auto loud = [](int16_t s) { return s < -2 || s > 2; };
+    EXPECT_EQ(std::count_if(samples.begin(), samples.begin() + 11'025, loud), 0)
+        << "before the note";
+    EXPECT_GT(std::count_if(samples.begin() + 11'025, samples.begin() + 33'075, loud), 10'000)
+        << "the note";
+    EXPECT_EQ(vgmTotalSamples(settings.captureFile), 2u * 44'100);
+    EXPECT_EQ(progress.text(), "ploven: 1 entry, 0:02.000 of sound written to " +
+                                   settings.soundFile + ", register log to " +
+                                   settings.captureFile + "\n");
+    if (run == 0) {
+      firstWav = ScratchFolder::bytes(settings.soundFile);
+      firstVgm = ScratchFolder::bytes(settings.captureFile);
+    } else {
+      EXPECT_TRUE(ScratchFolder::bytes(settings.soundFile) == firstWav) << "same run, same bytes";
+      EXPECT_TRUE(ScratchFolder::bytes(settings.captureFile) == firstVgm) << "same run, same bytes";
+    }
+  }
+}
+
+TEST(RenderSession, DrawsABarPerEntryOnATerminal) {
+  ScratchFolder folder;
+  CapturedOutput progress;
+  Machine machine;
+  RenderSession::Opened opened = RenderSession::open(
+      machine, {folder.path("out.wav"), "", "nuked", 44'100}, progress.output(true));
+  ASSERT_NE(opened.session, nullptr) << opened.error;
+  machine.progress().entryStarted("C:\\SONGS\\ONE.MID", 100);
+  for (uint32_t tick = 0; tick <= 100; ++tick) machine.progress().entryPosition(tick);
+  machine.progress().entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0);
+  EXPECT_EQ(opened.session->finish(), "");
+
+  const std::string text = progress.text();
+  const std::string full(RenderProgress::BarCells, '#');
+  const std::string empty(RenderProgress::BarCells, '.');
+  EXPECT_NE(text.find("\rONE.MID          [" + empty + "]   0%"), std::string::npos) << text;
+  EXPECT_NE(text.find("\rONE.MID          [" + full + "] 100%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[" + std::string(20, '#') + std::string(20, '.') + "]  50%"),
+            std::string::npos);
+  EXPECT_NE(text.find("\rA-VERY-LONG-NAME [" + full + "] 100%\n"), std::string::npos)
+      << "a song of no length is complete; the name is cut to its column";
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 102) << "redrawn only when it moves";
+  EXPECT_NE(text.find("\nploven: 2 entries, 0:00.000 of sound written to "), std::string::npos);
+}
+
+TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoopsEnd) {
+  ScratchFolder folder;
+  CapturedOutput progress;
+  MachineConfig config;
+  config.adlibCardPresent = false;
+  Machine machine(config);
+  const RenderSettings settings{folder.path("quiet.wav"), "", "mame", 8'000};
+  RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
+  ASSERT_NE(opened.session, nullptr) << opened.error;
+  machine.advanceTo(PitClockHz);  // start-up, left out of the file
+  machine.progress().entryStarted("QUIET.MID", 96);
+  machine.advanceTo(4 * PitClockHz);
+  machine.progress().runEnded();
+  machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
+  EXPECT_EQ(opened.session->finish(), "");
+  SF_INFO info{};
+  const std::vector<int16_t> samples = readSound(settings.soundFile, info);
+  EXPECT_EQ(samples, std::vector<int16_t>(3 * 8'000, 0));
+}
+
+TEST(RenderSession, RefusesBeforeAnythingPlaysAndLeavesNoFileBehind) {
+  ScratchFolder folder;
+  const struct {
+    RenderSettings settings;
+    std::string named;  // the file the message names
+  } cases[] = {
+      {{folder.path("song.ogg"), folder.path("a.vgm"), "nuked", 44'100}, folder.path("song.ogg")},
+      {{folder.path("song.wav"), folder.path("no/such/a.vgm"), "nuked", 44'100},
+       folder.path("no/such/a.vgm")},
+      {{folder.path("no/such/song.wav"), "", "nuked", 44'100}, folder.path("no/such/song.wav")},
+      {{folder.path("song.wav"), "", "opl4", 44'100}, "opl4"},
+  };
+  for (const auto& refused : cases) {
+    CapturedOutput progress;
+    Machine machine;
+    const RenderSession::Opened opened =
+        RenderSession::open(machine, refused.settings, progress.output(false));
+    EXPECT_EQ(opened.session, nullptr);
+    EXPECT_NE(opened.error.find(refused.named), std::string::npos) << opened.error;
+    EXPECT_FALSE(std::filesystem::exists(refused.settings.soundFile)) << refused.settings.soundFile;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("a.vgm")));
+    EXPECT_TRUE(machine.adlibCard()->writes().empty());
+    EXPECT_EQ(progress.text(), "");
+  }
+}
+
+}  // namespace
+}  // namespace platform::host

@@ -1,0 +1,195 @@
+// ParseEntry and LoadFile: options, the play list and the response file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace player {
+namespace {
+
+using testing::PlayerRig;
+
+struct OptionCase {
+  const char* line;
+  int16_t device;
+  int16_t patchMap;
+  int16_t fixedPrograms;
+  int16_t percussion;
+  int16_t loopCount;
+  int16_t boostSteps;
+};
+
+TEST(ParseEntry, OptionsInAnyOrderAndCase) {
+  const OptionCase cases[] = {
+      {"song.mid /d1 /mgm /p9 /r2", 1, 0, 0, 9, 2, -1},
+      {"SONG.MID /R2 /P9 /MGM /D1", 1, 0, 0, 9, 2, -1},
+      {"song.mid /V3 /d0 /mMt", 0, 1, 0, 0, 1, 3},
+      {"song.mid /d0 /mgm /p15", 0, 0, 0, 15, 1, -1},
+      {"song.mid /d0 /mgm /p16", 0, 0, 0, 0, 1, -1},
+      {"song.mid /d0 /mgm /p9", 0, 0, 0, 9, 1, -1},
+      {"song.mid /d0 /p9", 0, -1, -1, 0, 1, -1},
+      {"song.mid /d0 /mxy /p9", 0, -1, -1, 0, 1, -1},
+      {"song.mid /d0 /r0", 0, -1, -1, 0, EndlessCount, -1},
+      {"song.mid /d0 /r /v", 0, -1, -1, 0, ' ' - '0', '\0' - '0'},
+      {"song.mid /d7", 7, -1, -1, 0, 1, -1},
+      {"song.mid ;/d0", -1, -1, -1, 0, 1, -1},
+  };
+  for (const OptionCase& c : cases) {
+    PlayerRig rig;
+    Player& player = rig.player();
+    std::string text = c.line;
+    player.ParseEntry(text);
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(text, "SONG.MID");
+    EXPECT_EQ(player.Device, c.device);
+    EXPECT_EQ(player.PatchMap, c.patchMap);
+    EXPECT_EQ(player.FixedPrograms, c.fixedPrograms);
+    EXPECT_EQ(player.PercussionArg, c.percussion);
+    EXPECT_EQ(player.LoopCount, c.loopCount);
+    EXPECT_EQ(player.BoostSteps, c.boostSteps);
+    EXPECT_EQ(player.ListCount, 1);
+    EXPECT_EQ(player.PlayList[0], "SONG.MID") << "the entry holds the bare name";
+  }
+}
+
+TEST(ParseEntry, RefusesAnAtSignAfterTheFirstCharacterAndAnEmptyName) {
+  for (const char* line : {"SO@NG.MID /D0", "", "/D0", "   "}) {
+    PlayerRig rig;
+    std::string text = line;
+    EXPECT_EQ(rig.player().ParseEntry(text), status::BadLine) << '"' << line << '"';
+  }
+}
+
+TEST(ParseEntry, AnAtSignInACommentIsNoResponseFile) {
+  PlayerRig rig;
+  std::string text = "SONG.MID ;MAIL@HOME";
+  EXPECT_EQ(rig.player().ParseEntry(text), status::Ok);
+  EXPECT_EQ(text, "SONG.MID");
+}
+
+TEST(ParseEntry, ALineWithoutOptionsKeepsLoopAndBoostOfTheLineBefore) {
+  PlayerRig rig;
+  Player& player = rig.player();
+  std::string first = "A.MID /R3 /V2";
+  player.ParseEntry(first);
+  std::string second = "B.MID";
+  player.ParseEntry(second);
+  EXPECT_EQ(player.LoopCount, 3);
+  EXPECT_EQ(player.BoostSteps, 2);
+  std::string third = "C.MID /MGM";
+  player.ParseEntry(third);
+  EXPECT_EQ(player.LoopCount, 1);
+  EXPECT_EQ(player.BoostSteps, -1);
+  EXPECT_EQ(player.ListCount, 1) << "only the first call fills the list";
+  EXPECT_EQ(player.PlayList[0], "A.MID");
+}
+
+TEST(ParseEntry, TheWorkFieldIsEightyCharactersAndItsEndTerminatesTheLine) {
+  // The name fills the field up to an option letter in its last two places: the value is the
+  // end of the field, so /R gives 0 - 48 (played once).
+  const std::string name(77, 'N');
+  {
+    PlayerRig rig;
+    std::string text = name + " /R2";  // "/R" at 78..79, the value "2" beyond the field
+    ASSERT_EQ(rig.player().ParseEntry(text), status::Ok);
+    EXPECT_EQ(rig.player().LoopCount, -48);
+    EXPECT_EQ(text, name);
+  }
+  {
+    PlayerRig rig;
+    std::string text = name + "XXXXXXXX /D0";  // the option lies wholly beyond the field
+    ASSERT_EQ(rig.player().ParseEntry(text), status::Ok);
+    EXPECT_EQ(rig.player().Device, -1);
+    EXPECT_EQ(text, name + "XXX");
+  }
+}
+
+TEST(ParseEntry, AResponseFileLineTakesOnlyItsRepeatOption) {
+  struct Case {
+    const char* tail;
+    int16_t repeat;
+  };
+  for (const Case& c : {Case{"@LIST.RSP", 1}, Case{"@LIST.RSP /R0", EndlessCount},
+                        Case{"@list.rsp /r3 /d1 /v9", 3}}) {
+    PlayerRig rig;
+    rig.writeFile("LIST.RSP", "a.mid /d0\n");
+    Player& player = rig.player();
+    std::string text = c.tail;
+    ASSERT_EQ(player.ParseEntry(text), status::Ok) << c.tail;
+    EXPECT_EQ(text, c.tail) << "a response-file line is left as it was";
+    EXPECT_EQ(player.RepeatCount, c.repeat) << c.tail;
+    EXPECT_EQ(player.Device, 0) << "so that start-up's missing-/D test passes";
+    EXPECT_EQ(player.BoostSteps, -1);
+    EXPECT_EQ(player.ListCount, 1);
+    EXPECT_EQ(player.PlayList[0], "a.mid /d0");
+  }
+}
+
+TEST(ParseEntry, AListLineBeginningWithAnAtSignIsAnOrdinaryLine) {
+  PlayerRig rig;
+  Player& player = rig.player();
+  std::string first = "A.MID";
+  player.ParseEntry(first);
+  std::string line = "@B.MID /R2";
+  EXPECT_EQ(player.ParseEntry(line), status::Ok);
+  EXPECT_EQ(line, "@B.MID");
+  EXPECT_EQ(player.LoopCount, 2);
+}
+
+TEST(LoadFile, ResponseFileStoresUsableLinesUpTo128) {
+  std::string text = "\n   \n;comment\n   ; indented comment\n";
+  for (int i = 1; i <= 130; ++i) text += "  song" + std::to_string(i) + ".mid /d0\r\n";
+  PlayerRig rig;
+  rig.writeFile("LIST.RSP", text);
+  Player& player = rig.player();
+  EXPECT_EQ(player.LoadFile("LIST.RSP", FileKind::ResponseFile), status::Ok);
+  EXPECT_EQ(player.ListCount, 128);
+  EXPECT_EQ(player.PlayList[0], "song1.mid /d0") << "leading blanks and the line end go";
+  EXPECT_EQ(player.PlayList[127], "song128.mid /d0");
+}
+
+TEST(LoadFile, ResponseFileEntriesAreCutAtEightyCharacters) {
+  PlayerRig rig;
+  rig.writeFile("LIST.RSP", std::string(200, 'A') + "\n" + std::string(5000, 'B'));
+  Player& player = rig.player();
+  EXPECT_EQ(player.LoadFile("LIST.RSP", FileKind::ResponseFile), status::Ok);
+  ASSERT_EQ(player.ListCount, 2);
+  EXPECT_EQ(player.PlayList[0], std::string(80, 'A'));
+  EXPECT_EQ(player.PlayList[1], std::string(80, 'B'));
+}
+
+TEST(LoadFile, RefusesEmptyAndOversizedFilesAndNamesMissingOnes) {
+  PlayerRig rig;
+  rig.writeFile("EMPTY.RSP", "");
+  rig.writeFile("BIG.RSP", std::string(MaxFileLength + 1, 'x'));
+  rig.writeFile("EDGE.RSP", std::string(MaxFileLength - 1, 'x') + "\n");
+  rig.writeFile("EMPTY.MID", "");
+  rig.writeFile("BIG.MID", std::string(MaxFileLength + 1, 'x'));
+  Player& player = rig.player();
+  EXPECT_EQ(player.LoadFile("EMPTY.RSP", FileKind::ResponseFile), status::BadFileLength);
+  EXPECT_EQ(player.LoadFile("BIG.RSP", FileKind::ResponseFile), status::BadFileLength);
+  EXPECT_EQ(player.ListCount, 0);
+  EXPECT_EQ(player.LoadFile("EDGE.RSP", FileKind::ResponseFile), status::Ok);
+  EXPECT_EQ(player.LoadFile("EMPTY.MID", FileKind::MusicFile), status::BadFileLength);
+  EXPECT_EQ(player.LoadFile("BIG.MID", FileKind::MusicFile), status::BadFileLength);
+  EXPECT_EQ(player.LoadFile("MISSING.MID", FileKind::MusicFile), platform::dos_error::FileNotFound);
+  EXPECT_EQ(player.LoadFile("NOWHERE\\A.RSP", FileKind::ResponseFile),
+            platform::dos_error::PathNotFound);
+}
+
+TEST(LoadFile, MusicFileFillsTheImageBufferBlockByBlock) {
+  std::vector<uint8_t> bytes(MaxFileLength);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 8192);
+  PlayerRig rig;
+  rig.writeFile("SONG.MID", bytes);
+  Player& player = rig.player();
+  ASSERT_EQ(player.LoadFile("song.mid", FileKind::MusicFile), status::Ok);
+  EXPECT_EQ(player.ImageLength, MaxFileLength);
+  const auto image = rig.machine().memory().bytes(player.ImageAddress(), MaxFileLength);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
+}
+
+}  // namespace
+}  // namespace player

@@ -1,0 +1,165 @@
+// How a run ends: the status line, the file hint, the usage text and the exit code, for the
+// command tails and response files a user may give, sensible or not.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "harness.h"
+#include "player/exit_message.h"
+
+namespace player {
+namespace {
+
+using testing::ProgramRun;
+
+std::vector<std::string> UsageLines() {
+  return {UsageText.begin(), UsageText.end()};
+}
+
+std::vector<std::string> Lines(std::initializer_list<std::string> head, bool withUsage) {
+  std::vector<std::string> lines(head);
+  if (withUsage) {
+    const std::vector<std::string> usage = UsageLines();
+    lines.insert(lines.end(), usage.begin(), usage.end());
+  }
+  return lines;
+}
+
+TEST(ExitMessage, StatusLineFileHintAndUsage) {
+  EXPECT_EQ(ExitMessage(0, "X"), "PLOVEN: 0 \n");
+  EXPECT_EQ(ExitMessage(10, "X"), "PLOVEN: 10 \n");
+  EXPECT_EQ(ExitMessage(53, "@LIST.RSP"), "PLOVEN: 53 \nCould be a file problem with @LIST.RSP\n");
+  const std::string negative = ExitMessage(-98, "X");
+  EXPECT_TRUE(negative.starts_with("PLOVEN:-98 \n\nUse C>ploven midifile.ext /dn"));
+  EXPECT_TRUE(negative.ends_with(
+      "\n\nThis is BETA 0.8 -- Look for 1.0 with ZOBRIK-MIDI programming library.\n"));
+  EXPECT_EQ(ExitCode(-98), 158);
+  EXPECT_EQ(ExitCode(-1), 255);
+  EXPECT_EQ(ExitCode(300), 44);
+}
+
+struct TailCase {
+  const char* tail;
+  int16_t status;
+};
+
+TEST(Program, CommandTailsThatEndAtStartUp) {
+  const TailCase cases[] = {
+      {"", status::BadLine},
+      {"   ", status::BadLine},
+      {"song.mid", status::NoDeviceOption},
+      {"song.mid /r2 /mgm", status::NoDeviceOption},
+      {"SONG.MID ;/D0", status::NoDeviceOption},
+      {"SO@NG.MID /D0", status::BadLine},
+      {"song.mid /d7", status::BadLine},
+  };
+  for (const TailCase& c : cases) {
+    ProgramRun run(c.tail);
+    const int exitCode = run.run();
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(exitCode, ExitCode(c.status));
+    EXPECT_EQ(run.outputLines(), Lines({"PLOVEN:" + std::to_string(c.status) + " "}, true));
+    EXPECT_EQ(run.machine().dos().exitCode(), exitCode);
+  }
+}
+
+TEST(Program, AMissingResponseFileIsNamedWithTheTail) {
+  ProgramRun run("@list.rsp /r2");
+  const int exitCode = run.run();
+  EXPECT_EQ(exitCode, platform::dos_error::FileNotFound);
+  EXPECT_EQ(run.outputLines(),
+            Lines({"PLOVEN: 53 ", "Could be a file problem with @LIST.RSP /R2"}, false));
+}
+
+TEST(Program, BadResponseFilesEndWithAStatus) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    bool folder;
+    int16_t status;
+  };
+  const Case cases[] = {
+      {"empty", "", false, status::BadFileLength},
+      {"oversized", std::string(MaxFileLength + 1, '\n'), false, status::BadFileLength},
+      {"a folder", "", true, platform::dos_error::PathFileAccess},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run("@LIST.RSP");
+    if (c.folder) {
+      std::filesystem::create_directory(run.folder() / "LIST.RSP");
+    } else {
+      run.writeFile("LIST.RSP", c.contents);
+    }
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run.run(), ExitCode(c.status));
+    EXPECT_EQ(run.output(), ExitMessage(c.status, "@LIST.RSP"));
+  }
+}
+
+// Whatever the tail or the response file holds, the run ends with the exit line and its code.
+void ExpectAnOrderlyEnd(ProgramRun& run) {
+  run.script().key("enter").wait(1).key("enter").quitAfter(30);
+  const int exitCode = run.run();
+  const std::vector<std::string> lines = run.outputLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with("PLOVEN:")) << lines.front();
+  const int16_t status = static_cast<int16_t>(std::stoi(lines.front().substr(7)));
+  EXPECT_EQ(exitCode, ExitCode(status));
+  EXPECT_EQ(run.output().find("\nCould be a file problem with ") != std::string::npos, status > 10);
+  const std::string usage = ExitMessage(-1, "").substr(std::string("PLOVEN:-1 \n").size());
+  EXPECT_EQ(run.output().ends_with(usage), status < 0);
+  EXPECT_FALSE(run.script().guardFired()) << "the run ended by itself";
+}
+
+TEST(Program, TailsOfAnyLengthAndNamesOfAnyCharacters) {
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+  const std::string tails[] = {
+      std::string(10000, 'A'),
+      std::string(10000, 'a') + " /d0",
+      std::string(200, '/'),
+      std::string(200, ';'),
+      std::string(300, '@'),
+      everyByte,
+      "*?<>|.MID /D0",
+      "..\\..\\..\\..\\ETC /D0",
+      "C: /D0",
+      "\\ /D0",
+      "\x01\x02\x7F\xFF.MID /D0",
+      "@",
+      "@ /R2",
+      "@*?.RSP",
+      "@\\",
+  };
+  for (const std::string& tail : tails) {
+    ProgramRun run(tail);
+    SCOPED_TRACE(tail.substr(0, 40));
+    ExpectAnOrderlyEnd(run);
+  }
+}
+
+TEST(Program, BinaryAndOddResponseFilesEndWithAStatus) {
+  std::mt19937 random(20240601);
+  std::vector<std::string> files;
+  for (int n = 0; n < 4; ++n) {
+    std::string bytes(4096, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    files.push_back(bytes);
+  }
+  files.push_back(std::string(MaxFileLength, '/'));
+  files.push_back(std::string(MaxFileLength - 1, 'x') + "\n");
+  files.push_back("\x1A SONG.MID /D0\n");
+  files.push_back(";only comments\n\n   \n");
+  files.push_back("@LIST.RSP\n");
+  files.push_back("SONG.MID /D0 /M");
+  for (const std::string& contents : files) {
+    ProgramRun run("@LIST.RSP");
+    run.writeFile("LIST.RSP", contents);
+    ExpectAnOrderlyEnd(run);
+  }
+}
+
+}  // namespace
+}  // namespace player

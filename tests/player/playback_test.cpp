@@ -1,0 +1,333 @@
+// Playback control through the keys and buttons a user presses: starting, looping, advancing and
+// repeating, pause, skip, the boost and the channel sliders.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "harness.h"
+#include "player/exit_message.h"
+
+namespace player {
+namespace {
+
+using testing::PlayerRig;
+using testing::ProgramRun;
+using testing::RunOptions;
+
+constexpr double Guard = 120;  // virtual seconds after which a run is ended from outside
+
+TEST(Playback, AltXBeforeEnterEndsWithZeroAfterTheFade) {
+  ProgramRun run("SONG.MID /D0");
+  run.writeFile("SONG.MID", testing::NotesSong(4));
+  run.script().wait(0.5).key("alt-x").quitAfter(Guard);
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(run.output(), "PLOVEN: 0 \n");
+
+  PlayerRig rig("SONG.MID /D0");
+  rig.writeFile("SONG.MID", testing::NotesSong(4));
+  rig.script().wait(0.5).key("alt-x").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(rig.progress().starts.empty()) << "nothing plays before Enter";
+  for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, -128) << "faded out";
+  EXPECT_FALSE(rig.midi().isOpen());
+  EXPECT_FALSE(rig.script().guardFired());
+}
+
+TEST(Playback, EscapeBeforeEnterEndsASingleFileRunAndStartsEntryTwoOfAList) {
+  {
+    PlayerRig rig("SONG.MID /D0");
+    rig.writeFile("SONG.MID", testing::NotesSong(4));
+    rig.script().wait(0.5).key("esc").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_TRUE(rig.progress().starts.empty());
+    EXPECT_FALSE(rig.script().guardFired());
+  }
+  {
+    PlayerRig rig("@LIST.RSP");
+    rig.writeFile("LIST.RSP", "A.MID /D0\nB.MID /D0\n");
+    rig.writeFile("A.MID", testing::NotesSong(4));
+    rig.writeFile("B.MID", testing::NotesSong(4));
+    rig.script().wait(0.5).key("esc").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.progress().names(), std::vector<std::string>{"B.MID"});
+    EXPECT_FALSE(rig.script().guardFired()) << "entry 2 played to its end";
+  }
+}
+
+TEST(Playback, EnterWhilePlayingDoesNothing) {
+  PlayerRig rig("SONG.MID /D0");
+  rig.writeFile("SONG.MID", testing::NotesSong(8));
+  rig.script()
+      .key("enter")
+      .wait(1)
+      .key("enter")
+      .wait(1)
+      .action([](platform::Machine& machine) {
+        machine.mouse().setPosition({516, 202});  // the play button
+      })
+      .click(516, 202)
+      .quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  ASSERT_EQ(rig.progress().starts.size(), 1u);
+  EXPECT_EQ(rig.progress().starts[0].lengthTicks, 8u * 96 - 6)
+      << "the silent scan measured the song";
+  EXPECT_FALSE(rig.script().guardFired());
+}
+
+TEST(Playback, AnEntryLoopsWithoutBeingReadAgainShowingItsLoopCount) {
+  PlayerRig rig("SONG.MID /D0 /R3");
+  rig.writeFile("SONG.MID", testing::NotesSong(4));  // two seconds
+  std::vector<platform::RgbFrame> frames;
+  const auto shot = [&](platform::Machine&) { frames.push_back(rig.screen()); };
+  rig.script()
+      .key("enter")
+      .wait(1)
+      .action([&](platform::Machine&) { std::filesystem::remove(rig.folder() / "SONG.MID"); })
+      .action(shot)
+      .wait(2)
+      .action(shot)
+      .wait(2)
+      .action(shot)
+      .quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"SONG.MID", "SONG.MID", "SONG.MID"}));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_TRUE(testing::ShowsText(frames[0], "LOOP 3", 512, 123));
+  EXPECT_TRUE(testing::ShowsText(frames[1], "LOOP 2", 512, 123));
+  EXPECT_TRUE(testing::ShowsText(frames[2], "LOOP 1", 512, 123));
+}
+
+TEST(Playback, AListRepeatedTwicePlaysEveryEntryTwice) {
+  PlayerRig rig("@LIST.RSP /R2");
+  rig.writeFile("LIST.RSP", "A.MID /D0\n; a comment\nB.MID /D1 ;the second\n");
+  rig.writeFile("A.MID", testing::NotesSong(2));
+  rig.writeFile("B.MID", testing::NotesSong(2));
+  rig.script().key("enter").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"A.MID", "B.MID", "A.MID", "B.MID"}));
+  EXPECT_FALSE(rig.script().guardFired());
+}
+
+TEST(Playback, EscapeDuringTheLastEntryEndsTheRunAndSilencesTheCard) {
+  PlayerRig rig("SONG.MID /D0");
+  rig.writeFile("SONG.MID", testing::NotesSong(20));
+  rig.script().key("enter").wait(1).key("esc").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_FALSE(rig.script().guardFired());
+  // Both operators of every melodic voice end at attenuation 63.
+  constexpr uint8_t OperatorOffsets[] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
+  for (uint8_t offset : OperatorOffsets) {
+    for (uint8_t reg : {static_cast<uint8_t>(0x40 + offset), static_cast<uint8_t>(0x43 + offset)}) {
+      uint8_t last = 0;
+      for (const platform::OplWrite& write : rig.machine().adlibCard()->writes()) {
+        if (write.reg == reg) last = write.value;
+      }
+      EXPECT_EQ(last & 0x3F, 0x3F) << "register " << int{reg};
+    }
+  }
+}
+
+TEST(Playback, PauseThenEscapeStartsTheNextSongUnpausedWithTheVolumesRestored) {
+  PlayerRig rig("@LIST.RSP");
+  rig.writeFile("LIST.RSP", "A.MID /D0\nB.MID /D0\n");
+  rig.writeFile("A.MID", testing::NotesSong(20));
+  rig.writeFile("B.MID", testing::NotesSong(20));
+  bool checked = false;
+  rig.script()
+      .key("enter")
+      .wait(1)
+      .key("space")
+      .wait(1)
+      .action([&](platform::Machine&) {
+        EXPECT_TRUE(rig.player().Paused);
+        EXPECT_EQ(rig.midi().state().paused, 1);
+        for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, -128) << "muted";
+      })
+      .key("esc")
+      .wait(1)
+      .action([&](platform::Machine&) {
+        checked = true;
+        EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"A.MID", "B.MID"}));
+        EXPECT_FALSE(rig.player().Paused);
+        EXPECT_EQ(rig.midi().state().paused, 0);
+        for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, 0) << "restored";
+      })
+      .key("alt-x")
+      .quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(checked);
+}
+
+TEST(Playback, TheBoostRaisesTheMelodicChannelsOfTheDevice) {
+  struct Case {
+    const char* tail;
+    int top;
+    int16_t raised;
+  };
+  for (const Case& c : {Case{"SONG.MID /D0 /V0", 8, 8}, Case{"SONG.MID /D1 /V3", 5, 32},
+                        Case{"SONG.MID /D0 /V9", 8, 80}}) {
+    PlayerRig rig(c.tail);
+    rig.writeFile("SONG.MID", testing::NotesSong(2));
+    std::array<int16_t, ChannelCount> shown{};
+    rig.script().key("enter").wait(0.5).action(
+        [&](platform::Machine&) { shown = rig.midi().info().channelVolume; });
+    rig.script().quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0) << c.tail;
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+      const int16_t expected = channel <= c.top ? c.raised : 0;
+      EXPECT_EQ(rig.player().ChannelVolume[static_cast<size_t>(channel)], expected)
+          << c.tail << " channel " << channel;
+      EXPECT_EQ(shown[static_cast<size_t>(channel)], expected) << c.tail << " channel " << channel;
+    }
+  }
+}
+
+TEST(Playback, ARightClickWalksAVolumeSliderBackToZero) {
+  // Channel 3's buttons: up at (71..87, 320..327), down below it at 330..337.
+  constexpr int16_t UpY = 323, DownY = 333, X = 78;
+  struct Case {
+    int16_t rightClickY;
+    std::vector<uint16_t> levels;  // SetLevel's levels after the five left clicks up to +40
+  };
+  const Case cases[] = {
+      {DownY, {32, 24, 16, 8, 0}},
+      {UpY, {48, 40, 32, 24, 16, 8, 0}},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.recordLevels = true;
+    PlayerRig rig("@LIST.RSP", options);
+    rig.writeFile("LIST.RSP", "SONG.MID /D0\n");
+    testing::Script& script = rig.script();
+    for (int click = 0; click < 5; ++click) script.wait(0.3).click(X, UpY);
+    script.wait(0.3).action([&](platform::Machine&) {
+      EXPECT_EQ(rig.player().ChannelVolume[3], 40);
+      rig.levels().calls.clear();
+    });
+    script.wait(0.3)
+        .click(X, c.rightClickY, platform::mouse_button::Right)
+        .wait(0.5)
+        .key("alt-x")
+        .quitAfter(Guard);
+    rig.run();
+    std::vector<uint16_t> walk = rig.levels().levelsOf(3);
+    walk.resize(std::min(walk.size(), c.levels.size()));  // the fade's levels follow
+    EXPECT_EQ(walk, c.levels);
+  }
+}
+
+TEST(Playback, SlidersStopAtTheEndsOfTheirRanges) {
+  struct Case {
+    uint16_t code;
+    int steps;
+    int16_t end;
+    bool volume;
+  };
+  const Case cases[] = {
+      {input_code::VolumeFirst + 2, 20, 120, true},
+      {input_code::VolumeFirst + 16 + 2, 40, -128, true},
+      {input_code::TransposeFirst + 2, 20, 16, false},
+      {input_code::TransposeFirst + 16 + 2, 40, -16, false},
+  };
+  for (const Case& c : cases) {
+    PlayerRig rig;
+    Player& player = rig.player();
+    for (int step = 0; step < c.steps; ++step) {
+      if (c.volume) {
+        player.AdjustVolume(c.code);
+      } else {
+        player.AdjustTranspose(c.code);
+      }
+    }
+    const int16_t kept = c.volume ? player.ChannelVolume[2] : player.ChannelTranspose[2];
+    const int16_t sent =
+        c.volume ? rig.midi().info().channelVolume[2] : rig.midi().info().channelTranspose[2];
+    EXPECT_EQ(kept, c.end) << c.code;
+    EXPECT_EQ(sent, c.end) << c.code;
+  }
+}
+
+TEST(Playback, SkipAheadJumpsFourQuartersPastThePosition) {
+  PlayerRig rig("SONG.MID /D0");
+  rig.writeFile("SONG.MID", testing::NotesSong(40));  // twenty seconds
+  rig.script().key("enter").wait(1).key("f").wait(2).key("F").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  // Two skips of four quarters each take four of the twenty seconds away.
+  const double seconds = platform::secondsFromClocks(rig.machine().clock().now());
+  EXPECT_GT(seconds, 15);
+  EXPECT_LT(seconds, 17);
+}
+
+// The choices where the program's rules leave a song that could never run.
+TEST(Playback, AnEntryWithoutADeviceOfItsOwn) {
+  struct Case {
+    const char* what;
+    std::string list;
+    int16_t status;
+    std::vector<std::string> played;
+  };
+  const Case cases[] = {
+      {"first line without options: no device was ever opened",
+       "A.MID\nB.MID /D0\n",
+       status::NoDeviceOption,
+       {}},
+      {"a list with no usable line", ";nothing\n\n", status::NoDeviceOption, {}},
+      {"first line with options but no /D", "A.MID /R2\n", status::BadLine, {}},
+      {"a later line without /D plays on the device opened last",
+       "A.MID /D1\nB.MID\nC.MID /R1\n",
+       status::Ok,
+       {"A.MID", "B.MID", "C.MID"}},
+  };
+  for (const Case& c : cases) {
+    PlayerRig rig("@LIST.RSP");
+    rig.writeFile("LIST.RSP", c.list);
+    for (const char* name : {"A.MID", "B.MID", "C.MID"}) rig.writeFile(name, testing::NotesSong(2));
+    rig.script().key("enter").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), c.status) << c.what;
+    EXPECT_EQ(rig.progress().names(), c.played) << c.what;
+    EXPECT_FALSE(rig.script().guardFired()) << c.what;
+    if (c.status == status::Ok) {
+      EXPECT_EQ(rig.player().Device, 1) << c.what;
+    }
+  }
+}
+
+TEST(Playback, AListLongerThanTheExitListPlaysToItsEnd) {
+  // Every /D opens the device again; the exit hook that closes it is registered once.
+  std::string list;
+  for (int i = 0; i < 40; ++i) list += "S.MID /D0\n";
+  PlayerRig rig("@LIST.RSP");
+  rig.writeFile("LIST.RSP", list);
+  rig.writeFile("S.MID", testing::NotesSong(1));
+  rig.script().key("enter").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.progress().starts.size(), 40u);
+}
+
+TEST(Playback, RefusedSongsEndTheRunWithTheirStatus) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int16_t status;
+  };
+  song_builder::Smf formatTwo(2, 96);
+  testing::AddNotes(formatTwo.addTrack(), 1).endOfTrack();
+  song_builder::Smf empty(0, 96);
+  empty.addTrack().endOfTrack();
+  const Case cases[] = {
+      {"not a song", {'H', 'E', 'L', 'L', 'O'}, -4},
+      {"format 2", formatTwo.bytes(), -1},
+      {"over at its first tick", empty.bytes(), status::SongAlreadyEnded},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run("SONG.MID /D0");
+    run.writeFile("SONG.MID", c.file);
+    run.script().key("enter").quitAfter(Guard);
+    EXPECT_EQ(run.run(), ExitCode(c.status)) << c.what;
+    EXPECT_EQ(run.output(), ExitMessage(c.status, "SONG.MID")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace player
