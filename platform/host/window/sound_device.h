@@ -1,6 +1,7 @@
 #pragma once
 // Where the window host's samples go: SDL2's sound device, whose thread pulls each buffer as it
-// needs it, or, when no device opens, a thread that pulls in real time and drops the samples. Either way the pulls are the beat that moves the machine clock.
+// needs it, or, when no device opens, a thread that pulls in real time and drops the samples.
+// Either way the pulls are the beat that moves the machine clock.
 
 #include <SDL2/SDL_audio.h>
 

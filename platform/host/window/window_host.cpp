@@ -1,0 +1,285 @@
+#include "platform/host/window/window_host.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "platform/adlib_card.h"
+#include "platform/host/window/key_translation.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr KeyStroke AltX{0, 0x2D};
+// Window events are fetched at most this often while the program polls.
+constexpr auto PumpInterval = std::chrono::milliseconds(2);
+
+uint16_t buttonBit(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return mouse_button::Left;
+    case SDL_BUTTON_RIGHT:
+      return mouse_button::Right;
+    default:
+      return 0;
+  }
+}
+
+// Standard error sent to /dev/null for the guard's lifetime.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+bool displayAvailable() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Without a display SDL falls back to drivers that draw into memory only; they count only when
+  // asked for by name.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const bool invisible =
+      (driver == "offscreen" || driver == "dummy") && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr;
+  const bool available = !invisible && SDL_GetNumVideoDisplays() > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return available;
+}
+
+WindowHost::WindowHost(Machine& machine, WindowOptions options)
+    : machine_(machine),
+      options_(std::move(options)),
+      display_({options_.scale, options_.fullscreen}),
+      mouse_(&machine.mouse()),
+      timing_(options_.sampleRate, machine.clock().now()) {
+  std::unique_ptr<OplEmulator> chip = makeOplEmulator(options_.opl, options_.sampleRate);
+  if (!chip) throw std::runtime_error("unknown OPL emulator " + options_.opl);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
+  }
+  const SamplePull pull = [this](std::span<int16_t> samples) { this->pull(samples); };
+  std::string error;
+  {
+    // The sound libraries behind SDL say much on standard error when they find no device; the
+    // user gets one line instead.
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      sound_ = SdlSoundDevice::open(options_.sampleRate, pull, error);
+    } else {
+      error = SDL_GetError();
+    }
+  }
+  if (!sound_) {
+    std::fprintf(stderr, "ploven: no sound device (%s); playing on without sound\n", error.c_str());
+    sound_ = std::make_unique<SilentPuller>(options_.sampleRate, pull);
+  }
+  clock_ = std::make_unique<RealTimeClock>(
+      machine_, wall_, SampleClock(options_.sampleRate, 0).firstClockOf(sound_->pullFrames()));
+  changesAtLastPoll_ = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
+  machine_.setMainProgramTime(this);
+  machine_.setInputSource(this);
+  if (AdlibCard* card = machine_.adlibCard()) {
+    InterruptsDisabled cli(machine_.cpu());
+    card->setLogging(false);  // a window session may run for hours; the renderer sees every write
+    if (sound_->audible()) {
+      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), pulled_, timing_.origin());
+      card->addListener(renderer_.get());
+    }
+  }
+  sound_->start();
+}
+
+WindowHost::~WindowHost() {
+  sound_->stop();
+  if (renderer_) {
+    InterruptsDisabled cli(machine_.cpu());
+    machine_.adlibCard()->removeListener(renderer_.get());
+  }
+  machine_.setMainProgramTime(nullptr);
+  machine_.setInputSource(nullptr);
+  display_.close();
+  SDL_Quit();
+}
+
+void WindowHost::pull(std::span<int16_t> samples) {
+  samplesPulled_ += samples.size();
+  const uint64_t end = timing_.firstClockOf(samplesPulled_);
+  clock_->advanceFromDevice(end);
+  InterruptsDisabled cli(machine_.cpu());
+  if (renderer_) renderer_->renderUpTo(end);
+  pulled_.take(samples);
+}
+
+void WindowHost::spend(Machine&, uint64_t clocks) {
+  clock_->spendFromMainProgram(clocks);
+  pumpIfDue();
+}
+
+void WindowHost::beforeKeyboardService(Machine&) {
+  pumpIfDue();
+  // One keyboard poll per pass of the main loop: a pass that drew nothing and got no input found
+  // nothing to do, and the next may as well wait a little.
+  const uint64_t changes = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
+  const bool idle =
+      changes == changesAtLastPoll_ && !inputSinceLastPoll_ && machine_.keyboard().empty();
+  changesAtLastPoll_ = changes;
+  inputSinceLastPoll_ = false;
+  idlePasses_ = idle ? idlePasses_ + 1 : 0;
+  if (!idle || machine_.cpu().heldByThisThread()) return;
+  // A program that has found nothing to do for a while (waiting for Enter) sleeps longer, and
+  // input wakes it at once; one that plays finds something every few passes and only naps, as
+  // asking the window system for events costs more than the nap.
+  if (idlePasses_ > ShortIdlePasses) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, LongIdleWaitMilliseconds)) handle(event);
+    pump(false);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ShortIdleWaitMilliseconds));
+    pump(true);
+  }
+}
+
+void WindowHost::beforeMouseService(Machine&) {
+  pumpIfDue();
+}
+
+void WindowHost::pumpIfDue() {
+  // With interrupts disabled the sound thread waits; the window can wait too.
+  if (machine_.cpu().heldByThisThread() || steady_clock::now() < nextPump_) return;
+  pump(true);
+}
+
+void WindowHost::pump(bool fetch) {
+  nextPump_ = steady_clock::now() + PumpInterval;
+  if (fetch) SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+  if (altXPending_ && machine_.keyboard().push(AltX)) altXPending_ = false;
+  followMoveRequest();
+  updateWindow();
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      altXPending_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) altXPending_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) display_.repaint();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_ != 0) {
+        buttons_ = 0;
+        mouse_->setButtons(0);
+        inputSinceLastPoll_ = true;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (const auto key = biosKeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
+        machine_.keyboard().push(*key);  // a full buffer drops the key, as the PC does with a beep
+        inputSinceLastPoll_ = true;
+      }
+      break;
+    case SDL_MOUSEMOTION: {
+      const Point at = pictureToDriver(display_.modePixelAt({event.motion.x, event.motion.y}));
+      mouse_->setPosition({static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)});
+      inputSinceLastPoll_ = true;
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const uint16_t bit = buttonBit(event.button.button);
+      if (bit == 0) break;
+      buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      const Point at = pictureToDriver(display_.modePixelAt({event.button.x, event.button.y}));
+      mouse_->setPosition({static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)});
+      mouse_->setButtons(buttons_);
+      inputSinceLastPoll_ = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Point WindowHost::pictureToDriver(Point picturePixel) const {
+  const MousePosition screen = mouse_->screenSize();
+  const RgbFrame& picture = tracker_.picture();
+  if (picture.width <= 0 || picture.height <= 0) return picturePixel;
+  return {picturePixel.x * screen.x / picture.width, picturePixel.y * screen.y / picture.height};
+}
+
+Point WindowHost::driverToPicture(MousePosition position) const {
+  const MousePosition screen = mouse_->screenSize();
+  if (screen.x <= 0 || screen.y <= 0) return {position.x, position.y};
+  const RgbFrame& picture = tracker_.picture();
+  return {position.x * picture.width / screen.x, position.y * picture.height / screen.y};
+}
+
+void WindowHost::followMoveRequest() {
+  const std::optional<MousePosition> request = mouse_->takeMoveRequest();
+  if (!request || !display_.isOpen()) return;
+  // Motion from before the move must not take the pointer back.
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  display_.movePointerTo(driverToPicture(*request));
+}
+
+void WindowHost::updateWindow() {
+  VgaAdapter* adapter = machine_.adapter();
+  if (adapter == nullptr) return;
+  if (!adapter->graphicsMode()) {
+    // Text mode at the end of the run: the terminal shows what the program prints.
+    if (display_.isOpen()) display_.close();
+    tracker_ = {};
+    shownChanges_ = ~uint64_t{0};
+    return;
+  }
+  if (windowFailed_) return;
+  const uint64_t changes = adapter->changeCount();
+  std::optional<MousePosition> cursor;
+  if (mouse_->cursorVisible()) cursor = mouse_->position();
+  if (changes == shownChanges_ && cursor == shownCursor_ && display_.isOpen()) return;
+  const auto now = steady_clock::now();
+  if (now < nextFrame_) return;
+
+  std::optional<Point> tip;
+  if (cursor) tip = driverToPicture(*cursor);
+  const std::vector<Rect> changed = tracker_.update(*adapter, tip);
+  if (!display_.show(tracker_.picture(), changed)) {
+    windowFailed_ = true;
+    return;
+  }
+  shownChanges_ = changes;
+  shownCursor_ = cursor;
+  nextFrame_ = now + std::chrono::nanoseconds(1'000'000'000 / display_.refreshRate());
+}
+
+}  // namespace platform::host

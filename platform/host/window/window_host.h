@@ -1,0 +1,104 @@
+#pragma once
+// The window host: the emulated PC in an SDL2 window, with sound, keyboard and mouse. The sound
+// device's pulls drive the machine clock in real time; the main program's polls pump the window's
+// events, show the adapter's picture when it changed (at most once per display frame) and let the
+// main thread sleep when a pass of the program found nothing to do.
+//
+// Use: build the machine, create the host on the main thread (it attaches itself to the machine
+// and starts the sound), run the program, let the host go before the machine.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host/window/picture_tracker.h"
+#include "platform/host/window/real_time_clock.h"
+#include "platform/host/window/sound_device.h"
+#include "platform/host/window/window_display.h"
+#include "platform/host_interface.h"
+#include "platform/mouse_driver.h"
+#include "platform/opl_emulator.h"
+#include "platform/sample_queue.h"
+#include "platform/sound_renderer.h"
+
+union SDL_Event;
+
+namespace platform::host {
+
+struct WindowOptions {
+  std::optional<int> scale;  // unset: 2, smaller when the display is small
+  bool fullscreen = false;
+  uint32_t sampleRate = 44'100;
+  std::string opl = std::string(DefaultOplEmulator);  // the OPL emulator, by its option name
+};
+
+// True when a window can be opened here (SDL finds a video driver and a display).
+bool displayAvailable();
+
+class WindowHost final : public MainProgramTime, public InputSource {
+ public:
+  // A pass that found nothing to do sleeps this long, or until a window event comes; after this
+  // many such passes in a row, the longer time.
+  static constexpr int ShortIdleWaitMilliseconds = 8;
+  static constexpr int LongIdleWaitMilliseconds = 50;
+  static constexpr int ShortIdlePasses = 8;
+
+  // Attaches itself to the machine and starts the sound. Throws std::runtime_error when SDL's
+  // video cannot start or the OPL emulator is unknown.
+  WindowHost(Machine& machine, WindowOptions options);
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+  ~WindowHost() override;
+
+  bool soundAudible() const { return sound_->audible(); }
+  bool windowOpen() const { return display_.isOpen(); }
+
+  void spend(Machine& machine, uint64_t clocks) override;
+  void beforeKeyboardService(Machine& machine) override;
+  void beforeMouseService(Machine& machine) override;
+
+ private:
+  void pull(std::span<int16_t> samples);
+  void pumpIfDue();
+  // Handles the window's events (fetching new ones from the window system when `fetch`), then
+  // shows the picture if it changed.
+  void pump(bool fetch);
+  void handle(const SDL_Event& event);
+  void updateWindow();
+  void followMoveRequest();
+  Point pictureToDriver(Point picturePixel) const;
+  Point driverToPicture(MousePosition position) const;
+
+  Machine& machine_;
+  WindowOptions options_;
+  SampleQueue pulled_;                       // the renderer's samples until the device takes them
+  std::unique_ptr<SoundRenderer> renderer_;  // none without a card or without a sound device
+  SteadyWallClock wall_;
+  std::unique_ptr<RealTimeClock> clock_;  // made once the device says how long its pulls are
+  WindowDisplay display_;
+  std::unique_ptr<SoundOutput> sound_;
+  MouseDriver* mouse_ = nullptr;
+
+  // The sound thread's position: samples pulled since the start, counted from the clock then.
+  SampleClock timing_;
+  uint64_t samplesPulled_ = 0;
+
+  std::chrono::steady_clock::time_point nextPump_{};
+  std::chrono::steady_clock::time_point nextFrame_{};
+  bool windowFailed_ = false;
+  uint64_t shownChanges_ = ~uint64_t{0};
+  std::optional<MousePosition> shownCursor_;
+  PictureTracker tracker_;
+
+  uint64_t changesAtLastPoll_ = 0;
+  int idlePasses_ = 0;
+  bool inputSinceLastPoll_ = false;
+  bool altXPending_ = false;
+  uint16_t buttons_ = 0;
+};
+
+}  // namespace platform::host
