@@ -6,11 +6,20 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <vector>
 
+#include "platform/adlib_card.h"
 #include "platform/machine.h"
+#include "platform/sample_queue.h"
+#include "platform/sound_renderer.h"
 
 namespace platform::host {
 namespace {
@@ -126,6 +135,82 @@ TEST_F(WindowHostTest, SoundPullsMoveTheClockInRealTime) {
   }
   EXPECT_GE(machine.clock().now(), clocksFromMicroseconds(100'000));
   EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
+}
+
+// Keeps every write the card hands over, as an offline render would get them.
+class WriteLog final : public OplWriteListener {
+ public:
+  void onOplWrite(const OplWrite& write) override { writes.push_back(write); }
+  std::vector<OplWrite> writes;
+};
+
+TEST_F(WindowHostTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
+  // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts
+  // whichever thread takes the interrupt; what SDL's disk driver receives must be, sample for
+  // sample, what an offline renderer makes of the same writes.
+  const std::string file = ::testing::TempDir() + "window_host_sound.raw";
+  std::remove(file.c_str());
+  SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "disk");
+  std::atomic<int> ticks = 0;
+  const auto opl = [this](uint8_t reg, uint8_t value) {
+    machine.out8(adlib_port::IndexStatus, reg);
+    machine.out8(adlib_port::Data, value);
+  };
+  const FarPtr handler = machine.interrupts().defineRoutine(CodeArea::Program, [&](Registers&) {
+    const int tick = ++ticks;
+    if (tick == 1) {
+      // Voice 0: multiple 1, carrier at full level, quick envelopes.
+      for (const auto& [reg, value] : {std::pair{0x20, 0x01},
+                                       {0x23, 0x01},
+                                       {0x40, 0x10},
+                                       {0x43, 0x00},
+                                       {0x60, 0xF0},
+                                       {0x63, 0xF0},
+                                       {0x80, 0x77},
+                                       {0x83, 0x77}}) {
+        opl(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
+      }
+    }
+    if (tick % 2 == 1) {
+      opl(0xA0, static_cast<uint8_t>(0x40 + tick * 8));
+      opl(0xB0, 0x31);  // key on, block 4
+    } else {
+      opl(0xB0, 0x11);  // key off
+    }
+    machine.out8(pic_port::Command, pic_port::EndOfInterrupt);
+  });
+  machine.dos().setVector(8, handler);
+  machine.out8(pit_port::Control, 0x36);  // a hundred interrupts a second
+  machine.out8(pit_port::Channel0, 11'932 & 0xFF);
+  machine.out8(pit_port::Channel0, 11'932 >> 8);
+  WriteLog log;
+  machine.adlibCard()->addListener(&log);
+  {
+    WindowOptions options;
+    options.opl = "dosbox";
+    WindowHost host(machine, options);
+    ASSERT_TRUE(host.soundAudible());
+    const auto start = steady_clock::now();
+    while (ticks < 30 && steady_clock::now() - start < milliseconds(3000)) pass();
+  }
+  machine.adlibCard()->removeListener(&log);
+  ASSERT_GE(ticks.load(), 30);
+
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int16_t> played(bytes.size() / sizeof(int16_t));
+  std::memcpy(played.data(), bytes.data(), played.size() * sizeof(int16_t));
+  ASSERT_GT(played.size(), 44'100u * 3 / 10);
+
+  SampleQueue queue;
+  SoundRenderer offline(makeOplEmulator("dosbox", 44'100), queue, 0);
+  for (const OplWrite& write : log.writes) offline.onOplWrite(write);
+  offline.renderUpTo(offline.timing().firstClockOf(played.size()));
+  std::vector<int16_t> rendered(played.size());
+  ASSERT_EQ(queue.take(rendered), played.size());
+  EXPECT_TRUE(std::any_of(played.begin(), played.end(), [](int16_t s) { return s != 0; }));
+  EXPECT_TRUE(played == rendered);
 }
 
 TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
