@@ -4,21 +4,13 @@
 #include <SDL2/SDL_hints.h>
 #include <SDL2/SDL_mouse.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::host {
 
 bool WindowDisplay::hasFocus() const {
   return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
-
-int WindowDisplay::refreshRate() const {
-  SDL_DisplayMode mode{};
-  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
-  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
-    return mode.refresh_rate;
-  }
-  return 60;
 }
 
 bool WindowDisplay::open(Size pictureSize) {
@@ -48,6 +40,11 @@ bool WindowDisplay::open(Size pictureSize) {
   }
   // The program's own cursor is drawn into the picture; the host's would only be in the way.
   SDL_ShowCursor(SDL_DISABLE);
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0 &&
+      mode.refresh_rate > 0) {
+    frameTime_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL_video.h>
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,8 +33,8 @@ class WindowDisplay {
   bool isOpen() const { return window_ != nullptr; }
   uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
   bool hasFocus() const;
-  // Frames per second of the display the window is on (60 when it does not say).
-  int refreshRate() const;
+  // One frame of the display the window opened on (60 a second when it does not say).
+  std::chrono::nanoseconds frameTime() const { return frameTime_; }
 
   // Shows `picture`, of which only `changed` (in mode pixels) differs from what the window shows,
   // opening the window for the first picture and laying it out again when the size changes.
@@ -57,8 +58,9 @@ class WindowDisplay {
   WindowDisplayOptions options_;
   SDL_Window* window_ = nullptr;
   Size windowSize_;
-  Rect placed_;                   // the picture's place in the window
-  Size pictureSize_;              // the size of the mode's picture on the screen
+  Rect placed_;       // the picture's place in the window
+  Size pictureSize_;  // the size of the mode's picture on the screen
+  std::chrono::nanoseconds frameTime_{1'000'000'000 / 60};
   std::vector<uint32_t> scaled_;  // the picture at its place's size
   SDL_Surface* scaledSurface_ = nullptr;
 };

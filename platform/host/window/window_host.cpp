@@ -232,16 +232,15 @@ void WindowHost::handle(const SDL_Event& event) {
 
 Point WindowHost::pictureToDriver(Point picturePixel) const {
   const MousePosition screen = mouse_->screenSize();
-  const RgbFrame& picture = tracker_.picture();
-  if (picture.width <= 0 || picture.height <= 0) return picturePixel;
-  return {picturePixel.x * screen.x / picture.width, picturePixel.y * screen.y / picture.height};
+  if (pictureSize_.width <= 0 || pictureSize_.height <= 0) return picturePixel;
+  return {picturePixel.x * screen.x / pictureSize_.width,
+          picturePixel.y * screen.y / pictureSize_.height};
 }
 
 Point WindowHost::driverToPicture(MousePosition position) const {
   const MousePosition screen = mouse_->screenSize();
   if (screen.x <= 0 || screen.y <= 0) return {position.x, position.y};
-  const RgbFrame& picture = tracker_.picture();
-  return {position.x * picture.width / screen.x, position.y * picture.height / screen.y};
+  return {position.x * pictureSize_.width / screen.x, position.y * pictureSize_.height / screen.y};
 }
 
 void WindowHost::followMoveRequest() {
@@ -259,10 +258,12 @@ void WindowHost::updateWindow() {
     // Text mode at the end of the run: the terminal shows what the program prints.
     if (display_.isOpen()) display_.close();
     tracker_ = {};
+    pictureSize_ = {};
     shownChanges_ = ~uint64_t{0};
     return;
   }
   if (windowFailed_) return;
+  pictureSize_ = {adapter->crtc().visibleColumns() * 8, adapter->crtc().visibleLines()};
   const uint64_t changes = adapter->changeCount();
   std::optional<MousePosition> cursor;
   if (mouse_->cursorVisible()) cursor = mouse_->position();
@@ -279,7 +280,7 @@ void WindowHost::updateWindow() {
   }
   shownChanges_ = changes;
   shownCursor_ = cursor;
-  nextFrame_ = now + std::chrono::nanoseconds(1'000'000'000 / display_.refreshRate());
+  nextFrame_ = now + display_.frameTime();
 }
 
 }  // namespace platform::host

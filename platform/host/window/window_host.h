@@ -93,6 +93,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   uint64_t shownChanges_ = ~uint64_t{0};
   std::optional<MousePosition> shownCursor_;
   PictureTracker tracker_;
+  Size pictureSize_;  // the visible area of the current graphics mode
 
   uint64_t changesAtLastPoll_ = 0;
   int idlePasses_ = 0;
