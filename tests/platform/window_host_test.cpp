@@ -57,6 +57,29 @@ class WindowHostTest : public ::testing::Test {
     return readKey();
   }
 
+  // The mouse driver's status as the program reads it, a little after the last look.
+  Registers mouseStatus() {
+    std::this_thread::sleep_for(milliseconds(3));
+    Registers registers;
+    registers.ax = mouse_function::GetStatus;
+    machine.interrupt(MouseDriver::Vector, registers);
+    return registers;
+  }
+
+  static void pushMouse(uint32_t type, uint8_t button, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.x = x;
+      event.motion.y = y;
+    } else {
+      event.button.button = button;
+      event.button.x = x;
+      event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+  }
+
   static void pushKey(SDL_Keycode key, uint16_t modifiers) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
@@ -101,29 +124,26 @@ TEST_F(WindowHostTest, TheWindowOpensWithGraphicsAndClosesWithTextMode) {
 }
 
 TEST_F(WindowHostTest, MouseEventsBecomeTheDriversStateInModePixels) {
-  WindowHost host(machine, {.scale = 1});
+  WindowOptions options;
+  options.scale = 1;
+  WindowHost host(machine, options);
   setMode(0x10);  // 640 x 350, shown 640 x 480
   pass();
   ASSERT_TRUE(host.windowOpen());
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
-  motion.motion.x = 320;
-  motion.motion.y = 479;
-  SDL_PushEvent(&motion);
-  SDL_Event press{};
-  press.type = SDL_MOUSEBUTTONDOWN;
-  press.button.button = SDL_BUTTON_RIGHT;
-  press.button.x = 320;
-  press.button.y = 479;
-  SDL_PushEvent(&press);
-  pass();
-  EXPECT_EQ(machine.mouse().position(), (MousePosition{320, 349}));
-  EXPECT_EQ(machine.mouse().buttons(), mouse_button::Right);
-  SDL_Event release = press;
-  release.type = SDL_MOUSEBUTTONUP;
-  SDL_PushEvent(&release);
-  pass();
-  EXPECT_EQ(machine.mouse().buttons(), 0);
+  pushMouse(SDL_MOUSEMOTION, 0, 320, 479);
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 320, 479);
+  const Registers held = mouseStatus();
+  EXPECT_EQ(held.cx, 320);
+  EXPECT_EQ(held.dx, 349) << "the bottom row of the window is the mode's last";
+  EXPECT_EQ(held.bx, mouse_button::Right);
+  pushMouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 320, 479);
+  EXPECT_EQ(mouseStatus().bx, 0);
+
+  // A click quicker than a pass: pressed and released before the program looks.
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
+  pushMouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10);
+  EXPECT_EQ(mouseStatus().bx, mouse_button::Left) << "the program still sees the click";
+  EXPECT_EQ(mouseStatus().bx, 0) << "and the release at its next look";
 }
 
 TEST_F(WindowHostTest, SoundPullsMoveTheClockInRealTime) {

@@ -18,8 +18,14 @@ bool WindowDisplay::open(Size pictureSize) {
   Uint32 flags = 0;
   int width = shown.width;
   int height = shown.height;
+  SDL_DisplayMode desktop{};
   if (options_.fullscreen) {
+    // As large as the screen from the start, also where no window manager makes it so.
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      width = desktop.w;
+      height = desktop.h;
+    }
   } else {
     int scale = options_.scale.value_or(DefaultScale);
     SDL_Rect usable{};
@@ -50,7 +56,8 @@ bool WindowDisplay::open(Size pictureSize) {
 
 void WindowDisplay::layOut(const RgbFrame& picture) {
   pictureSize_ = sizeOf(picture);
-  SDL_GetWindowSize(window_, &windowSize_.width, &windowSize_.height);
+  // The surface, not the window's nominal size, is what there is to draw on.
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) windowSize_ = {surface->w, surface->h};
   placed_ = pictureRect(pictureSize_, windowSize_);
   scaled_.assign(static_cast<size_t>(placed_.width) * placed_.height, 0);
   if (scaledSurface_ != nullptr) SDL_FreeSurface(scaledSurface_);

@@ -42,6 +42,8 @@ class WindowDisplay {
   bool show(const RgbFrame& picture, std::span<const Rect> changed);
   // Paints the whole window again, after the window system lost its contents.
   void repaint();
+  // The window changed its size: the next picture is laid out anew.
+  void resized() { pictureSize_ = {}; }
   void close();
 
   // The mode pixel under a window point, and the window point of a mode pixel.

@@ -99,6 +99,8 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
     }
   }
   if (!sound_) {
+    // SDL would otherwise keep looking for sound cards once a second.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::fprintf(stderr, "ploven: no sound device (%s); playing on without sound\n", error.c_str());
     sound_ = std::make_unique<SilentPuller>(options_.sampleRate, pull);
   }
@@ -169,7 +171,17 @@ void WindowHost::beforeKeyboardService(Machine&) {
 }
 
 void WindowHost::beforeMouseService(Machine&) {
+  // A click shorter than a pass still reaches the program: its release waits until a mouse call
+  // after the one that saw the button down.
+  if (releaseSeen_) {
+    buttons_ = static_cast<uint16_t>(buttons_ & ~deferredRelease_);
+    mouse_->setButtons(buttons_);
+    deferredRelease_ = 0;
+    releaseSeen_ = false;
+  }
   pumpIfDue();
+  unseenPress_ = 0;
+  releaseSeen_ = deferredRelease_ != 0;
 }
 
 void WindowHost::pumpIfDue() {
@@ -196,8 +208,13 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) altXPending_ = true;
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) display_.repaint();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        display_.resized();
+        shownChanges_ = ~uint64_t{0};
+        nextFrame_ = {};
+      }
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_ != 0) {
-        buttons_ = 0;
+        buttons_ = unseenPress_ = deferredRelease_ = 0;
         mouse_->setButtons(0);
         inputSinceLastPoll_ = true;
       }
@@ -218,7 +235,15 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const uint16_t bit = buttonBit(event.button.button);
       if (bit == 0) break;
-      buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        buttons_ |= bit;
+        unseenPress_ |= bit;
+        deferredRelease_ = static_cast<uint16_t>(deferredRelease_ & ~bit);
+      } else if (unseenPress_ & bit) {
+        deferredRelease_ |= bit;
+      } else {
+        buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
+      }
       const Point at = pictureToDriver(display_.modePixelAt({event.button.x, event.button.y}));
       mouse_->setPosition({static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)});
       mouse_->setButtons(buttons_);

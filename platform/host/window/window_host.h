@@ -99,7 +99,10 @@ class WindowHost final : public MainProgramTime, public InputSource {
   int idlePasses_ = 0;
   bool inputSinceLastPoll_ = false;
   bool altXPending_ = false;
-  uint16_t buttons_ = 0;
+  uint16_t buttons_ = 0;          // as the driver has them
+  uint16_t unseenPress_ = 0;      // pressed since the program's last mouse call
+  uint16_t deferredRelease_ = 0;  // released before the program saw them pressed
+  bool releaseSeen_ = false;      // a mouse call has seen the buttons of deferredRelease_ down
 };
 
 }  // namespace platform::host
