@@ -9,7 +9,6 @@
 // taken when the flag is given back, so a handler runs at the exact count of its expiry, on
 // whichever thread moved the clock there (or later, when the main program held the flag).
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
