@@ -58,8 +58,9 @@ void Machine::advanceTo(uint64_t clocks) {
 void Machine::deliverPendingInterrupts() {
   // An interrupt taken while this thread holds the flag waits for the flag's release; a handler
   // that is already running is never entered again from inside itself.
-  if (delivering_ || cpu_.heldByThisThread()) return;
-  delivering_ = true;
+  // In the window host both threads come here: the one that finds a delivery going leaves the
+  // pending interrupts to it.
+  if (cpu_.heldByThisThread() || delivering_.exchange(true)) return;
   for (;;) {
     InterruptsDisabled taken(cpu_);
     const int irq = pic_.deliverable();
@@ -70,7 +71,7 @@ void Machine::deliverPendingInterrupts() {
     interrupt(static_cast<uint8_t>(Pic::VectorBase + irq), registers);
     --interruptDepth_;
   }
-  delivering_ = false;
+  delivering_.store(false);
 }
 
 }  // namespace platform

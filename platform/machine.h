@@ -2,6 +2,7 @@
 // The emulated PC: memory, ports, the interrupt flag, the clock and the devices on them. The
 // libraries reach the machine only through this object; a test builds its own.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -82,7 +83,8 @@ class Machine {
   void advanceBy(uint64_t clocks) { advanceTo(clock_.now() + clocks); }
 
   void chargeMainProgram(MainProgramCost cost);
-  bool inInterrupt() const { return interruptDepth_ > 0; }
+  // True on the thread that runs an interrupt handler (which holds the flag meanwhile).
+  bool inInterrupt() const { return interruptDepth_.load() > 0 && cpu_.heldByThisThread(); }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -112,8 +114,8 @@ class Machine {
   std::unique_ptr<VgaAdapter> adapter_;
   std::unique_ptr<BiosVideo> video_;
   std::unique_ptr<AdlibCard> adlibCard_;
-  int interruptDepth_ = 0;
-  bool delivering_ = false;
+  std::atomic<int> interruptDepth_{0};
+  std::atomic<bool> delivering_{false};
   StillTime stillTime_;
   NoInput noInput_;
   NoProgress noProgress_;

@@ -2,6 +2,7 @@
 // connects it to the world, and runs the player on it.
 
 #include <cstdio>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -12,6 +13,9 @@
 #include "platform/host/host_options.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
+#ifdef PLOVEN_WITH_WINDOW
+#include "platform/host/window/window_host.h"
+#endif
 #include "platform/machine.h"
 #include "player/program.h"
 
@@ -78,6 +82,43 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   return exitCode;
 }
 
+#ifdef PLOVEN_WITH_WINDOW
+int runWindow(const HostOptions& options) {
+  if (!platform::host::displayAvailable()) {
+    return refuse("no display to open a window on (use --headless or --render=FILE.wav)");
+  }
+  platform::Machine machine(machineConfig(options));
+  std::unique_ptr<platform::host::RenderSession> capture;
+  if (!options.captureFile.empty()) {
+    auto opened = platform::host::RenderSession::open(machine, {"", options.captureFile});
+    if (!opened.session) return refuse(opened.error);
+    capture = std::move(opened.session);
+  }
+  std::optional<platform::host::TextModeScreenshot> screenshot;
+  if (!options.screenshotFile.empty()) {
+    screenshot.emplace(options.screenshotFile);
+    machine.setDisplayObserver(&*screenshot);
+  }
+  int exitCode = 0;
+  try {
+    platform::host::WindowHost host(
+        machine, {.scale = options.scale,
+                  .fullscreen = options.fullscreen,
+                  .sampleRate = options.sampleRate,
+                  .opl = platform::host::oplEmulatorName(options.opl)});
+    exitCode = player::RunProgram(machine);
+  } catch (const std::exception& failure) {
+    return refuse(failure.what());
+  }
+  machine.setDisplayObserver(nullptr);
+  if (capture) {
+    const std::string failure = capture->finish();
+    if (!failure.empty()) return refuse(failure);
+  }
+  return exitCode;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +136,9 @@ int main(int argc, char** argv) {
   }
   platform::host::ParsedScript script = platform::host::parseKeyScript(options.keyScript);
   if (!script.error.empty()) return refuse(script.error);
+#ifdef PLOVEN_WITH_WINDOW
+  // A key script drives the headless host; everything else opens the window.
+  if (!options.runsHeadless() && options.keyScript.empty()) return runWindow(options);
+#endif
   return runHeadless(options, std::move(script.steps));
 }
