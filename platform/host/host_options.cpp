@@ -165,12 +165,13 @@ player's own usage. A tail word that names an existing file and contains "/" is 
 
 Host options:
   --headless             no window and no sound device; the clock runs in virtual time
+                         (without it, and without --render or --keys, PLOVEN opens a window)
   --render=FILE          headless, Enter pressed at the start, the sound written to FILE
                          (.wav or .flac), a progress bar on standard error; ends with the list
-  --keys=SCRIPT          input as steps separated by blanks: key names (enter, space, esc, tab,
-                         backspace, f1..f12, up, down, left, right, home, end, pgup, pgdn, ins,
-                         del, alt-x, ctrl-c, or one character), wait:SECONDS, click:X,Y,
-                         rclick:X,Y, hold:X,Y,SECONDS, shot:FILE.png
+  --keys=SCRIPT          headless, with input as steps separated by blanks: key names
+                         (enter, space, esc, tab, backspace, f1..f12, up, down, left, right,
+                         home, end, pgup, pgdn, ins, del, alt-x, ctrl-c, or one character),
+                         wait:SECONDS, click:X,Y, rclick:X,Y, hold:X,Y,SECONDS, shot:FILE.png
   --max-time=SECONDS     in headless runs, Alt-X after that much virtual time (default 600;
                          0 turns the guard off)
   --screenshot=FILE.png  the picture as it stood when the program returned to text mode
