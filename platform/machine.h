@@ -26,10 +26,10 @@ namespace platform {
 // What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
 // Only the headless host turns these into time; nothing inside an interrupt handler costs any.
 enum class MainProgramCost : uint64_t {
-  PortRead = 1,        // about a microsecond on the ISA bus
-  KeyboardPoll = 60,   // about 50 microseconds for a BIOS keyboard call
-  MouseCall = 60,      // likewise for a mouse driver call
-  MemoryPoll = 1,      // one pass of a loop that watches a byte in memory (the BIOS tick count)
+  PortRead = 1,       // about a microsecond on the ISA bus
+  KeyboardPoll = 60,  // about 50 microseconds for a BIOS keyboard call
+  MouseCall = 60,     // likewise for a mouse driver call
+  MemoryPoll = 1,     // one pass of a loop that watches a byte in memory (the BIOS tick count)
 };
 
 enum class AdapterKind { Vga, Ega, None };

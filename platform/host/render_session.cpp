@@ -67,7 +67,9 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks) {
   progress_.entryStarted(name, lengthTicks);
 }
 
-void RenderSession::entryPosition(uint32_t positionTicks) { progress_.entryPosition(positionTicks); }
+void RenderSession::entryPosition(uint32_t positionTicks) {
+  progress_.entryPosition(positionTicks);
+}
 
 void RenderSession::runEnded() {
   pump();

@@ -101,11 +101,10 @@ int runWindow(const HostOptions& options) {
   }
   int exitCode = 0;
   try {
-    platform::host::WindowHost host(
-        machine, {.scale = options.scale,
-                  .fullscreen = options.fullscreen,
-                  .sampleRate = options.sampleRate,
-                  .opl = platform::host::oplEmulatorName(options.opl)});
+    platform::host::WindowHost host(machine, {.scale = options.scale,
+                                              .fullscreen = options.fullscreen,
+                                              .sampleRate = options.sampleRate,
+                                              .opl = platform::host::oplEmulatorName(options.opl)});
     exitCode = player::RunProgram(machine);
   } catch (const std::exception& failure) {
     return refuse(failure.what());

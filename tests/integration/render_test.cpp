@@ -36,7 +36,8 @@ Sound readSound(const fs::path& path) {
   sf_close(file);
   Sound sound;
   sound.seconds = static_cast<double>(info.frames) / info.samplerate;
-  for (int16_t s : samples) sound.peak = std::max<int16_t>(sound.peak, static_cast<int16_t>(std::abs(s)));
+  for (int16_t s : samples)
+    sound.peak = std::max<int16_t>(sound.peak, static_cast<int16_t>(std::abs(s)));
   return sound;
 }
 
@@ -64,7 +65,8 @@ class Render : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("ploven-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("ploven-render-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -87,7 +89,8 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     const std::string song = std::string(PLOVEN_CORPUS_DIR) + "/" + c.song;
     const fs::path out = dir_ / c.file;
     const fs::path vgm = dir_ / (std::string(c.file) + ".vgm");
-    std::vector<std::string> arguments{"--render=" + out.string(), "--capture=" + vgm.string(), song};
+    std::vector<std::string> arguments{"--render=" + out.string(), "--capture=" + vgm.string(),
+                                       song};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
 
     const ProgramRun first = runPloven(arguments);
