@@ -57,15 +57,18 @@ void Graphics::drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, i
 
   const uint16_t a = static_cast<uint16_t>(rx);
   const uint16_t b = static_cast<uint16_t>(ry);
-  const auto A2 = static_cast<int32_t>(uint32_t{a} * a);
-  const auto B2 = static_cast<int32_t>(uint32_t{b} * b);
-  const int32_t twoA2 = 2 * A2;
-  const int32_t twoB2 = 2 * B2;
+  // The decision terms are 32-bit numbers that wrap, as the algorithm has them: they are kept
+  // unsigned and read as signed where their sign is tested or they are halved.
+  const auto asSigned = [](uint32_t value) { return static_cast<int32_t>(value); };
+  const uint32_t A2 = uint32_t{a} * a;
+  const uint32_t B2 = uint32_t{b} * b;
+  const uint32_t twoA2 = 2 * A2;
+  const uint32_t twoB2 = 2 * B2;
   int32_t x = 0;
   int32_t y = b;
-  int32_t tx = 0;
-  auto ty = static_cast<int32_t>(static_cast<uint32_t>(twoA2) * b);
-  int32_t d = A2 / 4 + B2 - static_cast<int32_t>(static_cast<uint32_t>(A2) * b);
+  uint32_t tx = 0;
+  uint32_t ty = twoA2 * b;
+  uint32_t d = static_cast<uint32_t>(asSigned(A2) / 4) + B2 - A2 * b;
 
   const int16_t pitch = state_.pitch;
   const auto start = [&](int16_t row) {
@@ -105,9 +108,9 @@ void Graphics::drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, i
     rightUpper.stepRow(1, pitch);
   };
 
-  while (tx - ty < 0) {
+  while (asSigned(tx - ty) < 0) {
     plotSet();
-    if (d >= 0) {
+    if (asSigned(d) >= 0) {
       stepY();
       ty -= twoA2;
       d -= ty;
@@ -116,11 +119,11 @@ void Graphics::drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, i
     tx += twoB2;
     d += tx + B2;
   }
-  const int32_t D = A2 - B2;
-  d += (D + (D >> 1) - tx - ty) >> 1;
+  const uint32_t D = A2 - B2;
+  d += static_cast<uint32_t>(asSigned(D + static_cast<uint32_t>(asSigned(D) >> 1) - tx - ty) >> 1);
   do {
     plotSet();
-    if (d < 0) {
+    if (asSigned(d) < 0) {
       stepX();
       tx += twoB2;
       d += tx;

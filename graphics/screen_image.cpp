@@ -108,6 +108,8 @@ void Graphics::RestoreImage(int16_t op, int16_t x, int16_t y, platform::FarPtr b
     display_.setMapMask(static_cast<uint8_t>(1 << plane));
     for (uint16_t j = 0; j < header.rows; ++j) {
       for (uint8_t& b : row) b = in.take();
+      // A header of no bytes per row (a buffer SaveImage never wrote) draws nothing.
+      if (n == 0) continue;
       const uint16_t at = pixelAddress(x, static_cast<int16_t>(y + j), state_.pitch).offset;
       if (shift == 0 && mask == 0xFF) {
         display_.setGraphics(gc::BitMask, 0xFF);

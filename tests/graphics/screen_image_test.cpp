@@ -48,6 +48,17 @@ TEST(ScreenImage, NoPlaneAskedForWritesNothing) {
   EXPECT_EQ(screen.machine.memory().read32(Buffer), 0xDEADBEEFu);
 }
 
+TEST(ScreenImage, ADamagedHeaderOfNoBytesPerRowDrawsNothing) {
+  Screen screen;
+  platform::Memory& memory = screen.machine.memory();
+  memory.write16(Buffer, 2);      // rows
+  memory.write16(Buffer + 2, 0);  // bytes per row
+  memory.write8(Buffer + 4, 0);   // last-byte mask
+  memory.write8(Buffer + 5, 0x0F);
+  screen.g.RestoreImage(0, 3, 0, Buffer);
+  EXPECT_TRUE(screen.litPixels(4).empty());
+}
+
 TEST(ScreenImage, StoredRowsStartWithThePixelAtX1) {
   Screen screen;
   screen.setPixel(3, 0, 1);
