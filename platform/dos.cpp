@@ -42,8 +42,8 @@ void Dos::service(Registers& registers) {
       break;
     }
     case 0x49:
-      release(registers.es);
-      registers.carry = false;
+      registers.carry = !release(registers.es);
+      if (registers.carry) registers.ax = 9;  // invalid memory block address
       break;
     default:
       registers.carry = true;
@@ -79,8 +79,8 @@ uint16_t Dos::allocate(uint32_t paragraphs) {
   return static_cast<uint16_t>(candidate);
 }
 
-void Dos::release(uint16_t segment) {
-  blocks_.erase(segment);
+bool Dos::release(uint16_t segment) {
+  return blocks_.erase(segment) != 0;
 }
 
 int16_t Dos::open(std::string_view dosName, int& handle) {

@@ -46,7 +46,8 @@ class Dos {
 
   // Functions 48h and 49h: a block of `paragraphs` 16-byte units, its segment or 0 when none fits.
   uint16_t allocate(uint32_t paragraphs);
-  void release(uint16_t segment);
+  // False when `segment` is no block that allocate() handed out.
+  bool release(uint16_t segment);
 
   // Files. Each returns 0 or an error number of dos_error.
   int16_t open(std::string_view dosName, int& handle);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "platform/adlib_card.h"
 #include "platform/bios_keyboard.h"
@@ -115,7 +116,8 @@ class Machine {
   std::unique_ptr<BiosVideo> video_;
   std::unique_ptr<AdlibCard> adlibCard_;
   std::atomic<int> interruptDepth_{0};
-  std::atomic<bool> delivering_{false};
+  std::atomic<std::thread::id> deliverer_{};  // the thread that is delivering interrupts, if any
+  std::atomic<bool> deliveryWanted_{false};
   StillTime stillTime_;
   NoInput noInput_;
   NoProgress noProgress_;

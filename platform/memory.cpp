@@ -43,13 +43,13 @@ void Memory::write32(FarPtr address, uint32_t value) {
 
 std::span<uint8_t> Memory::bytes(FarPtr address, uint32_t count) {
   const uint32_t linear = address.linear();
-  if (linear + count > Size) throw std::out_of_range("memory block beyond 1 MiB");
+  if (count > Size || linear > Size - count) throw std::out_of_range("memory block beyond 1 MiB");
   return {bytes_.data() + linear, count};
 }
 
 std::span<const uint8_t> Memory::bytes(FarPtr address, uint32_t count) const {
   const uint32_t linear = address.linear();
-  if (linear + count > Size) throw std::out_of_range("memory block beyond 1 MiB");
+  if (count > Size || linear > Size - count) throw std::out_of_range("memory block beyond 1 MiB");
   return {bytes_.data() + linear, count};
 }
 

@@ -94,12 +94,18 @@ void Player::WaitMouseRelease() {
 
 void Player::WaitTicks(uint16_t ticks) {
   const platform::FarPtr tickByte = platform::bda::at(platform::bda::TickCount);
-  uint8_t seen = machine_.memory().read8(tickByte);
+  // The timer interrupt writes the count, on another thread in the window host: each read is
+  // one byte taken with interrupts held off.
+  const auto readTicks = [&] {
+    platform::InterruptsDisabled still(machine_.cpu());
+    return machine_.memory().read8(tickByte);
+  };
+  uint8_t seen = readTicks();
   const auto target = static_cast<uint8_t>(seen + ticks);
   // However the count moves, the wait ends once it has changed 256 times.
   for (int changes = 0; seen != target && changes <= 256;) {
     machine_.chargeMainProgram(platform::MainProgramCost::MemoryPoll);
-    const uint8_t now = machine_.memory().read8(tickByte);
+    const uint8_t now = readTicks();
     if (now != seen) ++changes;
     seen = now;
   }

@@ -16,7 +16,7 @@ enum class OplEmulatorKind { Nuked, Mame, Dosbox, Ken };
 struct HostOptions {
   bool headless = false;
   std::string renderFile;                // --render: headless, Enter at start, sound to this file
-  std::string keyScript;                 // --keys
+  std::optional<std::string> keyScript;  // --keys: a script, even an empty one, runs headless
   std::optional<double> maxTimeSeconds;  // --max-time; unset: the headless default guard
   std::string screenshotFile;            // --screenshot
   std::string captureFile;               // --capture (VGM)
@@ -31,7 +31,7 @@ struct HostOptions {
   bool version = false;
   std::string commandTail;
 
-  bool runsHeadless() const { return headless || !renderFile.empty(); }
+  bool runsHeadless() const { return headless || !renderFile.empty() || keyScript.has_value(); }
 };
 
 struct ParsedOptions {

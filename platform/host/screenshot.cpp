@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/bios_data_area.h"
 #include "platform/bios_video.h"
 #include "platform/machine.h"
 #include "platform/png_writer.h"
@@ -23,9 +22,10 @@ bool saveScreenshot(Machine& machine, const std::string& file) {
 }
 
 void TextModeScreenshot::beforeModeSet(Machine& machine, uint8_t mode) {
-  const uint8_t current = machine.memory().read8(bda::at(bda::VideoMode));
-  if (mode == video_mode::Text80x25 && current != video_mode::Text80x25) {
-    saveScreenshot(machine, file_);
+  // The program returns to text mode at its end: the picture then is the one the user last saw,
+  // the panel or, for a run that never left text mode, the text screen.
+  if (mode == video_mode::Text80x25) {
+    taken_ = saveScreenshot(machine, file_) || taken_;
   }
 }
 

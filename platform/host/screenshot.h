@@ -15,9 +15,12 @@ class TextModeScreenshot final : public DisplayObserver {
  public:
   explicit TextModeScreenshot(std::string file) : file_(std::move(file)) {}
   void beforeModeSet(Machine& machine, uint8_t mode) override;
+  // True once the picture was written.
+  bool taken() const { return taken_; }
 
  private:
   std::string file_;
+  bool taken_ = false;
 };
 
 }  // namespace platform::host

@@ -38,6 +38,33 @@ platform::MachineConfig machineConfig(const HostOptions& options) {
   return config;
 }
 
+// Completes the run's files. A failure of the host's own (a sound file, a log or a screenshot not
+// written) ends with exit code 2; otherwise the program's exit code stands.
+int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFailed) {
+  if (sound != nullptr) {
+    const std::string failure = sound->finish();
+    if (!failure.empty()) return refuse(failure);
+  }
+  return screenshotFailed ? 2 : exitCode;
+}
+
+// Runs the player; should the emulation itself fail, the files written so far are completed.
+int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
+               bool& screenshotFailed,
+               const std::optional<platform::host::TextModeScreenshot>& screenshot) {
+  int exitCode = 0;
+  try {
+    exitCode = player::RunProgram(machine);
+  } catch (const std::exception& failure) {
+    machine.setDisplayObserver(nullptr);
+    endRun(0, sound, false);
+    return refuse(std::string("the emulated PC failed: ") + failure.what());
+  }
+  machine.setDisplayObserver(nullptr);
+  if (screenshot && !screenshot->taken()) screenshotFailed = true;
+  return endRun(exitCode, sound, screenshotFailed);
+}
+
 int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
   if (!options.renderFile.empty()) {
     // A render run starts playing at once: Enter comes before the script's own steps.
@@ -53,8 +80,9 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
     machine.mouse().setButtons(buttons);
   };
-  devices.takeScreenshot = [&machine](const std::string& file) {
-    platform::host::saveScreenshot(machine, file);
+  bool screenshotFailed = false;
+  devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
+    if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;
   };
   std::unique_ptr<platform::host::RenderSession> sound;
   if (!options.renderFile.empty() || !options.captureFile.empty()) {
@@ -73,13 +101,7 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     screenshot.emplace(options.screenshotFile);
     machine.setDisplayObserver(&*screenshot);
   }
-  const int exitCode = player::RunProgram(machine);
-  machine.setDisplayObserver(nullptr);
-  if (sound) {
-    const std::string failure = sound->finish();
-    if (!failure.empty()) return refuse(failure);
-  }
-  return exitCode;
+  return runProgram(machine, sound.get(), screenshotFailed, screenshot);
 }
 
 #ifdef PLOVEN_WITH_WINDOW
@@ -99,21 +121,22 @@ int runWindow(const HostOptions& options) {
     screenshot.emplace(options.screenshotFile);
     machine.setDisplayObserver(&*screenshot);
   }
-  int exitCode = 0;
+  std::unique_ptr<platform::host::WindowHost> host;
   try {
-    platform::host::WindowHost host(machine, {.scale = options.scale,
-                                              .fullscreen = options.fullscreen,
-                                              .sampleRate = options.sampleRate,
-                                              .opl = platform::host::oplEmulatorName(options.opl)});
-    exitCode = player::RunProgram(machine);
+    host = std::make_unique<platform::host::WindowHost>(
+        machine,
+        platform::host::WindowOptions{.scale = options.scale,
+                                      .fullscreen = options.fullscreen,
+                                      .sampleRate = options.sampleRate,
+                                      .opl = platform::host::oplEmulatorName(options.opl)});
   } catch (const std::exception& failure) {
+    machine.setDisplayObserver(nullptr);
+    endRun(0, capture.get(), false);
     return refuse(failure.what());
   }
-  machine.setDisplayObserver(nullptr);
-  if (capture) {
-    const std::string failure = capture->finish();
-    if (!failure.empty()) return refuse(failure);
-  }
+  bool screenshotFailed = false;
+  const int exitCode = runProgram(machine, capture.get(), screenshotFailed, screenshot);
+  host.reset();
   return exitCode;
 }
 #endif
@@ -133,11 +156,11 @@ int main(int argc, char** argv) {
     std::fputs(platform::host::versionText().c_str(), stdout);
     return 0;
   }
-  platform::host::ParsedScript script = platform::host::parseKeyScript(options.keyScript);
+  platform::host::ParsedScript script =
+      platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
 #ifdef PLOVEN_WITH_WINDOW
-  // A key script drives the headless host; everything else opens the window.
-  if (!options.runsHeadless() && options.keyScript.empty()) return runWindow(options);
+  if (!options.runsHeadless()) return runWindow(options);
 #endif
   return runHeadless(options, std::move(script.steps));
 }

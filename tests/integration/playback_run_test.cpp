@@ -61,5 +61,16 @@ TEST(PlaybackRun, TheScreenshotShowsThePictureOfTheReturnToTextMode) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(PlaybackRun, AScreenshotThatCannotBeWrittenEndsWithExitCodeTwo) {
+  for (const std::string option :
+       {"--screenshot=/nonexistent/x.png", "--keys=shot:/nonexistent/y.png alt-x"}) {
+    std::vector<std::string> arguments{"--headless", option, Grabbag, "/d1"};
+    if (option.starts_with("--screenshot")) arguments.insert(arguments.begin() + 1, "--keys=alt-x");
+    const ProgramRun run = runPloven(arguments);
+    EXPECT_EQ(run.exitCode, 2) << option;
+    EXPECT_NE(run.err.find("no screenshot"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace integration

@@ -125,6 +125,21 @@ TEST(DosMemory, BlocksDoNotOverlapAndFreedSpaceIsReused) {
   EXPECT_EQ(machine.dos().allocate(0xA000), 0) << "more than conventional memory";
 }
 
+TEST(DosMemory, FreeingABlockDosNeverHandedOutFails) {
+  Machine machine;
+  const uint16_t block = machine.dos().allocate(0x10);
+  Registers registers;
+  registers.ax = 0x4900;
+  registers.es = static_cast<uint16_t>(block + 1);
+  machine.interrupt(Dos::Vector, registers);
+  EXPECT_TRUE(registers.carry);
+  EXPECT_EQ(registers.ax, 9);
+  registers.ax = 0x4900;
+  registers.es = block;
+  machine.interrupt(Dos::Vector, registers);
+  EXPECT_FALSE(registers.carry);
+}
+
 TEST(DosExitList, HoldsThirtyTwoRoutinesRunLatestFirst) {
   Machine machine;
   std::vector<int> order;

@@ -25,6 +25,12 @@ TEST(HostOptions, OptionsComeFirstAndTheRestIsTheTail) {
   EXPECT_EQ(options.commandTail, "song.mid /d1 --not-an-option /mgm");
 }
 
+TEST(HostOptions, AKeyScriptEvenAnEmptyOneRunsHeadless) {
+  EXPECT_TRUE(parseHostOptions({"--keys=", "song.mid"}).options.runsHeadless());
+  EXPECT_TRUE(parseHostOptions({"--keys=enter"}).options.runsHeadless());
+  EXPECT_FALSE(parseHostOptions({"song.mid", "/d0"}).options.runsHeadless());
+}
+
 TEST(HostOptions, DoubleDashEndsTheOptions) {
   const ParsedOptions parsed = parseHostOptions({"--render=a.wav", "--", "--help"});
   ASSERT_EQ(parsed.error, "");
@@ -126,6 +132,14 @@ TEST(HeadlessHost, AClickIsHeldForOneMouseStatusReadThenReleased) {
   host.beforeMouseService(machine);  // the next read finds it released
   EXPECT_EQ(buttonStates, (std::vector<uint16_t>{2, 0}));
   EXPECT_EQ(readKey(machine), 0x1C0D) << "the script goes on after the click";
+}
+
+TEST(HeadlessHost, AClickWithoutAMousePassesAtOnce) {
+  MachineConfig noMouse;
+  noMouse.mousePresent = false;
+  Machine machine(noMouse);
+  HeadlessHost host(machine, parseKeyScript("click:10,20 enter").steps, 0, {});
+  EXPECT_EQ(readKey(machine), 0x1C0D) << "the script is not held up by a click nobody reads";
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ void HeadlessHost::startStep() {
       [this](const auto& step) {
         using Step = std::decay_t<decltype(step)>;
         if constexpr (std::is_same_v<Step, ClickStep>) {
+          // Without a mouse no status read comes to see the click: it passes at once.
+          if (!machine_.mouse().present()) return;
           mouseX_ = step.x;
           mouseY_ = step.y;
           mouseReadsSincePress_ = 0;
@@ -93,7 +95,7 @@ void HeadlessHost::runDueSteps() {
     } else if (const auto* wait = std::get_if<WaitStep>(&step)) {
       if (elapsed < clocksFromSeconds(wait->seconds)) return;
     } else if (std::holds_alternative<ClickStep>(step)) {
-      return;  // finished by the status read that sees it
+      if (mouseReadsSincePress_ >= 0) return;  // finished by the status read that sees it
     } else if (const auto* hold = std::get_if<HoldStep>(&step)) {
       if (elapsed < clocksFromSeconds(hold->seconds)) return;
       releaseMouse();

@@ -24,6 +24,8 @@ uint64_t clocksIn(std::chrono::nanoseconds duration) {
 }
 
 std::chrono::nanoseconds durationOf(uint64_t clocks) {
+  // Beyond an hour the product would overflow; no sleep is ever that long.
+  clocks = std::min<uint64_t>(clocks, 3600 * PitClockHz);
   return std::chrono::nanoseconds(static_cast<int64_t>(clocks * 1'000'000'000 / PitClockHz));
 }
 
