@@ -172,8 +172,8 @@ Host options:
                          (enter, space, esc, tab, backspace, f1..f12, up, down, left, right,
                          home, end, pgup, pgdn, ins, del, alt-x, ctrl-c, or one character),
                          wait:SECONDS, click:X,Y, rclick:X,Y, hold:X,Y,SECONDS, shot:FILE.png
-  --max-time=SECONDS     in headless runs, Alt-X after that much virtual time (default 600;
-                         0 turns the guard off)
+  --max-time=SECONDS     in headless runs, Alt-X after that much virtual time (default 600,
+                         3 hours with --render; 0 turns the guard off)
   --screenshot=FILE.png  the picture as it stood when the program returned to text mode
   --capture=FILE.vgm     every OPL2 register write with its time, as a VGM (YM3812) log
   --adapter=vga|ega|none the display adapter the BIOS reports (default vga)

@@ -95,7 +95,10 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
   HeadlessHost host(machine, std::move(script),
-                    options.maxTimeSeconds.value_or(HeadlessHost::DefaultMaxTimeSeconds), devices);
+                    options.maxTimeSeconds.value_or(
+                        options.renderFile.empty() ? HeadlessHost::DefaultMaxTimeSeconds
+                                                   : HeadlessHost::DefaultRenderMaxTimeSeconds),
+                    devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
   if (!options.screenshotFile.empty()) {
     screenshot.emplace(options.screenshotFile);

@@ -25,6 +25,8 @@ struct HeadlessDevices {
 class HeadlessHost final : public MainProgramTime, public InputSource {
  public:
   static constexpr double DefaultMaxTimeSeconds = 600;
+  // A render keeps going for the longest songs; an endless list still ends.
+  static constexpr double DefaultRenderMaxTimeSeconds = 3 * 3600;
 
   // `maxTimeSeconds` 0 turns the guard off.
   HeadlessHost(Machine& machine, std::vector<ScriptStep> script, double maxTimeSeconds,
