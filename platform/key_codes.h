@@ -35,6 +35,9 @@ inline constexpr uint8_t Insert = 0x52;
 inline constexpr uint8_t Delete = 0x53;
 }  // namespace scan
 
+// Alt-X, which the hosts press for the user: the guard of a headless run, a closed window.
+inline constexpr KeyStroke AltXKey{0, 0x2D};
+
 // The scan code of the key that types `character` on a US keyboard (either shift state), or 0.
 uint8_t scanCodeOfCharacter(char character);
 

@@ -6,10 +6,6 @@
 
 namespace platform::host {
 
-namespace {
-constexpr KeyStroke AltX{0, 0x2D};
-}
-
 HeadlessHost::HeadlessHost(Machine& machine, std::vector<ScriptStep> script, double maxTimeSeconds,
                            HeadlessDevices devices)
     : machine_(machine),
@@ -35,7 +31,7 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
   runDueSteps();
   if (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_ &&
       machine_.keyboard().empty()) {
-    machine_.keyboard().push(AltX);
+    machine_.keyboard().push(AltXKey);
   }
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-constexpr KeyStroke AltX{0, 0x2D};
 // Window events are fetched at most this often while the program polls.
 constexpr auto PumpInterval = std::chrono::milliseconds(2);
 
@@ -195,7 +194,7 @@ void WindowHost::pump(bool fetch) {
   if (fetch) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
-  if (altXPending_ && machine_.keyboard().push(AltX)) altXPending_ = false;
+  if (altXPending_ && machine_.keyboard().push(AltXKey)) altXPending_ = false;
   followMoveRequest();
   updateWindow();
 }
