@@ -3,51 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
-#include "adlib/adlib.h"
-#include "midi/midi.h"
-#include "platform/machine.h"
+#include "tests/support/played_song.h"
 
 namespace {
 
-std::vector<uint8_t> corpusFile(const std::string& name) {
-  std::ifstream in(std::string(PLOVEN_CORPUS_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct PlayedSong {
-  std::vector<platform::OplWrite> writes;
-  midi::MidiInfo info{};
-  std::vector<uint8_t> image;
-};
+using test_support::PlayedSong;
 
 // Opens `device` with the General MIDI map, plays `file` from the timer interrupt until it stops.
 PlayedSong play(const std::string& file, uint16_t device, uint16_t percussionChannel) {
-  auto machine = std::make_unique<platform::Machine>();
-  adlib::Driver driver(*machine);
-  midi::Library library(*machine, driver);
-  PlayedSong played;
-  played.image = corpusFile(file);
-  const uint16_t segment = machine->dos().allocate(0x1000);
-  const platform::FarPtr image{0, segment};
-  std::copy(played.image.begin(), played.image.end(),
-            machine->memory().bytes(image, static_cast<uint32_t>(played.image.size())).begin());
-  const platform::FarPtr params{0x100, static_cast<uint16_t>(segment + 0x1000)};
-  machine->memory().write16(params, 0xFFFF);
-
-  EXPECT_EQ(library.MidiOpen(device, 1, 0, percussionChannel, params), 0);
-  EXPECT_NE(library.MidiDeviceControl(0), 0u);
-  EXPECT_EQ(library.MidiPlay(image, static_cast<uint32_t>(played.image.size())), 0);
-  const uint64_t tenMinutes = platform::clocksFromSeconds(600);
-  while (library.info().stopped == 0 && machine->clock().now() < tenMinutes) {
-    machine->advanceBy(platform::clocksFromMicroseconds(10'000));
-  }
-  EXPECT_EQ(library.info().stopped, 1) << file << " ended within ten minutes";
-  played.info = library.info();
-  played.writes = machine->adlibCard()->writes();
+  PlayedSong played =
+      test_support::playOnMachine(test_support::corpusFile(file), device, percussionChannel);
+  EXPECT_EQ(played.openStatus, 0);
+  EXPECT_NE(played.patchTable, 0u);
+  EXPECT_EQ(played.playStatus, 0);
+  EXPECT_TRUE(played.stopped) << file << " ended within ten minutes";
+  EXPECT_EQ(played.info.stopped, 1);
   return played;
 }
 

@@ -7,10 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "adlib/adlib.h"
-#include "midi/midi.h"
-#include "platform/machine.h"
+#include "platform/machine_clock.h"
 #include "tests/integration/run_ploven.h"
+#include "tests/support/played_song.h"
 
 namespace integration {
 namespace {
@@ -44,21 +43,11 @@ Sound readSound(const fs::path& path) {
 // The song's length in real time as the timer plays it: from the start of playback to the
 // interrupt that stops it, on a machine of its own.
 double playedSeconds(const std::string& file, uint16_t device, uint16_t percussion) {
-  auto machine = std::make_unique<platform::Machine>();
-  adlib::Driver driver(*machine);
-  midi::Library library(*machine, driver);
-  const std::vector<uint8_t> image = fileBytes(file);
-  const platform::FarPtr at{0, machine->dos().allocate(0x1000)};
-  std::copy(image.begin(), image.end(),
-            machine->memory().bytes(at, static_cast<uint32_t>(image.size())).begin());
-  const platform::FarPtr params{0, machine->dos().allocate(1)};
-  machine->memory().write16(params, 0xFFFF);
-  EXPECT_EQ(library.MidiOpen(device, 1, 0, percussion, params), 0);
-  library.MidiDeviceControl(0);
-  const uint64_t start = machine->clock().now();
-  EXPECT_EQ(library.MidiPlay(at, static_cast<uint32_t>(image.size())), 0);
-  while (library.info().stopped == 0) machine->advanceBy(100);
-  return platform::secondsFromClocks(machine->clock().now() - start);
+  const test_support::PlayedSong played =
+      test_support::playOnMachine(fileBytes(file), device, percussion);
+  EXPECT_EQ(played.openStatus, 0);
+  EXPECT_EQ(played.playStatus, 0);
+  return platform::secondsFromClocks(played.playClocks);
 }
 
 class Render : public ::testing::Test {

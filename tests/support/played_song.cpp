@@ -1,0 +1,47 @@
+#include "tests/support/played_song.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "adlib/adlib.h"
+#include "midi/midi.h"
+#include "platform/machine.h"
+
+namespace test_support {
+
+std::vector<uint8_t> corpusFile(const std::string& name) {
+  std::ifstream in(std::string(PLOVEN_CORPUS_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t percussionChannel) {
+  auto machine = std::make_unique<platform::Machine>();
+  adlib::Driver driver(*machine);
+  midi::Library library(*machine, driver);
+  PlayedSong played;
+  played.image = std::move(image);
+  const auto length = static_cast<uint32_t>(played.image.size());
+  const platform::FarPtr at{0, machine->dos().allocate(0x1000)};
+  std::copy(played.image.begin(), played.image.end(), machine->memory().bytes(at, length).begin());
+  const platform::FarPtr params{0, machine->dos().allocate(1)};
+  machine->memory().write16(params, 0xFFFF);  // keep the driver's port
+
+  played.openStatus = library.MidiOpen(device, 1, 0, percussionChannel, params);
+  if (played.openStatus != 0) return played;
+  played.patchTable = library.MidiDeviceControl(0);
+  const uint64_t start = machine->clock().now();
+  played.playStatus = library.MidiPlay(at, length);
+  if (played.playStatus != 0) return played;
+  // Small steps, so the stopping interrupt is found to within a tenth of a millisecond.
+  const uint64_t limit = start + platform::clocksFromSeconds(600);
+  while (library.info().stopped == 0 && machine->clock().now() < limit) machine->advanceBy(100);
+  played.stopped = library.info().stopped != 0;
+  played.playClocks = machine->clock().now() - start;
+  played.info = library.info();
+  played.writes = machine->adlibCard()->writes();
+  return played;
+}
+
+}  // namespace test_support
