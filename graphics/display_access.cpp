@@ -1,7 +1,7 @@
 #include "graphics/display_access.h"
 
 #include "graphics/graphics_types.h"
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
 
 namespace graphics {
 

@@ -1,6 +1,6 @@
 // Adapter detection, video modes and the logical screen.
 #include "graphics/graphics.h"
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
 
 namespace graphics {
 

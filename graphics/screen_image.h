@@ -19,9 +19,4 @@ static_assert(offsetof(ImageHeader, lastByteMask) == 4);
 static_assert(offsetof(ImageHeader, planeSet) == 5);
 static_assert(sizeof(ImageHeader) == 6);
 
-inline constexpr uint32_t imageBufferSize(const ImageHeader& header, int planesStored) {
-  return sizeof(ImageHeader) +
-         static_cast<uint32_t>(planesStored) * header.rows * header.bytesPerRow;
-}
-
 }  // namespace graphics

@@ -1,6 +1,6 @@
 // Screen blanking and hardware scrolling.
 #include "graphics/graphics.h"
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
 
 namespace graphics {
 

@@ -1,6 +1,6 @@
 #include "platform/machine.h"
 
-#include "platform/bios_timer.h"
+#include "platform/firmware/bios_timer.h"
 
 namespace platform {
 

@@ -7,20 +7,20 @@
 #include <memory>
 #include <thread>
 
-#include "platform/adlib_card.h"
-#include "platform/bios_keyboard.h"
-#include "platform/bios_video.h"
-#include "platform/dos.h"
+#include "platform/firmware/bios_keyboard.h"
+#include "platform/firmware/bios_video.h"
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/firmware/mouse_driver.h"
+#include "platform/hardware/adlib_card.h"
+#include "platform/hardware/io_bus.h"
+#include "platform/hardware/memory.h"
+#include "platform/hardware/pic.h"
+#include "platform/hardware/pit.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/host_interface.h"
 #include "platform/interrupt_flag.h"
-#include "platform/interrupt_table.h"
-#include "platform/io_bus.h"
 #include "platform/machine_clock.h"
-#include "platform/memory.h"
-#include "platform/mouse_driver.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/vga_adapter.h"
 
 namespace platform {
 

@@ -22,7 +22,6 @@ struct Registers {
   void setBl(uint8_t v) { bx = static_cast<uint16_t>((bx & 0xFF00) | v); }
   void setCh(uint8_t v) { cx = static_cast<uint16_t>((cx & 0x00FF) | (v << 8)); }
   void setCl(uint8_t v) { cx = static_cast<uint16_t>((cx & 0xFF00) | v); }
-  void setDh(uint8_t v) { dx = static_cast<uint16_t>((dx & 0x00FF) | (v << 8)); }
   void setDl(uint8_t v) { dx = static_cast<uint16_t>((dx & 0xFF00) | v); }
 };
 

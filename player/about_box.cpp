@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "graphics/graphics.h"
+#include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
-#include "platform/mouse_driver.h"
 #include "player/player.h"
 
 namespace player {

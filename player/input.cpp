@@ -2,9 +2,9 @@
 // zone table and the EGA view scroll.
 
 #include "graphics/graphics.h"
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
-#include "platform/mouse_driver.h"
 #include "player/player.h"
 #include "player/text_fields.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "graphics/graphics.h"
+#include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
-#include "platform/mouse_driver.h"
 #include "player/player.h"
 #include "player/text_fields.h"
 

@@ -9,7 +9,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/machine.h"
-#include "platform/png_writer.h"
+#include "platform/output/png_writer.h"
 
 namespace {
 

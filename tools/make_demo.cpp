@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace {
 

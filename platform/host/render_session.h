@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio_file_writer.h"
 #include "platform/host/render_progress.h"
-#include "platform/opl_emulator.h"
-#include "platform/sound_renderer.h"
-#include "platform/vgm_writer.h"
+#include "platform/output/audio_file_writer.h"
+#include "platform/output/opl_emulator.h"
+#include "platform/output/sound_renderer.h"
+#include "platform/output/vgm_writer.h"
 
 namespace platform {
 class Machine;

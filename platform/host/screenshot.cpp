@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/bios_video.h"
+#include "platform/firmware/bios_video.h"
 #include "platform/machine.h"
-#include "platform/png_writer.h"
+#include "platform/output/png_writer.h"
 
 namespace platform::host {
 

@@ -23,9 +23,9 @@
 #include "adlib/adlib.h"
 #include "adlib/instruments.h"
 #include "midi/midi.h"
-#include "platform/audio_file_writer.h"
 #include "platform/machine.h"
-#include "platform/sound_renderer.h"
+#include "platform/output/audio_file_writer.h"
+#include "platform/output/sound_renderer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics_fixture.h"
-#include "platform/png_writer.h"
+#include "platform/output/png_writer.h"
 
 namespace graphics {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics_fixture.h"
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
 
 namespace graphics {
 namespace {

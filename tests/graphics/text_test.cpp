@@ -4,8 +4,8 @@
 
 #include "graphics/font_data.h"
 #include "graphics_fixture.h"
-#include "platform/bios_data_area.h"
-#include "platform/bios_video.h"
+#include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/bios_video.h"
 
 namespace graphics {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/png_writer.h"
+#include "platform/output/png_writer.h"
 #include "tests/integration/run_ploven.h"
 
 namespace integration {

@@ -8,7 +8,7 @@
 
 #include "adlib/adlib.h"
 #include "tests/midi/recording_device.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace midi_test {
 namespace {

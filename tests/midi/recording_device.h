@@ -10,7 +10,7 @@
 
 #include "midi/midi.h"
 #include "platform/machine.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace midi_test {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "tests/midi/recording_device.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace midi_test {
 namespace {

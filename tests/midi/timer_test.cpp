@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
 #include "platform/machine.h"
 #include "tests/midi/recording_device.h"
 

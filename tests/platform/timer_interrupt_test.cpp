@@ -2,7 +2,7 @@
 // interrupts held off while the flag is held.
 #include <gtest/gtest.h>
 
-#include "platform/bios_data_area.h"
+#include "platform/firmware/bios_data_area.h"
 #include "platform/machine.h"
 
 namespace platform {

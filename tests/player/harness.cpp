@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/key_codes.h"
+#include "platform/firmware/key_codes.h"
 #include "platform/machine_clock.h"
 #include "player/program.h"
 

@@ -17,7 +17,7 @@
 #include "platform/host_interface.h"
 #include "platform/machine.h"
 #include "player/player.h"
-#include "tests/support/song_builder.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace player::testing {
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "harness.h"
-#include "platform/bios_data_area.h"
-#include "platform/key_codes.h"
+#include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/key_codes.h"
 
 namespace player {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "harness.h"
-#include "platform/png_writer.h"
+#include "platform/output/png_writer.h"
 
 namespace player {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "midi/midi_info.h"
-#include "platform/opl_write_listener.h"
+#include "platform/hardware/opl_write_listener.h"
 
 namespace test_support {
 

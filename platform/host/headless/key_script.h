@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/key_codes.h"
+#include "platform/firmware/key_codes.h"
 
 namespace platform::host {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/key_codes.h"
+#include "platform/firmware/key_codes.h"
 
 namespace platform::host {
 

@@ -3,8 +3,8 @@
 // own arrow, in mode pixels, its tip on the driver's position. It is never drawn into display
 // memory, so the program's pictures and screenshots stay free of it.
 
+#include "platform/hardware/rgb_frame.h"
 #include "platform/host/window/window_layout.h"
-#include "platform/rgb_frame.h"
 
 namespace platform::host {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/hardware/rgb_frame.h"
 #include "platform/host/window/window_layout.h"
-#include "platform/rgb_frame.h"
 
 namespace platform::host {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/hardware/vga_adapter.h"
+#include "platform/hardware/vga_renderer.h"
 #include "platform/host/window/mouse_arrow.h"
-#include "platform/vga_adapter.h"
-#include "platform/vga_renderer.h"
 
 namespace platform::host {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/hardware/rgb_frame.h"
+#include "platform/hardware/vga_registers.h"
 #include "platform/host/window/window_layout.h"
-#include "platform/rgb_frame.h"
-#include "platform/vga_registers.h"
 
 namespace platform {
 class VgaAdapter;

@@ -31,7 +31,6 @@ class WindowDisplay {
   ~WindowDisplay() { close(); }
 
   bool isOpen() const { return window_ != nullptr; }
-  uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
   bool hasFocus() const;
   // One frame of the display the window opened on (60 a second when it does not say).
   std::chrono::nanoseconds frameTime() const { return frameTime_; }

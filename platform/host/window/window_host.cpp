@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/adlib_card.h"
+#include "platform/hardware/adlib_card.h"
 #include "platform/host/window/key_translation.h"
 #include "platform/machine.h"
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/firmware/mouse_driver.h"
 #include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/real_time_clock.h"
 #include "platform/host/window/sound_device.h"
 #include "platform/host/window/window_display.h"
 #include "platform/host_interface.h"
-#include "platform/mouse_driver.h"
-#include "platform/opl_emulator.h"
-#include "platform/sample_queue.h"
-#include "platform/sound_renderer.h"
+#include "platform/output/opl_emulator.h"
+#include "platform/output/sample_queue.h"
+#include "platform/output/sound_renderer.h"
 
 union SDL_Event;
 

@@ -1,0 +1,176 @@
+#include "platform/firmware/dos.h"
+
+#include <cerrno>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+// Conventional memory that DOS hands out: above its own code and below the display window.
+constexpr uint16_t FirstFreeSegment = 0x0200;
+constexpr uint16_t EndOfConventionalMemory = 0xA000;
+constexpr int TextEndOfFile = 0x1A;  // Ctrl-Z ends a DOS text file
+}  // namespace
+
+Dos::Dos(Machine& machine, DosConfig config) : machine_(machine), config_(std::move(config)) {
+  if (config_.currentDirectory.empty()) config_.currentDirectory = std::filesystem::current_path();
+  const FarPtr handler = machine_.interrupts().defineRoutine(
+      CodeArea::BiosRom, [this](Registers& registers) { service(registers); });
+  machine_.interrupts().setVector(Vector, handler);
+}
+
+Dos::~Dos() {
+  for (auto& [handle, file] : files_) std::fclose(file);
+}
+
+void Dos::service(Registers& registers) {
+  switch (registers.ah()) {
+    case 0x25:
+      machine_.interrupts().setVector(registers.al(), {registers.dx, registers.ds});
+      break;
+    case 0x35: {
+      const FarPtr vector = machine_.interrupts().vector(registers.al());
+      registers.bx = vector.offset;
+      registers.es = vector.segment;
+      break;
+    }
+    case 0x48: {
+      const uint16_t segment = allocate(registers.bx);
+      registers.carry = segment == 0;
+      registers.ax = segment == 0 ? 8 : segment;  // 8: not enough memory
+      break;
+    }
+    case 0x49:
+      registers.carry = !release(registers.es);
+      if (registers.carry) registers.ax = 9;  // invalid memory block address
+      break;
+    default:
+      registers.carry = true;
+      registers.ax = 1;  // invalid function
+      break;
+  }
+}
+
+FarPtr Dos::getVector(uint8_t number) {
+  Registers registers;
+  registers.ax = static_cast<uint16_t>(0x3500 | number);
+  machine_.interrupt(Vector, registers);
+  return {registers.bx, registers.es};
+}
+
+void Dos::setVector(uint8_t number, FarPtr handler) {
+  Registers registers;
+  registers.ax = static_cast<uint16_t>(0x2500 | number);
+  registers.ds = handler.segment;
+  registers.dx = handler.offset;
+  machine_.interrupt(Vector, registers);
+}
+
+uint16_t Dos::allocate(uint32_t paragraphs) {
+  if (paragraphs == 0) paragraphs = 1;
+  uint32_t candidate = FirstFreeSegment;
+  for (const auto& [segment, block] : blocks_) {
+    if (candidate + paragraphs <= segment) break;
+    candidate = std::max<uint32_t>(candidate, segment + block.paragraphs);
+  }
+  if (candidate + paragraphs > EndOfConventionalMemory) return 0;
+  blocks_[static_cast<uint16_t>(candidate)] = {paragraphs};
+  return static_cast<uint16_t>(candidate);
+}
+
+bool Dos::release(uint16_t segment) {
+  return blocks_.erase(segment) != 0;
+}
+
+int16_t Dos::open(std::string_view dosName, int& handle) {
+  const ResolvedName resolved = resolveDosName(dosName, config_.root, config_.currentDirectory);
+  if (resolved.error != dos_error::None) return resolved.error;
+  std::FILE* file = std::fopen(resolved.hostPath.c_str(), "rb");
+  if (file == nullptr) return errno == ENOENT ? dos_error::FileNotFound : dos_error::PathFileAccess;
+  handle = nextHandle_++;
+  files_[handle] = file;
+  return dos_error::None;
+}
+
+int16_t Dos::fileLength(int handle, uint32_t& length) {
+  const auto found = files_.find(handle);
+  if (found == files_.end()) return dos_error::DeviceIo;
+  std::FILE* file = found->second;
+  const long position = std::ftell(file);
+  if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return dos_error::DeviceIo;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, position, SEEK_SET) != 0) return dos_error::DeviceIo;
+  length = end > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<uint32_t>(end);
+  return dos_error::None;
+}
+
+int16_t Dos::readLine(int handle, std::string& line, bool& endOfFile) {
+  line.clear();
+  endOfFile = false;
+  const auto found = files_.find(handle);
+  if (found == files_.end()) return dos_error::DeviceIo;
+  std::FILE* file = found->second;
+  bool any = false;
+  for (;;) {
+    const int c = std::fgetc(file);
+    if (c == EOF) {
+      if (std::ferror(file)) return dos_error::DeviceIo;
+      break;
+    }
+    if (c == TextEndOfFile) {
+      std::fseek(file, 0, SEEK_END);
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  endOfFile = !any;
+  return dos_error::None;
+}
+
+int16_t Dos::read(int handle, std::span<uint8_t> buffer, size_t& count) {
+  count = 0;
+  const auto found = files_.find(handle);
+  if (found == files_.end()) return dos_error::DeviceIo;
+  count = std::fread(buffer.data(), 1, buffer.size(), found->second);
+  if (count < buffer.size() && std::ferror(found->second)) return dos_error::DeviceIo;
+  return dos_error::None;
+}
+
+void Dos::close(int handle) {
+  const auto found = files_.find(handle);
+  if (found == files_.end()) return;
+  std::fclose(found->second);
+  files_.erase(found);
+}
+
+bool Dos::addExitRoutine(std::function<void()> routine) {
+  if (exitList_.size() >= ExitListSize) return false;
+  exitList_.push_back(std::move(routine));
+  return true;
+}
+
+void Dos::terminate(uint8_t exitCode) {
+  exitCode_ = exitCode;
+  while (!exitList_.empty()) {
+    auto routine = std::move(exitList_.back());
+    exitList_.pop_back();
+    routine();
+  }
+  for (auto& [handle, file] : files_) std::fclose(file);
+  files_.clear();
+}
+
+void Dos::print(std::string_view text) {
+  if (config_.writeOutput) {
+    config_.writeOutput(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// The first 8259 interrupt controller, as far as IRQ 0 needs it: a request is remembered until the
+// CPU takes it, and a new one is not taken while the last is in service, until the end-of-interrupt
+// command (20h written to port 20h).
+
+#include <cstdint>
+
+#include "platform/hardware/io_bus.h"
+
+namespace platform {
+
+namespace pic_port {
+inline constexpr uint16_t Command = 0x20;
+inline constexpr uint16_t Mask = 0x21;
+inline constexpr uint8_t EndOfInterrupt = 0x20;
+}  // namespace pic_port
+
+class Pic {
+ public:
+  static constexpr uint8_t VectorBase = 0x08;
+
+  explicit Pic(IoBus& bus);
+
+  void request(uint8_t irq) { requested_ |= static_cast<uint8_t>(1u << irq); }
+  // The IRQ the CPU may take now, or -1.
+  int deliverable() const;
+  // The CPU takes the IRQ: its request becomes in service.
+  void acknowledge(uint8_t irq);
+
+ private:
+  uint8_t requested_ = 0;
+  uint8_t inService_ = 0;
+  uint8_t mask_ = 0;
+  IoPort ports_;
+};
+
+}  // namespace platform

@@ -1,0 +1,172 @@
+#include "platform/hardware/adlib_card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t IndexPort = 0x388;
+constexpr uint16_t DataPort = 0x389;
+
+// The headless host's way: every port read of the main program moves the clock on.
+class TickingTime final : public MainProgramTime {
+ public:
+  void spend(Machine& machine, uint64_t clocks) override { machine.advanceBy(clocks); }
+};
+
+class RecordingListener final : public OplWriteListener {
+ public:
+  void onOplWrite(const OplWrite& write) override { seen.push_back(write); }
+  std::vector<OplWrite> seen;
+};
+
+void writeRegister(Machine& machine, uint8_t reg, uint8_t value) {
+  machine.out8(IndexPort, reg);
+  machine.out8(DataPort, value);
+}
+
+// Status reads until the status is nonzero; how many it took, or 0 if `limit` passed first.
+int readsUntilFlagged(Machine& machine, int limit, uint8_t& status) {
+  for (int read = 1; read <= limit; ++read) {
+    status = machine.in8(IndexPort);
+    if (status != 0) return read;
+  }
+  return 0;
+}
+
+TEST(AdlibCard, WithoutTheCardThePortsFloat) {
+  MachineConfig config;
+  config.adlibCardPresent = false;
+  Machine machine(config);
+  EXPECT_EQ(machine.adlibCard(), nullptr);
+  writeRegister(machine, 0x04, 0x80);
+  EXPECT_EQ(machine.in8(IndexPort), 0xFF);
+  EXPECT_EQ(machine.in8(DataPort), 0xFF);
+}
+
+TEST(AdlibCard, LogsEveryDataWriteWithItsMachineClock) {
+  Machine machine;
+  AdlibCard& card = *machine.adlibCard();
+  RecordingListener listener;
+  card.addListener(&listener);
+  machine.advanceBy(1000);
+  writeRegister(machine, 0x20, 0x01);
+  machine.out8(IndexPort, 0xA0);  // an index alone reaches nobody
+  machine.advanceBy(500);
+  machine.out8(DataPort, 0x44);
+  machine.out8(DataPort, 0x45);  // the index stays selected
+
+  const std::vector<OplWrite> expected = {
+      {1000, 0x20, 0x01}, {1500, 0xA0, 0x44}, {1500, 0xA0, 0x45}};
+  ASSERT_EQ(card.writes().size(), expected.size());
+  ASSERT_EQ(listener.seen.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(card.writes()[i].clock, expected[i].clock) << i;
+    EXPECT_EQ(card.writes()[i].reg, expected[i].reg) << i;
+    EXPECT_EQ(card.writes()[i].value, expected[i].value) << i;
+    EXPECT_EQ(listener.seen[i].clock, expected[i].clock) << i;
+    EXPECT_EQ(listener.seen[i].value, expected[i].value) << i;
+  }
+
+  card.clearLog();
+  card.removeListener(&listener);
+  writeRegister(machine, 0xB0, 0x20);
+  ASSERT_EQ(card.writes().size(), 1u);
+  EXPECT_EQ(listener.seen.size(), expected.size()) << "a removed listener hears nothing more";
+}
+
+TEST(AdlibCard, ListenersStillHearWritesWhenTheLogIsOff) {
+  Machine machine;
+  AdlibCard& card = *machine.adlibCard();
+  RecordingListener listener;
+  card.addListener(&listener);
+  card.setLogging(false);
+  writeRegister(machine, 0x20, 0x01);
+  EXPECT_TRUE(card.writes().empty());
+  EXPECT_EQ(listener.seen.size(), 1u);
+}
+
+struct TimerCase {
+  const char* name;
+  uint8_t countRegister;
+  uint8_t count;
+  uint8_t control;
+  uint8_t status;
+  int reads;  // status reads (about 1 µs each) until the flag shows
+};
+
+// Timer 1 counts 80 µs steps, timer 2 320 µs steps, from the count up to the overflow past FFh;
+// 80 µs are 95.5 machine clocks.
+const TimerCase TimerCases[] = {
+    {"timer 1, one step", 0x02, 0xFF, 0x21, 0xC0, 96},
+    {"timer 1, 256 steps", 0x02, 0x00, 0x21, 0xC0, 24437},
+    {"timer 2, one step", 0x03, 0xFF, 0x42, 0xA0, 382},
+    {"timer 2, two steps", 0x03, 0xFE, 0x42, 0xA0, 764},
+};
+
+TEST(AdlibCard, StatusReadsAloneRunTheTimersWhileTheClockStandsStill) {
+  for (const TimerCase& c : TimerCases) {
+    SCOPED_TRACE(c.name);
+    Machine machine;
+    writeRegister(machine, 0x04, 0x60);
+    writeRegister(machine, 0x04, 0x80);
+    writeRegister(machine, c.countRegister, c.count);
+    writeRegister(machine, 0x04, c.control);
+    uint8_t status = 0;
+    EXPECT_EQ(readsUntilFlagged(machine, 30000, status), c.reads);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(machine.clock().now(), 0u) << "the card never moves the machine clock";
+  }
+}
+
+TEST(AdlibCard, TimersRunOnTheMachineClock) {
+  Machine machine;
+  writeRegister(machine, 0x02, 0xFF);
+  writeRegister(machine, 0x04, 0x21);
+  machine.advanceBy(100);
+  EXPECT_EQ(machine.in8(IndexPort), 0xC0);
+}
+
+TEST(AdlibCard, ReadsThatAlsoMoveTheClockAreNotCountedTwice) {
+  Machine machine;
+  TickingTime ticking;
+  machine.setMainProgramTime(&ticking);
+  writeRegister(machine, 0x02, 0xFF);
+  writeRegister(machine, 0x04, 0x21);
+  uint8_t status = 0;
+  EXPECT_EQ(readsUntilFlagged(machine, 1000, status), 96);
+}
+
+TEST(AdlibCard, MaskingResettingAndRestarting) {
+  Machine machine;
+  uint8_t status = 0;
+  writeRegister(machine, 0x02, 0xFF);
+
+  writeRegister(machine, 0x04, 0x41);  // timer 1 started but masked
+  EXPECT_EQ(readsUntilFlagged(machine, 1000, status), 0) << "a masked timer raises no flag";
+
+  writeRegister(machine, 0x04, 0x01);  // unmasked, still running: its next overflow shows
+  EXPECT_GT(readsUntilFlagged(machine, 1000, status), 0);
+  EXPECT_EQ(status, 0xC0);
+
+  writeRegister(machine, 0x04, 0x80);
+  EXPECT_EQ(machine.in8(IndexPort), 0x00) << "bit 7 resets the flags";
+  const int reads = readsUntilFlagged(machine, 1000, status);
+  EXPECT_GT(reads, 0) << "the running timer overflows again";
+  EXPECT_LE(reads, 96) << "one period after its last overflow";
+
+  writeRegister(machine, 0x04, 0x61);
+  EXPECT_EQ(machine.in8(IndexPort), 0x00) << "masking clears the flag it raised";
+
+  writeRegister(machine, 0x04, 0x00);  // stopped
+  writeRegister(machine, 0x04, 0x80);
+  EXPECT_EQ(readsUntilFlagged(machine, 1000, status), 0) << "a stopped timer stays quiet";
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,297 @@
+#include "platform/hardware/vga_adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/hardware/vga_registers.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+class AdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Registers registers;
+    registers.ax = 0x0012;
+    machine.interrupt(0x10, registers);
+  }
+  VgaAdapter& adapter() { return *machine.adapter(); }
+  void gc(uint8_t index, uint8_t value) {
+    machine.out16(vga_port::GraphicsIndex, static_cast<uint16_t>(index | value << 8));
+  }
+  void mapMask(uint8_t planes) {
+    machine.out16(vga_port::SequencerIndex, static_cast<uint16_t>(vga_seq::MapMask | planes << 8));
+  }
+  uint8_t read(uint16_t offset) { return machine.memory().read8({offset, 0xA000}); }
+  void write(uint16_t offset, uint8_t value) { machine.memory().write8({offset, 0xA000}, value); }
+  void setPlanes(uint16_t offset, std::array<uint8_t, 4> bytes) {
+    for (int p = 0; p < 4; ++p) adapter().planes().plane[p][offset] = bytes[p];
+  }
+  std::array<uint8_t, 4> planesAt(uint16_t offset) {
+    std::array<uint8_t, 4> bytes{};
+    for (int p = 0; p < 4; ++p) bytes[p] = adapter().planes().plane[p][offset];
+    return bytes;
+  }
+
+  std::unique_ptr<Machine> owned = std::make_unique<Machine>();
+  Machine& machine = *owned;
+};
+
+TEST_F(AdapterTest, ReadMode0ReturnsTheSelectedPlaneAndLoadsAllLatches) {
+  setPlanes(5, {0x11, 0x22, 0x44, 0x88});
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    gc(vga_gc::ReadMapSelect, plane);
+    EXPECT_EQ(read(5), planesAt(5)[plane]);
+  }
+  EXPECT_EQ(adapter().planes().latch, (std::array<uint8_t, 4>{0x11, 0x22, 0x44, 0x88}));
+}
+
+TEST_F(AdapterTest, ReadMode1MarksThePixelsOfTheCompareColourInTheCaredPlanes) {
+  // Pixel colours of the byte, left to right: 0 1 2 3 4 5 6 7.
+  setPlanes(0, {0x55, 0x33, 0x0F, 0x00});
+  gc(vga_gc::Mode, vga_gc::ReadMode1);
+  gc(vga_gc::ColourDontCare, 0x0F);
+  gc(vga_gc::ColourCompare, 5);
+  EXPECT_EQ(read(0), 0x04);
+  gc(vga_gc::ColourDontCare, 0x01);  // only plane 0: the odd colours
+  EXPECT_EQ(read(0), 0x55);
+  gc(vga_gc::ColourDontCare, 0x00);
+  EXPECT_EQ(read(0), 0xFF);
+}
+
+struct WriteCase {
+  const char* what;
+  uint8_t mode, setReset, enableSetReset, rotate, bitMask, mapMask, value;
+  std::array<uint8_t, 4> before, after;
+};
+
+class WriteModes : public AdapterTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteModes, CombineDataLatchesAndMasksAsTheHardwareDoes) {
+  const WriteCase& c = GetParam();
+  setPlanes(7, c.before);
+  gc(vga_gc::Mode, c.mode);
+  gc(vga_gc::SetReset, c.setReset);
+  gc(vga_gc::EnableSetReset, c.enableSetReset);
+  gc(vga_gc::DataRotate, c.rotate);
+  gc(vga_gc::BitMask, c.bitMask);
+  mapMask(c.mapMask);
+  read(7);
+  write(7, c.value);
+  EXPECT_EQ(planesAt(7), c.after) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapter, WriteModes,
+    ::testing::Values(
+        WriteCase{"mode 0 CPU data",
+                  0,
+                  0,
+                  0x00,
+                  0,
+                  0xFF,
+                  0x0F,
+                  0xA5,
+                  {0, 0, 0, 0},
+                  {0xA5, 0xA5, 0xA5, 0xA5}},
+        WriteCase{"mode 0 Set/Reset",
+                  0,
+                  0x05,
+                  0x0F,
+                  0,
+                  0xFF,
+                  0x0F,
+                  0x00,
+                  {0, 0xFF, 0, 0xFF},
+                  {0xFF, 0, 0xFF, 0}},
+        WriteCase{"mode 0 Set/Reset on some planes",
+                  0,
+                  0x0F,
+                  0x03,
+                  0,
+                  0xFF,
+                  0x0F,
+                  0x3C,
+                  {0, 0, 0, 0},
+                  {0xFF, 0xFF, 0x3C, 0x3C}},
+        WriteCase{"bit mask keeps latched pixels",
+                  0,
+                  0x0F,
+                  0x0F,
+                  0,
+                  0x1C,
+                  0x0F,
+                  0,
+                  {0x80, 0x01, 0, 0},
+                  {0x9C, 0x1D, 0x1C, 0x1C}},
+        WriteCase{"map mask", 0, 0x0F, 0x0F, 0, 0xFF, 0x05, 0, {0, 0, 0, 0}, {0xFF, 0, 0xFF, 0}},
+        WriteCase{"AND",
+                  0,
+                  0x0F,
+                  0x0F,
+                  0x08,
+                  0xFF,
+                  0x0F,
+                  0,
+                  {0x0F, 0xF0, 0, 0xFF},
+                  {0x0F, 0xF0, 0, 0xFF}},
+        WriteCase{
+            "OR", 0, 0x01, 0x0F, 0x10, 0xFF, 0x0F, 0, {0x0F, 0xF0, 0, 0x11}, {0xFF, 0xF0, 0, 0x11}},
+        WriteCase{"XOR",
+                  0,
+                  0x03,
+                  0x0F,
+                  0x18,
+                  0xF0,
+                  0x0F,
+                  0,
+                  {0x0F, 0xFF, 0x0F, 0},
+                  {0xFF, 0x0F, 0x0F, 0}},
+        WriteCase{
+            "rotate", 0, 0, 0x00, 0x04, 0xFF, 0x0F, 0x81, {0, 0, 0, 0}, {0x18, 0x18, 0x18, 0x18}},
+        WriteCase{
+            "mode 2 colour", 2, 0, 0, 0, 0xFF, 0x0F, 0x0A, {0xFF, 0, 0xFF, 0}, {0, 0xFF, 0, 0xFF}},
+        WriteCase{"mode 2 under bit mask",
+                  2,
+                  0,
+                  0,
+                  0,
+                  0x81,
+                  0x0F,
+                  0x0F,
+                  {0, 0, 0, 0x10},
+                  {0x81, 0x81, 0x81, 0x91}},
+        WriteCase{"mode 2 XOR", 2, 0, 0, 0x18, 0xFF, 0x0F, 0x01, {0xF0, 0, 0, 0}, {0x0F, 0, 0, 0}}),
+    [](const auto& param) { return std::to_string(param.index); });
+
+TEST_F(AdapterTest, InputStatusReadResetsTheAttributeFlipFlop) {
+  machine.in8(0x3DA);
+  machine.out8(vga_port::AttributeIndexData, 0x33);  // index
+  EXPECT_TRUE(adapter().attributeController().expectingData());
+  machine.in8(0x3DA);
+  EXPECT_FALSE(adapter().attributeController().expectingData());
+  machine.out8(vga_port::AttributeIndexData, 0x33);
+  machine.out8(vga_port::AttributeIndexData, 0x05);
+  EXPECT_EQ(adapter().attributeController().panning(), 5);
+  EXPECT_TRUE(adapter().attributeController().pictureShown());
+  machine.out8(vga_port::AttributeIndexData, 0x00);
+  EXPECT_FALSE(adapter().attributeController().pictureShown());
+}
+
+TEST_F(AdapterTest, CrtcAnswersAtTheBaseTheMiscellaneousOutputSelects) {
+  machine.out16(0x3D4, 0x2813);
+  EXPECT_EQ(adapter().crtc().reg(vga_crtc::Offset), 0x28);
+  machine.out8(vga_port::MiscOutputWrite, 0xE2);  // monochrome I/O addresses
+  machine.out16(0x3D4, 0x1113);
+  EXPECT_EQ(adapter().crtc().reg(vga_crtc::Offset), 0x28);
+  machine.out16(0x3B4, 0x1113);
+  EXPECT_EQ(adapter().crtc().reg(vga_crtc::Offset), 0x11);
+}
+
+struct RetraceCase {
+  AdapterKind kind;
+  uint8_t mode;
+  int hz;
+};
+
+class Retrace : public ::testing::TestWithParam<RetraceCase> {};
+
+TEST_P(Retrace, FollowsTheMachineClockAtTheModesFrameRate) {
+  MachineConfig config;
+  config.adapter = GetParam().kind;
+  auto owned = std::make_unique<Machine>(config);
+  Machine& machine = *owned;
+  Registers registers;
+  registers.ax = GetParam().mode;
+  machine.interrupt(0x10, registers);
+  int retraces = 0;
+  bool before = false;
+  const uint64_t step = 20;
+  for (uint64_t t = 0; t < PitClockHz; t += step) {
+    machine.advanceTo(t);
+    const bool now = (machine.in8(0x3DA) & 0x08) != 0;
+    if (now && !before) ++retraces;
+    before = now;
+  }
+  EXPECT_NEAR(retraces, GetParam().hz, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapter, Retrace,
+                         ::testing::Values(RetraceCase{AdapterKind::Vga, 0x12, 60},
+                                           RetraceCase{AdapterKind::Vga, 0x10, 70},
+                                           RetraceCase{AdapterKind::Ega, 0x10, 60}));
+
+TEST_F(AdapterTest, TheDisplayTakesANewStartAddressAtTheNextRetrace) {
+  const uint64_t frame = adapter().timing().frameClocks;
+  machine.advanceTo(frame / 4);  // mid-picture
+  machine.out16(0x3D4, 0x120C);
+  machine.out16(0x3D4, 0x340D);
+  EXPECT_EQ(adapter().displayedStartAddress(), 0);
+  machine.advanceBy(frame);
+  EXPECT_EQ(adapter().displayedStartAddress(), 0x1234);
+}
+
+TEST_F(AdapterTest, RendersTheVisibleAreaFromTheStartAddressWithStrideAndPanning) {
+  EXPECT_EQ(adapter().render().height, 480);
+  setPlanes(80 * 2 + 1, {0x80, 0, 0, 0});  // colour 1 at (8, 2)
+  RgbFrame frame = adapter().render();
+  ASSERT_EQ(frame.width, 640);
+  EXPECT_EQ(frame.pixel(8, 2), 0x0000AAu);
+  EXPECT_EQ(frame.pixel(9, 2), 0x000000u);
+
+  machine.out16(0x3D4, 0x000C);
+  machine.out16(0x3D4, 0x500D);  // one row down
+  adapter().latchDisplayStart();
+  machine.in8(0x3DA);
+  machine.out8(vga_port::AttributeIndexData, 0x33);
+  machine.out8(vga_port::AttributeIndexData, 0x03);  // three pixels left
+  frame = adapter().render();
+  EXPECT_EQ(frame.pixel(5, 1), 0x0000AAu);
+
+  machine.in8(0x3DA);
+  machine.out8(vga_port::AttributeIndexData, 0x00);  // palette address source off: blanked
+  frame = adapter().render();
+  EXPECT_EQ(frame.pixel(5, 1), 0x000000u);
+}
+
+TEST_F(AdapterTest, RendersTheStandardSixteenColours) {
+  constexpr std::array<uint32_t, 16> standard{
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  for (uint8_t colour = 0; colour < 16; ++colour) {
+    std::array<uint8_t, 4> bytes{};
+    for (int p = 0; p < 4; ++p) bytes[p] = ((colour >> p) & 1) ? 0xFF : 0;
+    setPlanes(colour, bytes);
+  }
+  const RgbFrame frame = adapter().render();
+  for (int colour = 0; colour < 16; ++colour)
+    EXPECT_EQ(frame.pixel(colour * 8, 0), standard[colour]) << colour;
+}
+
+TEST_F(AdapterTest, EveryWriteToMemoryOrARegisterCountsAsAChange) {
+  uint64_t count = adapter().changeCount();
+  write(0, 1);
+  EXPECT_GT(adapter().changeCount(), count);
+  count = adapter().changeCount();
+  read(0);
+  machine.in8(0x3DA);
+  EXPECT_EQ(adapter().changeCount(), count);
+  gc(vga_gc::BitMask, 0x0F);
+  EXPECT_GT(adapter().changeCount(), count);
+}
+
+TEST(AdapterKinds, NoAdapterLeavesTheDisplayWindowAsPlainMemory) {
+  MachineConfig config;
+  config.adapter = AdapterKind::None;
+  auto owned = std::make_unique<Machine>(config);
+  Machine& machine = *owned;
+  EXPECT_EQ(machine.adapter(), nullptr);
+  machine.memory().write8({0, 0xA000}, 0x5A);
+  EXPECT_EQ(machine.memory().read8({0, 0xA000}), 0x5A);
+  EXPECT_EQ(machine.in8(0x3DA), 0xFF);
+}
+
+}  // namespace
+}  // namespace platform

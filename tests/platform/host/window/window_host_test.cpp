@@ -1,0 +1,259 @@
+// The window host on SDL's dummy video and sound drivers: keys and mouse from window events into
+// the BIOS and the mouse driver, the window's life from the first graphics mode to text mode, the
+// sound pulls that drive the clock, and the main thread sleeping through idle passes.
+#include "platform/host/window/window_host.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "platform/hardware/adlib_card.h"
+#include "platform/machine.h"
+#include "platform/output/sample_queue.h"
+#include "platform/output/sound_renderer.h"
+
+namespace platform::host {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+
+  void setMode(uint8_t mode) {
+    Registers registers;
+    registers.ax = mode;
+    machine.interrupt(0x10, registers);
+  }
+
+  KeyStroke readKey() {
+    Registers registers;
+    registers.ax = 0x0100;
+    machine.interrupt(0x16, registers);
+    if (registers.zero) return {};
+    registers.ax = 0x0000;
+    machine.interrupt(0x16, registers);
+    return {static_cast<uint8_t>(registers.ax), static_cast<uint8_t>(registers.ax >> 8)};
+  }
+
+  // One pass of a program's main loop, a little after the last, so that the host looks at the
+  // window's events again.
+  KeyStroke pass() {
+    std::this_thread::sleep_for(milliseconds(2));
+    return readKey();
+  }
+
+  // The mouse driver's status as the program reads it, a little after the last look.
+  Registers mouseStatus() {
+    std::this_thread::sleep_for(milliseconds(3));
+    Registers registers;
+    registers.ax = mouse_function::GetStatus;
+    machine.interrupt(MouseDriver::Vector, registers);
+    return registers;
+  }
+
+  static void pushMouse(uint32_t type, uint8_t button, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.x = x;
+      event.motion.y = y;
+    } else {
+      event.button.button = button;
+      event.button.x = x;
+      event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+  }
+
+  static void pushKey(SDL_Keycode key, uint16_t modifiers) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+  }
+
+  Machine machine;
+};
+
+TEST_F(WindowHostTest, WindowKeysReachTheBiosAsKeyPairs) {
+  WindowHost host(machine, {});
+  pushKey(SDLK_RETURN, KMOD_NONE);
+  pushKey('x', KMOD_LALT);
+  pushKey(SDLK_LSHIFT, KMOD_LSHIFT);  // gives no key
+  pushKey(SDLK_F1, KMOD_NONE);
+  EXPECT_EQ(readKey(), (KeyStroke{0x0D, 0x1C}));
+  EXPECT_EQ(readKey(), (KeyStroke{0, 0x2D}));
+  EXPECT_EQ(readKey(), (KeyStroke{0, 0x3B}));
+  EXPECT_EQ(readKey(), (KeyStroke{}));
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowActsAsAltX) {
+  WindowHost host(machine, {});
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(readKey(), (KeyStroke{0, 0x2D}));
+}
+
+TEST_F(WindowHostTest, TheWindowOpensWithGraphicsAndClosesWithTextMode) {
+  WindowHost host(machine, {});
+  pass();
+  EXPECT_FALSE(host.windowOpen()) << "no window while the program is in text mode";
+  setMode(0x12);
+  pass();
+  EXPECT_TRUE(host.windowOpen());
+  setMode(0x03);
+  pass();
+  EXPECT_FALSE(host.windowOpen()) << "text mode at the end closes it";
+}
+
+TEST_F(WindowHostTest, MouseEventsBecomeTheDriversStateInModePixels) {
+  WindowOptions options;
+  options.scale = 1;
+  WindowHost host(machine, options);
+  setMode(0x10);  // 640 x 350, shown 640 x 480
+  pass();
+  ASSERT_TRUE(host.windowOpen());
+  pushMouse(SDL_MOUSEMOTION, 0, 320, 479);
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 320, 479);
+  const Registers held = mouseStatus();
+  EXPECT_EQ(held.cx, 320);
+  EXPECT_EQ(held.dx, 349) << "the bottom row of the window is the mode's last";
+  EXPECT_EQ(held.bx, mouse_button::Right);
+  pushMouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 320, 479);
+  EXPECT_EQ(mouseStatus().bx, 0);
+
+  // A click quicker than a pass: pressed and released before the program looks.
+  pushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
+  pushMouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10);
+  EXPECT_EQ(mouseStatus().bx, mouse_button::Left) << "the program still sees the click";
+  EXPECT_EQ(mouseStatus().bx, 0) << "and the release at its next look";
+}
+
+TEST_F(WindowHostTest, SoundPullsMoveTheClockInRealTime) {
+  WindowHost host(machine, {});
+  const auto start = steady_clock::now();
+  while (machine.clock().now() < clocksFromMicroseconds(100'000) &&
+         steady_clock::now() - start < milliseconds(2000)) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_GE(machine.clock().now(), clocksFromMicroseconds(100'000));
+  EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
+}
+
+// Keeps every write the card hands over, as an offline render would get them.
+class WriteLog final : public OplWriteListener {
+ public:
+  void onOplWrite(const OplWrite& write) override { writes.push_back(write); }
+  std::vector<OplWrite> writes;
+};
+
+TEST_F(WindowHostTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
+  // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts
+  // whichever thread takes the interrupt; what SDL's disk driver receives must be, sample for
+  // sample, what an offline renderer makes of the same writes.
+  const std::string file = ::testing::TempDir() + "window_host_sound.raw";
+  std::remove(file.c_str());
+  SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "disk");
+  std::atomic<int> ticks = 0;
+  const auto opl = [this](uint8_t reg, uint8_t value) {
+    machine.out8(adlib_port::IndexStatus, reg);
+    machine.out8(adlib_port::Data, value);
+  };
+  const FarPtr handler = machine.interrupts().defineRoutine(CodeArea::Program, [&](Registers&) {
+    const int tick = ++ticks;
+    if (tick == 1) {
+      // Voice 0: multiple 1, carrier at full level, quick envelopes.
+      for (const auto& [reg, value] : {std::pair{0x20, 0x01},
+                                       {0x23, 0x01},
+                                       {0x40, 0x10},
+                                       {0x43, 0x00},
+                                       {0x60, 0xF0},
+                                       {0x63, 0xF0},
+                                       {0x80, 0x77},
+                                       {0x83, 0x77}}) {
+        opl(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
+      }
+    }
+    if (tick % 2 == 1) {
+      opl(0xA0, static_cast<uint8_t>(0x40 + tick * 8));
+      opl(0xB0, 0x31);  // key on, block 4
+    } else {
+      opl(0xB0, 0x11);  // key off
+    }
+    machine.out8(pic_port::Command, pic_port::EndOfInterrupt);
+  });
+  machine.dos().setVector(8, handler);
+  machine.out8(pit_port::Control, 0x36);  // a hundred interrupts a second
+  machine.out8(pit_port::Channel0, 11'932 & 0xFF);
+  machine.out8(pit_port::Channel0, 11'932 >> 8);
+  WriteLog log;
+  machine.adlibCard()->addListener(&log);
+  {
+    WindowOptions options;
+    options.opl = "dosbox";
+    WindowHost host(machine, options);
+    ASSERT_TRUE(host.soundAudible());
+    const auto start = steady_clock::now();
+    while (ticks < 30 && steady_clock::now() - start < milliseconds(3000)) pass();
+  }
+  machine.adlibCard()->removeListener(&log);
+  ASSERT_GE(ticks.load(), 30);
+
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int16_t> played(bytes.size() / sizeof(int16_t));
+  std::memcpy(played.data(), bytes.data(), played.size() * sizeof(int16_t));
+  ASSERT_GT(played.size(), 44'100u * 3 / 10);
+
+  SampleQueue queue;
+  SoundRenderer offline(makeOplEmulator("dosbox", 44'100), queue, 0);
+  for (const OplWrite& write : log.writes) offline.onOplWrite(write);
+  offline.renderUpTo(offline.timing().firstClockOf(played.size()));
+  std::vector<int16_t> rendered(played.size());
+  ASSERT_EQ(queue.take(rendered), played.size());
+  EXPECT_TRUE(std::any_of(played.begin(), played.end(), [](int16_t s) { return s != 0; }));
+  EXPECT_TRUE(played == rendered);
+}
+
+TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
+  testing::internal::CaptureStderr();
+  WindowHost host(machine, {});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(host.soundAudible());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_GT(machine.clock().now(), clocksFromMicroseconds(50'000));
+}
+
+TEST_F(WindowHostTest, IdlePassesSleep) {
+  WindowHost host(machine, {});
+  const auto start = steady_clock::now();
+  int passes = 0;
+  while (steady_clock::now() - start < milliseconds(200)) {
+    readKey();
+    ++passes;
+  }
+  EXPECT_LT(passes, 200) << "a pass that finds nothing to do waits for the next event a little";
+}
+
+}  // namespace
+}  // namespace platform::host

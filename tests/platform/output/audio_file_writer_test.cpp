@@ -1,0 +1,121 @@
+#include "platform/output/audio_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "tests/platform/scratch_folder.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ScratchFolder;
+
+// A second of a decaying tone, then silence: something a lossy or careless writer would change.
+std::vector<int16_t> testSignal() {
+  std::vector<int16_t> samples(48'000, 0);
+  for (size_t i = 0; i < 44'100; ++i) {
+    const double t = static_cast<double>(i) / 44'100.0;
+    samples[i] = static_cast<int16_t>(20'000.0 * std::exp(-3 * t) * std::sin(2 * M_PI * 440 * t));
+  }
+  samples[1] = -32'768;
+  samples[2] = 32'767;
+  return samples;
+}
+
+std::string writeInPieces(const std::string& path, const std::vector<int16_t>& samples,
+                          size_t piece) {
+  AudioFileWriter::Opened opened = AudioFileWriter::open(path, 44'100);
+  if (!opened.writer) return opened.error;
+  for (size_t at = 0; at < samples.size(); at += piece) {
+    opened.writer->consume(std::span(samples).subspan(at, std::min(piece, samples.size() - at)));
+  }
+  EXPECT_EQ(opened.writer->samplesWritten(), samples.size());
+  return opened.writer->close();
+}
+
+struct FormatCase {
+  const char* name;
+  int majorFormat;
+};
+
+class AudioFileFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(AudioFileFormats, HoldsExactlyTheSamplesAsMono16BitAtTheRate) {
+  ScratchFolder folder;
+  const std::string path = folder.path(GetParam().name);
+  const std::vector<int16_t> samples = testSignal();
+  ASSERT_EQ(writeInPieces(path, samples, 1024), "");
+
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, GetParam().majorFormat);
+  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.samplerate, 44'100);
+  std::vector<int16_t> back(samples.size() + 10);
+  back.resize(
+      static_cast<size_t>(sf_read_short(file, back.data(), static_cast<sf_count_t>(back.size()))));
+  sf_close(file);
+  EXPECT_TRUE(back == samples);
+}
+
+TEST_P(AudioFileFormats, TheSameSamplesGiveTheSameBytesInAnyPieces) {
+  ScratchFolder folder;
+  const std::vector<int16_t> samples = testSignal();
+  const std::string first = folder.path(std::string("a-") + GetParam().name);
+  const std::string second = folder.path(std::string("b-") + GetParam().name);
+  ASSERT_EQ(writeInPieces(first, samples, 4096), "");
+  ASSERT_EQ(writeInPieces(second, samples, 7), "");
+  const std::vector<uint8_t> bytes = ScratchFolder::bytes(first);
+  EXPECT_GT(bytes.size(), 44u);
+  EXPECT_TRUE(bytes == ScratchFolder::bytes(second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, AudioFileFormats,
+                         testing::Values(FormatCase{"out.wav", SF_FORMAT_WAV},
+                                         FormatCase{"OUT.WAV", SF_FORMAT_WAV},
+                                         FormatCase{"out.flac", SF_FORMAT_FLAC},
+                                         FormatCase{"Out.Flac", SF_FORMAT_FLAC}),
+                         [](const auto& format) {
+                           std::string name = format.param.name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+TEST(AudioFileWriter, RefusesBadNamesAndUnwritablePathsBeforeWriting) {
+  ScratchFolder folder;
+  std::filesystem::create_directories(folder.path("folder.wav"));
+  const struct {
+    std::string path;
+    bool leavesNoFile;
+  } cases[] = {
+      {folder.path("song.mp3"), true},     {folder.path("song"), true},
+      {folder.path("song.wav.txt"), true}, {folder.path("missing/song.wav"), true},
+      {folder.path("folder.wav"), false},  // exists, as a folder
+  };
+  for (const auto& refused : cases) {
+    const AudioFileWriter::Opened opened = AudioFileWriter::open(refused.path, 44'100);
+    EXPECT_EQ(opened.writer, nullptr) << refused.path;
+    EXPECT_NE(opened.error.find(refused.path), std::string::npos) << opened.error;
+    EXPECT_EQ(opened.error.find('\n'), std::string::npos) << "one line: " << opened.error;
+    if (refused.leavesNoFile) {
+      EXPECT_FALSE(std::filesystem::exists(refused.path)) << refused.path;
+    }
+  }
+}
+
+TEST(AudioFileWriter, AFullDiskIsReportedNotPassedOver) {
+  ScratchFolder folder;
+  const std::string path = folder.path("full.wav");
+  std::filesystem::create_symlink("/dev/full", path);
+  const std::string error = writeInPieces(path, testSignal(), 4096);
+  EXPECT_NE(error.find(path), std::string::npos) << "'" << error << "'";
+}
+
+}  // namespace
+}  // namespace platform
