@@ -11,21 +11,22 @@
 
 namespace player {
 
-int RunProgram(platform::Machine& machine) {
+ProgramEnd RunProgram(platform::Machine& machine) {
   adlib::Driver adlib(machine);
   midi::Library midi(machine, adlib);
   graphics::Graphics graphics(machine);
-  int16_t status = 0;
-  std::string fileName;
+  ProgramEnd end;
   {
     Player player(machine, midi, adlib, graphics);
-    status = player.Run();
-    fileName = player.FileName;
+    end.status = player.Run();
+    end.fileName = player.FileName;
+    end.device = player.Device;
   }
-  machine.dos().print(ExitMessage(status, fileName));
-  const uint8_t code = ExitCode(status);
+  machine.dos().print(ExitMessage(end.status, end.fileName));
+  const uint8_t code = ExitCode(end.status);
   machine.dos().terminate(code);
-  return code;
+  end.exitCode = code;
+  return end;
 }
 
 }  // namespace player

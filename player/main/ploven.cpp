@@ -1,15 +1,22 @@
 // ploven: the host program. It reads the host options, builds the emulated PC and the host that
 // connects it to the world, and runs the player on it.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/exit_reason.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_options.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
@@ -21,17 +28,34 @@
 
 namespace {
 
+using platform::host::HandedOver;
 using platform::host::HeadlessHost;
 using platform::host::HostOptions;
+
+// A closed standard descriptor would be taken by the first file opened, and the program's exit
+// line would be written into it.
+void openClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      ::dup2(opened, descriptor);
+      ::close(opened);
+    }
+  }
+}
 
 int refuse(const std::string& message) {
   std::fprintf(stderr, "ploven: %s\n", message.c_str());
   return 2;
 }
 
-platform::MachineConfig machineConfig(const HostOptions& options) {
+platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files) {
   platform::MachineConfig config;
-  config.dos.commandTail = options.commandTail;
+  config.dos.commandTail = files.commandTail;
+  config.dos.drives = files.folders.drives;
+  config.dos.namedFiles = files.folders.namedFiles;
+  config.dos.writtenFiles = files.writtenFiles;
   config.adapter = options.adapter;
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
@@ -48,13 +72,25 @@ int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFa
   return screenshotFailed ? 2 : exitCode;
 }
 
+// After the program's exit line, a non-zero status told in words on standard error.
+void tellReason(const platform::Machine& machine, const player::ProgramEnd& end,
+                const HostOptions& options, const HandedOver& files) {
+  const std::string reason = platform::host::exitReason(
+      {end.status, end.fileName, end.device},
+      {machine.dos(), files.commandTail, options.card, options.adapter, files.userNames});
+  if (!reason.empty()) std::fprintf(stderr, "ploven: %s\n", reason.c_str());
+}
+
 // Runs the player; should the emulation itself fail, the files written so far are completed.
 int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
                bool& screenshotFailed,
-               const std::optional<platform::host::TextModeScreenshot>& screenshot) {
+               const std::optional<platform::host::TextModeScreenshot>& screenshot,
+               const HostOptions& options, const HandedOver& files) {
   int exitCode = 0;
   try {
-    exitCode = player::RunProgram(machine);
+    const player::ProgramEnd end = player::RunProgram(machine);
+    tellReason(machine, end, options, files);
+    exitCode = end.exitCode;
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, sound, false);
@@ -65,7 +101,8 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   return endRun(exitCode, sound, screenshotFailed);
 }
 
-int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
+int runHeadless(const HostOptions& options, const HandedOver& files,
+                std::vector<platform::host::ScriptStep> script) {
   if (!options.renderFile.empty()) {
     // A render run starts playing at once: Enter comes before the script's own steps.
     std::vector<platform::host::ScriptStep> steps;
@@ -74,7 +111,7 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     std::move(script.begin(), script.end(), std::back_inserter(steps));
     script = std::move(steps);
   }
-  platform::Machine machine(machineConfig(options));
+  platform::Machine machine(machineConfig(options, files));
   platform::host::HeadlessDevices devices;
   devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
     machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
@@ -104,15 +141,15 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     screenshot.emplace(options.screenshotFile);
     machine.setDisplayObserver(&*screenshot);
   }
-  return runProgram(machine, sound.get(), screenshotFailed, screenshot);
+  return runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
 }
 
 #ifdef PLOVEN_WITH_WINDOW
-int runWindow(const HostOptions& options) {
+int runWindow(const HostOptions& options, const HandedOver& files) {
   if (!platform::host::displayAvailable()) {
     return refuse("no display to open a window on (use --headless or --render=FILE.wav)");
   }
-  platform::Machine machine(machineConfig(options));
+  platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;
   if (!options.captureFile.empty()) {
     auto opened = platform::host::RenderSession::open(machine, {"", options.captureFile});
@@ -138,7 +175,8 @@ int runWindow(const HostOptions& options) {
     return refuse(failure.what());
   }
   bool screenshotFailed = false;
-  const int exitCode = runProgram(machine, capture.get(), screenshotFailed, screenshot);
+  const int exitCode =
+      runProgram(machine, capture.get(), screenshotFailed, screenshot, options, files);
   host.reset();
   return exitCode;
 }
@@ -147,6 +185,7 @@ int runWindow(const HostOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const platform::host::ParsedOptions parsed = platform::host::parseHostOptions(arguments);
   if (!parsed.error.empty()) return refuse(parsed.error);
@@ -162,8 +201,12 @@ int main(int argc, char** argv) {
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
+  std::error_code error;
+  const HandedOver files =
+      platform::host::handOverHostFiles(options.tail, std::filesystem::current_path(error));
+  if (!files.error.empty()) return refuse(files.error);
 #ifdef PLOVEN_WITH_WINDOW
-  if (!options.runsHeadless()) return runWindow(options);
+  if (!options.runsHeadless()) return runWindow(options, files);
 #endif
-  return runHeadless(options, std::move(script.steps));
+  return runHeadless(options, files, std::move(script.steps));
 }

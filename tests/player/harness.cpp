@@ -182,7 +182,7 @@ platform::Machine& ProgramRun::machine() {
 }
 
 int ProgramRun::run() {
-  return RunProgram(machine());
+  return RunProgram(machine()).exitCode;
 }
 
 std::vector<std::string> ProgramRun::outputLines() const {
