@@ -1,5 +1,6 @@
 #include "platform/firmware/dos_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -46,7 +47,10 @@ Lookup findEntry(const fs::path& folder, const std::string& component, fs::path&
     if (dosUpperCase(it->path().filename().string()) == wanted) matches.push_back(it->path());
   }
   if (matches.empty()) return Lookup::Missing;
-  if (matches.size() > 1) return Lookup::Ambiguous;
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
+    return Lookup::Ambiguous;
+  }
   found = matches.front();
   matches.clear();
   return Lookup::Found;

@@ -155,12 +155,14 @@ class Explainer {
       case dos_error::FileNotFound:
         return "there is no " + kind + shown() + " in " + where();
       case dos_error::PathNotFound:
-        return "a folder on the way to " + shown() + " does not exist (looked for from " +
-               where() + ")";
+        return "a folder on the way to " + shown() + " does not exist (looked for from " + where() +
+               ")";
       case dos_error::AmbiguousName: {
         std::string names;
         for (size_t i = 0; i < matches_.size(); ++i) {
-          names += (i == 0 ? "" : i + 1 == matches_.size() ? " and " : ", ") +
+          names += (i == 0                     ? ""
+                    : i + 1 == matches_.size() ? " and "
+                                               : ", ") +
                    matches_[i].filename().string();
         }
         return shown() + " matches " + names + " in " + where() +
@@ -213,8 +215,8 @@ class Explainer {
     const std::string what = responseFile_ ? "response files" : "files";
     if (hostFile_ && !error && size == 0) return shown() + " is empty";
     if (hostFile_ && !error && size > LongestFile) {
-      return shown() + " is " + withThousands(size) + " bytes; PLOVEN plays " + what +
-             " up to " + withThousands(LongestFile) + " bytes";
+      return shown() + " is " + withThousands(size) + " bytes; PLOVEN plays " + what + " up to " +
+             withThousands(LongestFile) + " bytes";
     }
     if (const std::optional<SmfHeader> header = smfHeader();
         header && (header->division & 0x8000) != 0) {

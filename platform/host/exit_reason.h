@@ -22,7 +22,7 @@ struct ProgramOutcome {
 };
 
 struct RunContext {
-  const Dos& dos;          // finds the host file behind a DOS name
+  const Dos& dos;           // finds the host file behind a DOS name
   std::string commandTail;  // as the program received it
   bool cardPresent = true;
   AdapterKind adapter = AdapterKind::Vga;

@@ -143,7 +143,8 @@ class Handover {
         const size_t letterIndex = here ? attempt - 1 : attempt;
         if (letterIndex == letters.size()) {
           if (nextDrive_ > 'Z') {
-            return fail("the files named lie in more folders than DOS has drive letters (D: to Z:)");
+            return fail(
+                "the files named lie in more folders than DOS has drive letters (D: to Z:)");
           }
           letters.push_back(nextDrive_);
           result.folders.drives[nextDrive_] = folder;
@@ -360,11 +361,9 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
   }
 
   result.commandTail = joinWords(tail, 0);
-  if (const size_t length = lineContent(result.commandTail).size();
-      length > ProgramLineLength) {
+  if (const size_t length = lineContent(result.commandTail).size(); length > ProgramLineLength) {
     result.error = "the command line is " + std::to_string(length) +
-                   " characters as PLOVEN reads it (at most " +
-                   std::to_string(ProgramLineLength) +
+                   " characters as PLOVEN reads it (at most " + std::to_string(ProgramLineLength) +
                    "); its options would be lost: shorten it or use a response file";
   }
   return result;
