@@ -145,9 +145,12 @@ int runHeadless(const HostOptions& options, const HandedOver& files,
 }
 
 #ifdef PLOVEN_WITH_WINDOW
+// The start of the refusal when no window opens; ./dev play renders instead when it reads it.
+constexpr const char* NoWindow = "no window could be opened";
+
 int runWindow(const HostOptions& options, const HandedOver& files) {
   if (!platform::host::displayAvailable()) {
-    return refuse("no display to open a window on (use --headless or --render=FILE.wav)");
+    return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
   }
   platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;
@@ -172,7 +175,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, capture.get(), false);
-    return refuse(failure.what());
+    return refuse(std::string(NoWindow) + ": " + failure.what());
   }
   bool screenshotFailed = false;
   const int exitCode =

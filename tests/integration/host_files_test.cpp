@@ -241,8 +241,9 @@ TEST_F(HostRun, TheFileNamedIsTheOneOpenedAndACaseOnlyMatchIsAmbiguous) {
   copy(DemoMidi, "twice/tune.mid");
   write("list.rsp", "TWICE\\TUNE.MID /d1\n");
   const ProgramRun ambiguous = run({"--keys=enter", "@list.rsp"});
-  EXPECT_EQ(ambiguous.outLines(), (std::vector<std::string>{
-                                      "PLOVEN: 52 ", "Could be a file problem with TWICE\\TUNE.MID"}));
+  EXPECT_EQ(
+      ambiguous.outLines(),
+      (std::vector<std::string>{"PLOVEN: 52 ", "Could be a file problem with TWICE\\TUNE.MID"}));
   EXPECT_EQ(ambiguous.err, "ploven: TWICE\\TUNE.MID matches Tune.mid and tune.mid in " +
                                dir_.string() +
                                ", which differ only in case: name the one you mean as it is "
