@@ -154,17 +154,17 @@ void Player::UpdateTimeAndNames() {
   int32_t seconds = 0;
   std::string prefix;
   if (Info.division != 0) {
-    const auto position = static_cast<int32_t>(Info.songPosition);
-    int32_t quarters = 0;
+    // In 64 bits: the distance from a position to the end of a long song overflows 32.
+    const int64_t position = static_cast<int32_t>(Info.songPosition);
+    int64_t quarters = 0;
     if (!TimeMode) {
-      quarters = (SongLength - position) / Info.division;
+      quarters = (int64_t{SongLength} - position) / Info.division;
       prefix = std::string(1, TimePrefix);
     } else {
       quarters = position / Info.division;
       prefix = " ";
     }
-    // Formed in 64 bits: a long song at a slow tempo overflows 32.
-    const int64_t wide = int64_t{quarters} * (Info.tempo / 10) / 100'000;
+    const int64_t wide = quarters * (Info.tempo / 10) / 100'000;
     seconds = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
   }
   if (seconds == ShownSeconds) return;
