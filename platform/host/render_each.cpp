@@ -71,7 +71,7 @@ class StopSignals {
 
  private:
   static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[std::size(Signals)] {};
+  struct sigaction previous_[std::size(Signals)]{};
 };
 
 // One output stream of a child, read as it comes; only its end is kept.
@@ -106,6 +106,7 @@ struct Child {
   ChildStream err;
   std::string path;
   bool existedBefore = false;
+  bool stopped = false;  // running when a signal stopped the run
   Clock::time_point start;
 };
 
@@ -356,8 +357,9 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
     // the terminal has reached the children already.
     if (const int signal = signals.received(); signal != 0 && !stopForwarded) {
       stopForwarded = true;
-      if (signal != SIGINT) {
-        for (const Child& child : running) ::kill(child.pid, signal);
+      for (Child& child : running) {
+        child.stopped = true;
+        if (signal != SIGINT) ::kill(child.pid, signal);
       }
     }
 
@@ -369,9 +371,13 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
       int status = 0;
       while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
       }
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        display.finished(child->entry,
-                         names[child->entry] + ": entry " + std::to_string(child->entry + 1) + " rendered in " + seconds(Clock::now() - child->start));
+      if (child->stopped) {
+        // Whatever the run had written when it ended stays, as an interrupted --render leaves it.
+        fail(child->entry, "stopped by a signal before its end");
+      } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        display.finished(child->entry, names[child->entry] + ": entry " +
+                                           std::to_string(child->entry + 1) + " rendered in " +
+                                           seconds(Clock::now() - child->start));
       } else {
         // A file that the failed run made, and that was not there before, is no song.
         if (!child->existedBefore) {

@@ -30,9 +30,9 @@ int availableCores();
 std::string prepareOutputFolder(const std::string& directory);
 
 struct RenderEachRun {
-  std::string directory;                 // created when missing
-  std::vector<std::string> entries;      // the lines, each the command tail of one child
-  std::vector<std::string> childOptions; // host options handed to every child
+  std::string directory;                  // created when missing
+  std::vector<std::string> entries;       // the lines, each the command tail of one child
+  std::vector<std::string> childOptions;  // host options handed to every child
   int jobs = 1;
   bool flac = false;
   std::string program = "/proc/self/exe";  // what the children run

@@ -20,7 +20,8 @@ std::optional<int> lastBarPercent(std::string_view text) {
     std::string_view digits = text.substr(end - 3, 3);
     while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
     int percent = 0;
-    const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+    const auto [last, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), percent);
     if (!digits.empty() && error == std::errc{} && last == digits.data() + digits.size() &&
         percent >= 0 && percent <= 100) {
       return percent;

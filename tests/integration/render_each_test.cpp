@@ -38,9 +38,11 @@ std::string dosPath(std::string path) {
 class RenderEach : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A short name: the response file's path is a DOS command tail, and the player reads only
+    // 79 characters of a line.
+    static int tests = 0;
     dir_ = fs::temp_directory_path() /
-           ("ploven-each-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("pe-" + std::to_string(::getpid()) + "-" + std::to_string(++tests));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -102,9 +104,9 @@ TEST_F(RenderEach, EachFileIsTheSingleRenderOfItsLine) {
 }
 
 TEST_F(RenderEach, OneSongOnTheCommandLineAndFlacFiles) {
-  const ProgramRun run = runPloven({"--render-each=" + dir_.string(), "--flac", "--rate=11025",
-                                    "DEMO\\ODETOJOY.CMF", "/D0"},
-                                   Source);
+  const ProgramRun run = runPloven(
+      {"--render-each=" + dir_.string(), "--flac", "--rate=11025", "DEMO\\ODETOJOY.CMF", "/D0"},
+      Source);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const fs::path single = dir_ / "single.flac";
   ASSERT_EQ(runPloven({"--rate=11025", "--render=" + single.string(), "DEMO\\ODETOJOY.CMF", "/D0"},
@@ -116,23 +118,23 @@ TEST_F(RenderEach, OneSongOnTheCommandLineAndFlacFiles) {
 
 TEST_F(RenderEach, AFailingEntryIsReportedAndTheOthersGoOn) {
   const fs::path out = dir_ / "out";
-  const ProgramRun run = runPloven(
-      {"--render-each=" + out.string(), "--rate=11025",
-       list({"NOTHERE.MID /D0", "DEMO\\ODETOJOY.CMF /D0", "DEMO\\ODETOJOY.MID",
-             Corpus + "\\CMF\\NECRONOM.CMF /D0", "@DEMO\\DEMO.RSP"})},
-      Source);
+  const ProgramRun run =
+      runPloven({"--render-each=" + out.string(), "--rate=11025",
+                 list({"NOTHERE.MID /D0", "DEMO\\ODETOJOY.CMF /D0", "DEMO\\ODETOJOY.MID",
+                       Corpus + "\\CMF\\NECRONOM.CMF /D0", "@DEMO\\DEMO.RSP"})},
+                Source);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   // Each failure with the entry's own words: a missing file, a line without a device (which
   // alone on a command line has none), a file that is no song, a line that would be a list.
   for (const std::string& expected : std::vector<std::string>{
            "NOTHERE.wav: entry 1 (NOTHERE.MID /D0) failed: PLOVEN: 53; Could be a file problem "
-        "with NOTHERE.MID",
-        "ODETOJOY-2.wav: entry 3 (DEMO\\ODETOJOY.MID) failed: PLOVEN:-98",
-        "NECRONOM.wav: entry 4 (" + Corpus + "\\CMF\\NECRONOM.CMF /D0) failed: PLOVEN:-4",
-        "DEMO.wav: entry 5 (@DEMO\\DEMO.RSP) failed: a line of the list that begins with \"@\"",
-        "ODETOJOY.wav: entry 2 rendered in ",
-        "ploven: 5 entries, 1 rendered to " + out.string() +
-            ", 4 failed (entries 1, 3, 4, 5), "}) {
+           "with NOTHERE.MID",
+           "ODETOJOY-2.wav: entry 3 (DEMO\\ODETOJOY.MID) failed: PLOVEN:-98",
+           "NECRONOM.wav: entry 4 (" + Corpus + "\\CMF\\NECRONOM.CMF /D0) failed: PLOVEN:-4",
+           "DEMO.wav: entry 5 (@DEMO\\DEMO.RSP) failed: a line of the list that begins with \"@\"",
+           "ODETOJOY.wav: entry 2 rendered in ",
+           "ploven: 5 entries, 1 rendered to " + out.string() +
+               ", 4 failed (entries 1, 3, 4, 5), "}) {
     EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
   }
   // The failures leave no files behind.
@@ -171,11 +173,16 @@ TEST_F(RenderEach, AFolderThatIsNoFolderOrOptionsBesideItThatMakeNoSenseAreRefus
   EXPECT_EQ(filesIn(dir_), (std::set<std::string>{"LIST.RSP", "file.wav"}));
 }
 
-TEST_F(RenderEach, AMissingFolderIsMade) {
+TEST_F(RenderEach, AMissingFolderIsMadeAndTheListsRepeatIsNotApplied) {
   const fs::path out = dir_ / "new" / "songs";
-  const ProgramRun run = runPloven(
-      {"--render-each=" + out.string(), "--rate=11025", list({"DEMO\\ODETOJOY.CMF /D0"})}, Source);
+  const ProgramRun run = runPloven({"--render-each=" + out.string(), "--rate=11025", "--jobs=2",
+                                    list({"DEMO\\ODETOJOY.CMF /D0"}), "/R2"},
+                                   Source);
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("the list's /R is not applied"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 entry rendered to " + out.string() + ", 1 at a time"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(filesIn(out), std::set<std::string>{"ODETOJOY.wav"});
 }
 
