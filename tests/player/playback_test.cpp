@@ -249,14 +249,23 @@ TEST(Playback, SlidersStopAtTheEndsOfTheirRanges) {
 }
 
 TEST(Playback, SkipAheadJumpsFourQuartersPastThePosition) {
-  PlayerRig rig("SONG.MID /D0");
-  rig.writeFile("SONG.MID", testing::NotesSong(40));  // twenty seconds
-  rig.script().key("enter").wait(1).key("f").wait(2).key("F").quitAfter(Guard);
-  EXPECT_EQ(rig.run(), 0);
-  // Two skips of four quarters each take four of the twenty seconds away.
-  const double seconds = platform::secondsFromClocks(rig.machine().clock().now());
-  EXPECT_GT(seconds, 15);
-  EXPECT_LT(seconds, 17);
+  for (const uint16_t division : {uint16_t{96}, uint16_t{19200}}) {
+    SCOPED_TRACE(division);
+    song_builder::Smf smf(0, division);
+    song_builder::Track& track = smf.addTrack();
+    for (int quarter = 0; quarter < 40; ++quarter) {  // twenty seconds
+      track.noteOn(0, 0, 60, 100).noteOff(division, 0, 60);
+    }
+    track.endOfTrack();
+    PlayerRig rig("SONG.MID /D0");
+    rig.writeFile("SONG.MID", smf.bytes());
+    rig.script().key("enter").wait(1).key("f").wait(2).key("F").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0);
+    // Two skips of four quarters each take four of the twenty seconds away.
+    const double seconds = platform::secondsFromClocks(rig.machine().clock().now());
+    EXPECT_GT(seconds, 15);
+    EXPECT_LT(seconds, 17);
+  }
 }
 
 // The choices where the program's rules leave a song that could never run.
