@@ -184,19 +184,27 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
   return true;
 }
 
-// Decodes the event at `eventOffset` of the current track.
+bool isChannelStatus(uint8_t status) {
+  return status >= status_byte::First && status < status_byte::SysEx;
+}
+
+// Decodes the event at `eventOffset` of the current track. Only a channel status byte becomes the
+// track's running status: meta and system events leave it as it was, and a data byte where the
+// track has had no channel status yet ends the track as a damaged one.
 bool dispatchEvent(LibraryState& state) {
   MidiInfo& info = state.info;
   const uint16_t track = info.currentTrack;
   if (!state.inWindow(info.eventOffset, 1)) return false;
-  const uint8_t byte = state.song.window[info.eventOffset];
-  // Every status byte, 0xF0, 0xF7 and 0xFF included, becomes the track's running status.
-  if (byte >= status_byte::First) {
+  uint8_t status = state.song.window[info.eventOffset];
+  if (status >= status_byte::First) {
     ++info.eventOffset;
-    info.trackStatus[track] = byte;
+    if (isChannelStatus(status)) info.trackStatus[track] = status;
     saveTrackOffset(state);
+  } else if (isChannelStatus(info.trackStatus[track])) {
+    status = info.trackStatus[track];
+  } else {
+    return false;
   }
-  const uint8_t status = info.trackStatus[track];
   if (status == status_byte::SysEx || status == status_byte::SysExContinuation) {
     return SkipSysEx(state);
   }

@@ -17,11 +17,7 @@ namespace {
 std::vector<uint8_t> tempoMapSong(uint16_t division, uint32_t base) {
   song_builder::Smf smf(1, division);
   const uint32_t four = 4u * division;
-  smf.addTrack()
-      .tempo(0, base)
-      .tempo(four, base / 4 * 3)
-      .tempo(four, base / 2)
-      .endOfTrack(four);
+  smf.addTrack().tempo(0, base).tempo(four, base / 4 * 3).tempo(four, base / 2).endOfTrack(four);
   song_builder::Track& notes = smf.addTrack();
   for (int quarter = 0; quarter < 12; ++quarter) {
     notes.noteOn(0, 0, 60, 100).noteOff(division, 0, 60);
@@ -48,12 +44,12 @@ TEST(SongTiming, ASongLastsWhatItsTempoMapSaysAtEveryDivision) {
     uint16_t division;
     uint32_t base;  // microseconds per quarter
   };
-  const Case cases[] = {{96, 500000},   {960, 500000}, {1024, 500000}, {600, 500000},
+  const Case cases[] = {{96, 500000},    {960, 500000}, {1024, 500000}, {600, 500000},
                         {19200, 500000}, {24, 500000},  {24, 2500000},  {1, 500000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "division " << c.division << ", " << c.base);
-    const test_support::PlayedSong song = test_support::playOnMachine(
-        tempoMapSong(c.division, c.base), 0, 0);
+    const test_support::PlayedSong song =
+        test_support::playOnMachine(tempoMapSong(c.division, c.base), 0, 0);
     ASSERT_TRUE(song.stopped);
     EXPECT_EQ(song.info.songPosition, 12u * c.division) << "the file's own ticks";
     const double expected = 9.0 * c.base / 1e6;
