@@ -38,6 +38,7 @@ inline constexpr int16_t Failure = -1;
 inline constexpr uint16_t DefaultPort = 0x388;
 inline constexpr size_t VoiceCount = 11;
 inline constexpr size_t RegisterCount = 256;
+inline constexpr uint16_t NoKey = 0xFFFF;  // no note-on yet
 
 // The parameters of one operator in an instrument record, in the record's byte order.
 enum class Parameter : uint8_t {
@@ -199,6 +200,13 @@ class Driver {
 
   // Voices.
   std::array<uint16_t, VoiceCount> voiceNote_{};
+  // The MIDI note that the voice's last note-on gave, as given: its note-off is the one that
+  // releases a melodic voice. Not reset by a mode switch, so a note sounding across one still ends.
+  std::array<uint16_t, VoiceCount> voiceKey_ = [] {
+    std::array<uint16_t, VoiceCount> keys{};
+    keys.fill(NoKey);
+    return keys;
+  }();
   std::array<uint16_t, VoiceCount> voiceBend_{};
   std::array<uint16_t, VoiceCount> voiceLevels_{};
   std::array<uint8_t, VoiceCount> voiceConnection_{};

@@ -98,6 +98,7 @@ int16_t Library::startSong(platform::FarPtr image, uint32_t length) {
   std::memset(reinterpret_cast<uint8_t*>(&info) + SongFieldsBegin, 0,
               SongFieldsEnd - SongFieldsBegin);
   info.channelProgram.fill(0xFF);
+  for (auto& channel : state_.keyedNotes) channel.fill(NotKeyed);
 
   // The window starts at the paragraph holding the image's first byte.
   const platform::FarPtr windowStart{static_cast<uint16_t>(image.offset & 0xFFF0), image.segment};

@@ -51,6 +51,8 @@ static_assert(offsetof(MarkedMidiInfo, info) == sizeof(StartInfoMarker));
 static_assert(offsetof(MarkedMidiInfo, endMarker) == sizeof(StartInfoMarker) + sizeof(MidiInfo));
 static_assert(sizeof(MarkedMidiInfo) == 16 + 256 + 14);
 
+inline constexpr uint8_t NotKeyed = 0xFF;
+
 struct LibraryState {
   LibraryState(platform::Machine& machine, const MidiDeviceTable& deviceTable,
                EventHooks eventHooks);
@@ -73,6 +75,10 @@ struct LibraryState {
   uint32_t skipTarget = 0;
   uint8_t skipping = 0;
   uint8_t paused = 0;
+  // Per channel and MIDI note, the note the device was given at its note-on (the music's note and
+  // the transposition of that moment), so that its note-off names the same note whatever the
+  // transposition has become; NotKeyed when no note-on of it is outstanding.
+  std::array<std::array<uint8_t, 128>, 16> keyedNotes;
   // cmfInstrumentOffset, cmfLastInstrument and the image window, as the driver sees them.
   SongContext song;
   // The order of the tracks' next events, kept beside trackTime and trackStatus.

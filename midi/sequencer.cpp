@@ -126,16 +126,20 @@ void HandleNote(LibraryState& state, uint8_t channel, uint8_t note, uint8_t velo
   if (state.skipping != 0) return;
   MidiInfo& info = state.info;
   info.channelNote[channel] = note;
-  const uint8_t keyed = AdjustNote(state, channel, note);
+  uint8_t& keyedAtNoteOn = state.keyedNotes[channel][note];
   info.channelLevel[channel] = velocity;
   if (velocity == 0) {
+    const uint8_t keyed =
+        keyedAtNoteOn != NotKeyed ? keyedAtNoteOn : AdjustNote(state, channel, note);
+    keyedAtNoteOn = NotKeyed;
     state.callSlot(Slot::NoteOff, {channel, keyed});
     return;
   }
   const SlotResult level =
       state.callSlot(Slot::SetLevel, {channel, note, AdjustLevel(state, channel, velocity)});
   if (level.refused) return;
-  state.callSlot(Slot::NoteOn, {channel, keyed});
+  keyedAtNoteOn = AdjustNote(state, channel, note);
+  state.callSlot(Slot::NoteOn, {channel, keyedAtNoteOn});
 }
 
 bool HandleChannelMessage(LibraryState& state, uint8_t status) {

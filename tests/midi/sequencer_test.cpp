@@ -179,6 +179,27 @@ TEST_F(SequencerTest, NoteLevelsAndNotesAreAdjustedAndClamped) {
   EXPECT_EQ(info().channelLevel[1], 20);
 }
 
+TEST_F(SequencerTest, ANoteOffNamesTheNoteItsNoteOnKeyedWhateverTheTransposition) {
+  song_builder::Smf smf(0, 96);
+  smf.addTrack()
+      .noteOn(0, 0, 60, 100)
+      .noteOff(96, 0, 60)
+      .noteOn(0, 0, 60, 100)
+      .noteOff(96, 0, 60)
+      .noteOff(0, 0, 61)  // never started: named as the transposition stands
+      .endOfTrack();
+  ASSERT_EQ(open(), 0);
+  library.MidiSetChannelTranspose(0, 2);
+  device.take();
+  ASSERT_EQ(play(smf.bytes()), 0);
+  runInterrupts(machine, 48);
+  library.MidiSetChannelTranspose(0, 7);  // the slider moves while the note sounds
+  playToEnd();
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 62)", "NoteOff(0, 62)",
+                                         "SetLevel(0, 60, 100)", "NoteOn(0, 67)", "NoteOff(0, 67)",
+                                         "NoteOff(0, 68)"));
+}
+
 TEST_F(SequencerTest, RefusedLevelLeavesTheNoteUnkeyed) {
   song_builder::Smf smf(0, 96);
   smf.addTrack().noteOn(0, 9, 60, 90).noteOn(0, 12, 60, 90).noteOn(0, 12, 60, 0).endOfTrack();
