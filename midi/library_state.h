@@ -52,6 +52,7 @@ static_assert(offsetof(MarkedMidiInfo, endMarker) == sizeof(StartInfoMarker) + s
 static_assert(sizeof(MarkedMidiInfo) == 16 + 256 + 14);
 
 inline constexpr uint8_t NotKeyed = 0xFF;
+inline constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;  // the skip target of the length scan
 
 struct LibraryState {
   LibraryState(platform::Machine& machine, const MidiDeviceTable& deviceTable,
@@ -63,6 +64,9 @@ struct LibraryState {
   // refused.
   SlotResult callSlot(Slot slot, SlotArguments arguments);
 
+  // The length scan: a skip to the end of the song, during which the device hears nothing.
+  bool scanning() const { return skipping != 0 && skipTarget == ScanToTheEnd; }
+
   // Whether `count` bytes from `position` on lie inside the image window.
   bool inWindow(uint32_t position, uint32_t count) const {
     return position <= song.window.size() && count <= song.window.size() - position;
@@ -72,6 +76,7 @@ struct LibraryState {
   MarkedMidiInfo marked;
   MidiInfo& info = marked.info;
   uint16_t isOpen = 0;
+  uint16_t openedDevice = 0;  // each song starts on it, whatever a song switched to
   uint32_t skipTarget = 0;
   uint8_t skipping = 0;
   uint8_t paused = 0;

@@ -39,6 +39,12 @@ inline constexpr uint8_t DataBits = 0x7F;
 // track's `trackOffset`, past the event. It answers false when the event runs past the end of the
 // image; the track then ends.
 
+// During the length scan the device hears nothing: the song's start puts the device back anyway,
+// and its register writes would keep the machine from the first note.
+void sendToDevice(LibraryState& state, Slot slot, SlotArguments arguments) {
+  if (!state.scanning()) state.callSlot(slot, arguments);
+}
+
 void saveTrackOffset(LibraryState& state) {
   state.info.trackOffset[state.info.currentTrack] = state.info.eventOffset;
 }
@@ -101,7 +107,7 @@ bool HandleMetaEvent(LibraryState& state) {
                                        window.begin() + data) &&
                             info.device < DeviceCount;
       if (forAdlib) {
-        if (state.hooks.sequencerEvent) {
+        if (state.hooks.sequencerEvent && !state.scanning()) {
           state.hooks.sequencerEvent(window.subspan(data + std::size(AdlibIdentifier),
                                                     length - std::size(AdlibIdentifier)));
         }
@@ -165,20 +171,20 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
       break;
     case message_kind::KeyPressure:
       info.channelLevel[channel] = second;
-      state.callSlot(Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
+      sendToDevice(state, Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
       break;
     case message_kind::ControlChange:
       break;  // controllers, all-notes-off included, are ignored
     case message_kind::ProgramChange:
       info.channelProgram[channel] = first;
-      state.callSlot(Slot::ProgramChange, {channel, first});
+      sendToDevice(state, Slot::ProgramChange, {channel, first});
       break;
     case message_kind::ChannelPressure:
       info.channelLevel[channel] = first;
-      state.callSlot(Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
+      sendToDevice(state, Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
       break;
     case message_kind::PitchBend:
-      state.callSlot(Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
+      sendToDevice(state, Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
       break;
     default:
       break;

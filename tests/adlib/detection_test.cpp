@@ -238,7 +238,7 @@ TEST_F(DetectionTest, TheOpenSlotsAnswerThroughTheDeviceRecords) {
   for (size_t slot = 1; slot < midi::SlotCount; ++slot) {
     EXPECT_EQ(melodic.slots[slot].routine, percussive.slots[slot].routine) << slot;
   }
-  for (midi::Slot empty : {midi::Slot{2}, midi::Slot{7}, midi::Slot{10}, midi::Slot{15}}) {
+  for (midi::Slot empty : {midi::Slot{3}, midi::Slot{7}, midi::Slot{10}, midi::Slot{15}}) {
     EXPECT_EQ(melodic[empty].routine, nullptr);
   }
 }

@@ -1,6 +1,7 @@
 // --render and --capture: the sound of a run in WAV or FLAC, its register log in VGM.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -53,8 +54,9 @@ double playedSeconds(const std::string& file, uint16_t device, uint16_t percussi
 class Render : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of other checkouts on the same machine out of this folder.
     dir_ = fs::temp_directory_path() /
-           ("ploven-render-" +
+           ("ploven-render-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
   }
