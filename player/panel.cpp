@@ -44,7 +44,9 @@ constexpr char TimePrefix = static_cast<char>(250);
 constexpr std::string_view VgaNeeded = "PLOVEN uses EGA/VGA graphics while playing MIDI files.\n";
 
 constexpr std::string_view FirstTitle = "  PLOVEN 0.8 BETA  ";
-constexpr std::string_view SecondTitle = "SPACE PAUSE  ESC NEXT";
+// As long as the first line, so that each switch covers every letter of the other.
+constexpr std::string_view SecondTitle = "SPACE PAUSE ESC NXT";
+static_assert(SecondTitle.size() == FirstTitle.size());
 
 // Right-aligned in two characters: " 0" .. "15".
 std::string TwoDigits(int number) {

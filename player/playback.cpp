@@ -159,9 +159,8 @@ void Player::TogglePause() {
 void Player::SkipAhead() {
   DrawButton(440, 185, 45, 25, -1);
   midi_.MidiGetInfo(Info);
-  // Four quarter notes, the product formed in 16 bits and sign-extended.
-  const auto fourQuarters = static_cast<int16_t>(4 * Info.division);
-  midi_.MidiSkipTo(Info.songPosition + static_cast<uint32_t>(static_cast<int32_t>(fourQuarters)));
+  // Four quarter notes, formed in 32 bits: at a division above 8,191 four of them pass 16.
+  midi_.MidiSkipTo(Info.songPosition + 4u * Info.division);
   DrawButton(440, 185, 45, 25, 1);
 }
 

@@ -54,6 +54,7 @@ double playedSeconds(const std::string& file, uint16_t device, uint16_t percussi
 class Render : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of other checkouts on the same machine out of this folder.
     dir_ = fs::temp_directory_path() /
            ("ploven-render-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));

@@ -102,6 +102,32 @@ TEST(LiveDisplay, RemainingTimeCountsDownAndTheTimeStripSwitchesToElapsed) {
   EXPECT_TRUE(rig.player().TimeMode);
 }
 
+TEST(LiveDisplay, TimeAndTempoAreRightAtEveryDivision) {
+  for (const uint16_t division : {uint16_t{1}, uint16_t{960}, uint16_t{19200}}) {
+    SCOPED_TRACE(division);
+    // Twenty quarters at 120 BPM: ten seconds.
+    song_builder::Smf smf(0, division);
+    song_builder::Track& track = smf.addTrack();
+    for (int quarter = 0; quarter < 20; ++quarter) {
+      track.noteOn(0, 0, 60, 100).noteOff(division, 0, 60);
+    }
+    track.endOfTrack();
+    PlayerRig rig("SONG.MID /D0");
+    rig.writeFile("SONG.MID", smf.bytes());
+    platform::RgbFrame frame;
+    rig.script()
+        .key("enter")
+        .wait(3.2)
+        .action([&](platform::Machine&) { frame = rig.screen(); })
+        .key("alt-x")
+        .quitAfter(Guard);
+    rig.run();
+    EXPECT_TRUE(testing::ShowsText(frame, "120 BPM", 447, 83));
+    // At 3.2 s the next event is the seventh quarter's: 13 quarters, 6.5 seconds, remain.
+    EXPECT_TRUE(testing::ShowsText(frame, std::string(1, TimePrefix) + "00:06", 450, 123));
+  }
+}
+
 TEST(LiveDisplay, TempoTracksAndFormat) {
   struct Case {
     uint32_t tempo;

@@ -91,6 +91,27 @@ TEST(CenterOffset, CentresByTheGlyphWidthsOfTheCurrentFont) {
   EXPECT_EQ(rig.player().CenterOffset("Hi!", 100), 50 - 9);
 }
 
+TEST(DrawTitle, TheTwoLinesTakeTurnsAndEachCoversTheOther) {
+  PlayerRig rig("SONG.MID /D0");
+  std::vector<platform::RgbFrame> frames;
+  rig.script()
+      .wait(0.2)
+      .action([&](platform::Machine&) {
+        frames.push_back(rig.screen());
+        rig.player().DrawTitle();
+        frames.push_back(rig.screen());
+        rig.player().DrawTitle();
+        frames.push_back(rig.screen());
+      })
+      .key("alt-x");
+  rig.run();
+  ASSERT_EQ(frames.size(), 3u);
+  // Both lines have 19 characters of 8 pixels: 152 of the box's 190, from x = 459.
+  EXPECT_TRUE(testing::ShowsText(frames[0], "  PLOVEN 0.8 BETA  ", 459, 7, 0));
+  EXPECT_TRUE(testing::ShowsText(frames[1], "SPACE PAUSE ESC NXT", 459, 7, 0));
+  EXPECT_TRUE(testing::SameArea(frames[0], frames[2], 435, 2, 200, 24)) << "nothing left behind";
+}
+
 TEST(DrawNowPlaying, TheNameIsCutOrPaddedSoThatAltXQuitsStaysInPlace) {
   struct Case {
     std::string name;
