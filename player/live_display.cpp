@@ -146,7 +146,7 @@ void Player::UpdateDisplay() {
 
   if (Info.songPosition == ShownPosition) return;
   ShownPosition = Info.songPosition;
-  machine_.progress().entryPosition(Info.songPosition);
+  TellHost(platform::HostMessage::position(Info.songPosition));
   UpdateMeters();
 }
 

@@ -24,7 +24,8 @@
 
 namespace platform {
 class Machine;
-}
+struct HostMessage;
+}  // namespace platform
 namespace midi {
 class Library;
 }
@@ -221,6 +222,8 @@ class Player {
   bool OnTimeStrip(uint16_t code);
   bool OnEscape(uint16_t code);
   void ShutDown();
+  // Where songs start and end, for the host: written to the host port.
+  void TellHost(const platform::HostMessage& message);
   // A play-list entry after the first that named no device plays on the one opened last.
   int16_t ReopenLastDevice();
   // One volume or transposition step, and in reset mode the walk back to 0.

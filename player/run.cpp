@@ -65,10 +65,15 @@ Player::~Player() {
   }
 }
 
+void Player::TellHost(const platform::HostMessage& message) {
+  machine_.out8(platform::host_port::Command, static_cast<uint8_t>(message.command));
+  for (uint8_t byte : message.data) machine_.out8(platform::host_port::Data, byte);
+}
+
 int16_t Player::Run() {
   if (StartUp()) {
     MainLoop();
-    machine_.progress().runEnded();
+    TellHost(platform::HostMessage::runEnded());
   }
   ShutDown();
   return Status;

@@ -17,7 +17,7 @@
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/machine.h"
-#include "player/program.h"
+#include "player/main/program.h"
 
 namespace {
 

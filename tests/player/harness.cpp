@@ -6,7 +6,8 @@
 
 #include "platform/firmware/key_codes.h"
 #include "platform/machine_clock.h"
-#include "player/program.h"
+#include "player/main/composition.h"
+#include "player/main/program.h"
 
 namespace player::testing {
 
@@ -204,8 +205,10 @@ PlayerRig::PlayerRig(std::string commandTail, RunOptions options) : folder_(Make
       folder_, std::move(commandTail), options, [](std::string_view) {}, time_, script_);
   machine_->setProgressMonitor(&progress_);
   adlib_ = std::make_unique<adlib::Driver>(*machine_);
-  midi_ = options.recordLevels ? std::make_unique<midi::Library>(*machine_, levels_.deviceTable())
-                               : std::make_unique<midi::Library>(*machine_, *adlib_);
+  midi_ = std::make_unique<midi::Library>(
+      *machine_, options.recordLevels ? levels_.deviceTable() : AdlibDevices(*adlib_),
+      options.recordLevels ? midi::EventHooks{} : AdlibHooks(*adlib_));
+  if (!options.recordLevels) adlib_->connect(&midi_->state().song);
   graphics_ = std::make_unique<graphics::Graphics>(*machine_);
   player_ = std::make_unique<Player>(*machine_, *midi_, *adlib_, *graphics_);
 }

@@ -1,24 +1,22 @@
-#include "player/program.h"
+#include "player/main/program.h"
 
 #include <cstddef>
 
-#include "adlib/adlib.h"
 #include "graphics/graphics.h"
-#include "midi/midi.h"
 #include "platform/machine.h"
 #include "player/exit_message.h"
+#include "player/main/composition.h"
 #include "player/player.h"
 
 namespace player {
 
 int RunProgram(platform::Machine& machine) {
-  adlib::Driver adlib(machine);
-  midi::Library midi(machine, adlib);
+  SoundLibraries sound(machine);
   graphics::Graphics graphics(machine);
   int16_t status = 0;
   std::string fileName;
   {
-    Player player(machine, midi, adlib, graphics);
+    Player player(machine, sound.midi, sound.adlib, graphics);
     status = player.Run();
     fileName = player.FileName;
   }
