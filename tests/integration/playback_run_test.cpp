@@ -5,6 +5,7 @@
 
 #include "platform/output/png_writer.h"
 #include "tests/integration/run_ploven.h"
+#include "tests/support/scratch_folder.h"
 
 namespace integration {
 namespace {
@@ -38,8 +39,8 @@ TEST(PlaybackRun, WithoutACardTheDeviceIsRefused) {
 }
 
 TEST(PlaybackRun, TheScreenshotShowsThePictureOfTheReturnToTextMode) {
-  const auto dir = std::filesystem::temp_directory_path() / "ploven-shot-test";
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchFolder scratch;
+  const std::filesystem::path& dir = scratch.root();
   struct Case {
     const char* adapter;
     int height;
@@ -58,7 +59,6 @@ TEST(PlaybackRun, TheScreenshotShowsThePictureOfTheReturnToTextMode) {
       EXPECT_EQ(picture->height, c.height);
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PlaybackRun, AScreenshotThatCannotBeWrittenEndsWithExitCodeTwo) {

@@ -65,8 +65,12 @@ TEST(HostPort, DecodesEachMessageOnceItIsCompleteAndIgnoresWhatIsNotAMessage) {
            writesOf(HostMessage::runEnded()) + std::vector<Write>{{host_port::Data, 3}},
        {"end"}},
       {"an unknown command and its bytes",
-       std::vector<Write>{{host_port::Command, 0x7F}, {host_port::Data, 1}, {host_port::Data, 2},
-                          {host_port::Data, 3}, {host_port::Data, 4}, {host_port::Data, 5}} +
+       std::vector<Write>{{host_port::Command, 0x7F},
+                          {host_port::Data, 1},
+                          {host_port::Data, 2},
+                          {host_port::Data, 3},
+                          {host_port::Data, 4},
+                          {host_port::Data, 5}} +
            writesOf(HostMessage::position(9)),
        {"position 9"}},
   };

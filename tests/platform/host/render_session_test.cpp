@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "tests/platform/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::host {
 namespace {
 
-using testing_support::ScratchFolder;
+using test_support::ScratchFolder;
 
 // Where the session's progress goes, read back as text.
 class CapturedOutput {
