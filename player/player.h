@@ -1,8 +1,8 @@
 #pragma once
 // The player, PLOVEN's main module: command line and play list, the main loop and its dispatch,
 // playback control, keyboard and mouse input, the panel with its live display and the about box.
-// One Player per program; its members are the module's state, its methods the module's routines,
-// implemented one concern per unit:
+// One Player per program; its state (player_state.h) is private to it, grouped by concern, and
+// open to reading through view(). Its methods are the module's routines, one concern per unit:
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
@@ -20,6 +20,7 @@
 #include "graphics/graphics_types.h"
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
+#include "player/player_state.h"
 #include "player/zone_table.h"
 
 namespace platform {
@@ -38,12 +39,10 @@ class Graphics;
 
 namespace player {
 
-inline constexpr int PlayListSize = 128;
 inline constexpr size_t EntryWidth = 80;          // a play-list entry and the parse's work field
 inline constexpr uint32_t MaxFileLength = 65520;  // longest response or music file
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
-inline constexpr int ChannelCount = 16;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
 // The first slider columns of the volume and the transposition groups; a column per channel.
 inline constexpr int16_t VolumeColumn = 14;
@@ -132,76 +131,17 @@ class Player {
   void ShowAbout();
 
   // Where the image buffer lies in machine memory: what MidiPlay receives.
-  platform::FarPtr ImageAddress() const { return {0, ImageSegment}; }
+  platform::FarPtr ImageAddress() const { return {0, run_.ImageSegment}; }
 
-  // Run state.
-  int16_t Status = status::Ok;
-  std::string FileName;
-  bool Playing = false;
-  bool SkipRequested = false;
-
-  // Play list and options.
-  std::array<std::string, PlayListSize> PlayList;  // entries 1..ListCount at 0..ListCount-1
-  int16_t ListCount = 0;
-  int16_t ListIndex = 0;
-  int16_t Device = -1;
-  int16_t PatchMap = -1;
-  int16_t FixedPrograms = -1;
-  int16_t PercussionArg = 0;
-  int16_t LoopCount = 1;
-  int16_t RepeatCount = 0;
-  int16_t BoostSteps = -1;
-  platform::FarPtr PatchTable{};
-  uint16_t PatchRecordSize = 0;
-
-  // Playback.
-  bool Paused = false;
-  std::array<int16_t, ChannelCount> ChannelVolume{};
-  std::array<int16_t, ChannelCount> ChannelTranspose{};
-  bool ResetMode = false;
-  int32_t SongLength = 0;
-  uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
-  std::string NowPlaying;    // the name the file in ImageBuffer was started by
-  midi::MidiInfo Info{};     // the copy of ZOBRIK-MIDI's info block
-  // The device the last /D opened, for entries that name none; -1 before the first open.
-  int16_t OpenedDevice = -1;
-  bool ExitHookRegistered = false;
-
-  // Input.
-  bool TimeMode = false;  // false: remaining time, true: elapsed time
-  bool MousePresent = false;
-  bool EgaScrolled = false;
-  uint8_t VideoModeInUse = 0;  // 18 on a VGA, 16 on an EGA, 0 before the screen is set up
-
-  // The panel.
-  struct NeedleOffset {
-    int16_t dx = 0;
-    int16_t dy = 0;
+  // What a test or the program's composition may read of the player's state.
+  struct View {
+    const RunState& run;
+    const PlayListState& list;
+    const PlaybackState& playback;
+    const DisplayState& display;
+    const InputState& input;
   };
-  static constexpr uint8_t NoProgram = 255;
-  static constexpr int32_t NotShown = -99;
-  graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
-  std::array<NeedleOffset, 128> NeedleTable{};
-  bool ScreenReady = false;  // the panel is drawn: the live display may draw on it
-  bool TitleFramed = false;
-  bool SecondTitleNext = false;
-
-  // The live display's shown values; those at NotShown are drawn on the first pass that plays.
-  int32_t ShownSeconds = 0;
-  int16_t TitleCounter = 0;
-  std::array<uint8_t, ChannelCount> ShownProgram{};
-  int32_t ShownPercussionName = NotShown;  // in the name list
-  int32_t ShownDevice = NotShown;
-  int32_t ShownMap = NotShown;
-  int32_t ShownFlags = NotShown;
-  int32_t ShownPercussionMap = NotShown;
-  int32_t ShownFormat = NotShown;
-  uint32_t ShownTempo = 0;
-  int32_t ShownTracks = 0;
-  int32_t ShownLoop = 0;
-  int32_t ShownRepeat = 0;
-  uint32_t ShownPosition = 0;
-  std::array<int, ChannelCount> MeterLevel{};
+  View view() const { return {run_, list_, playback_, display_, input_}; }
 
  private:
   struct DispatchRule;
@@ -257,9 +197,11 @@ class Player {
   adlib::Driver& adlib_;
   graphics::Graphics& graphics_;
 
-  uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
-  uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
-  uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
+  RunState run_;
+  PlayListState list_;
+  PlaybackState playback_;
+  DisplayState display_;
+  InputState input_;
 };
 
 }  // namespace player

@@ -18,7 +18,7 @@ int RunProgram(platform::Machine& machine) {
   {
     Player player(machine, sound.midi, sound.adlib, graphics);
     status = player.Run();
-    fileName = player.FileName;
+    fileName = player.view().run.FileName;
   }
   machine.dos().print(ExitMessage(status, fileName));
   const uint8_t code = ExitCode(status);

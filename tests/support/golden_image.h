@@ -9,7 +9,8 @@
 
 namespace test_support {
 
-// A test failure unless `frame` equals `folder`/`name`.png; `folder` is relative to the source tree.
+// A test failure unless `frame` equals `folder`/`name`.png; `folder` is relative to the source
+// tree.
 void ExpectMatchesGolden(const platform::RgbFrame& frame, const std::filesystem::path& folder,
                          const std::string& name);
 
