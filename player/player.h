@@ -81,54 +81,21 @@ class Player {
   // the caller prints the exit message and ends the process.
   int16_t Run();
 
-  // Command line and response file.
+  // Routines a test may call one by one; each works through the machine as the main loop's call
+  // does.
   int16_t ParseEntry(std::string& text);
   int16_t LoadFile(std::string_view name, FileKind kind);
-
-  // Playback control.
-  int16_t OpenDevice();
-  int16_t StartEntry();
-  int16_t StartFile(std::string_view name);
-  int16_t ScanSongLength();
-  // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
-  // is no longer 0).
-  bool EndOfSong();
-  void TogglePause();
-  void SkipAhead();
   void AdjustVolume(uint16_t code);
   void AdjustTranspose(uint16_t code);
-
-  // Keyboard and mouse.
   uint16_t ReadKey(bool wait);
   void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
   uint16_t PollMouse();
-  void WaitMouseRelease();
   void WaitTicks(uint16_t ticks);
-  void DrawZoneButton(int16_t code);
   void SetupZones();
-  void ToggleEgaScroll();
-  ZoneRecord Zone(int index) const;
-
-  // The panel.
-  bool SetupScreen();
-  void DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel, int16_t density,
-                 int16_t colourA, int16_t colourB);
-  void DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t style);
   // An empty text becomes "?" (in `text` too); a leading "~" selects the small alphabet.
   std::string PrepareText(std::string& text);
   int16_t CenterOffset(std::string_view text, int16_t boxWidth);
-  void DrawTitle();
   void DrawNowPlaying(std::string_view name);
-  void DrawNameList(int16_t mode);
-  void DrawInfoPanel();
-  void DrawControls();
-  void DrawMeters();
-
-  // Live display.
-  void UpdateDisplay();
-
-  // The about box.
-  void ShowAbout();
 
   // Where the image buffer lies in machine memory: what MidiPlay receives.
   platform::FarPtr ImageAddress() const { return {0, run_.ImageSegment}; }
@@ -144,6 +111,40 @@ class Player {
   View view() const { return {run_, list_, playback_, display_, input_}; }
 
  private:
+  // Playback control.
+  int16_t OpenDevice();
+  int16_t StartEntry();
+  int16_t StartFile(std::string_view name);
+  int16_t ScanSongLength();
+  // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
+  // is no longer 0).
+  bool EndOfSong();
+  void TogglePause();
+  void SkipAhead();
+
+  // Keyboard and mouse.
+  void WaitMouseRelease();
+  void DrawZoneButton(int16_t code);
+  void ToggleEgaScroll();
+  ZoneRecord Zone(int index) const;
+
+  // The panel.
+  bool SetupScreen();
+  void DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel, int16_t density,
+                 int16_t colourA, int16_t colourB);
+  void DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t style);
+  void DrawTitle();
+  void DrawNameList(int16_t mode);
+  void DrawInfoPanel();
+  void DrawControls();
+  void DrawMeters();
+
+  // Live display.
+  void UpdateDisplay();
+
+  // The about box.
+  void ShowAbout();
+
   struct DispatchRule;
   static const std::array<DispatchRule, 10> DispatchTable;
 
