@@ -18,8 +18,8 @@ inline constexpr int ChannelCount = 16;
 
 // The run as a whole, and the player's buffers in machine memory.
 struct RunState {
-  int16_t Status = 0;  // status::Ok; the run ends when it is no longer
-  std::string FileName;  // the file a file problem names in the exit message
+  int16_t Status = 0;             // status::Ok; the run ends when it is no longer
+  std::string FileName;           // the file a file problem names in the exit message
   uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
   uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
   uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
