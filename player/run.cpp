@@ -18,15 +18,6 @@ constexpr uint16_t Paragraphs(uint32_t bytes) {
   return static_cast<uint16_t>((bytes + ParagraphBytes - 1) / ParagraphBytes);
 }
 
-// The DOS command tail as the program takes it: up to the first NUL or carriage return, without
-// its leading blanks, upper-cased.
-std::string CommandLine(std::string_view tail) {
-  const size_t end = tail.find_first_of(std::string_view("\0\r", 2));
-  std::string line(WithoutLeadingBlanks(tail.substr(0, end)));
-  UpperCase(line);
-  return line;
-}
-
 }  // namespace
 
 struct Player::DispatchRule {
