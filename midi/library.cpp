@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "adlib/adlib.h"
 #include "midi/loader.h"
 #include "midi/midi.h"
 #include "midi/sequencer.h"
@@ -25,25 +24,11 @@ inline constexpr uint32_t LargestWindow = 0xFFFF;
 inline constexpr size_t SongFieldsBegin = offsetof(MidiInfo, format);
 inline constexpr size_t SongFieldsEnd = offsetof(MidiInfo, channelVolume);
 
-EventHooks adlibHooks(adlib::Driver& adlib) {
-  EventHooks hooks;
-  hooks.sequencerEvent = [&adlib](std::span<const uint8_t> data) {
-    adlib.AdlibSequencerEvent(data);
-  };
-  return hooks;
-}
-
 int16_t clampOffset(int16_t offset) {
   return std::clamp<int16_t>(offset, -128, 127);
 }
 
 }  // namespace
-
-Library::Library(platform::Machine& machine, adlib::Driver& adlib)
-    : Library(machine, MidiDeviceTable{adlib.melodicDevice(), adlib.percussiveDevice()},
-              adlibHooks(adlib)) {
-  adlib.connect(&state_.song);
-}
 
 Library::Library(platform::Machine& machine, const MidiDeviceTable& devices, EventHooks hooks)
     : state_(machine, devices, std::move(hooks)), self_(std::make_shared<Library*>(this)) {}

@@ -21,7 +21,7 @@
 #endif
 #include "platform/machine.h"
 #include "player/exit_message.h"
-#include "player/program.h"
+#include "player/main/program.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "harness.h"
-#include "platform/output/png_writer.h"
+#include "tests/support/golden_image.h"
 
 namespace player {
 namespace {
@@ -14,21 +14,8 @@ namespace {
 using testing::PlayerRig;
 using testing::RunOptions;
 
-const std::filesystem::path GoldenFolder =
-    std::filesystem::path(PLOVEN_SOURCE_DIR) / "tests/player/golden";
-
-// Compares `frame` with the golden image; when they differ the picture is written beside it as
-// NAME.actual.png, to look at and, if it is right, to take as the new golden image.
 void ExpectGolden(const platform::RgbFrame& frame, const std::string& name) {
-  const std::filesystem::path golden = GoldenFolder / (name + ".png");
-  const std::optional<platform::RgbFrame> expected = platform::readPng(golden);
-  const bool same = expected && expected->width == frame.width &&
-                    expected->height == frame.height && expected->rgb == frame.rgb;
-  if (!same) {
-    const std::filesystem::path actual = GoldenFolder / (name + ".actual.png");
-    platform::writePng(actual, frame);
-    ADD_FAILURE() << "the picture differs from " << golden << "; it is in " << actual;
-  }
+  test_support::ExpectMatchesGolden(frame, "tests/player/golden", name);
 }
 
 platform::RgbFrame StartUpPicture(platform::AdapterKind adapter) {

@@ -208,7 +208,7 @@ TEST(Playback, PauseThenEscapeStartsTheNextSongUnpausedWithTheVolumesRestored) {
       .key("space")
       .wait(1)
       .action([&](platform::Machine&) {
-        EXPECT_TRUE(rig.player().Paused);
+        EXPECT_TRUE(rig.player().view().playback.Paused);
         EXPECT_EQ(rig.midi().state().paused, 1);
         for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, -128) << "muted";
       })
@@ -217,7 +217,7 @@ TEST(Playback, PauseThenEscapeStartsTheNextSongUnpausedWithTheVolumesRestored) {
       .action([&](platform::Machine&) {
         checked = true;
         EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"A.MID", "B.MID"}));
-        EXPECT_FALSE(rig.player().Paused);
+        EXPECT_FALSE(rig.player().view().playback.Paused);
         EXPECT_EQ(rig.midi().state().paused, 0);
         for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, 0) << "restored";
       })
@@ -244,7 +244,7 @@ TEST(Playback, TheBoostRaisesTheMelodicChannelsOfTheDevice) {
     EXPECT_EQ(rig.run(), 0) << c.tail;
     for (int channel = 0; channel < ChannelCount; ++channel) {
       const int16_t expected = channel <= c.top ? c.raised : 0;
-      EXPECT_EQ(rig.player().ChannelVolume[static_cast<size_t>(channel)], expected)
+      EXPECT_EQ(rig.player().view().playback.ChannelVolume[static_cast<size_t>(channel)], expected)
           << c.tail << " channel " << channel;
       EXPECT_EQ(shown[static_cast<size_t>(channel)], expected) << c.tail << " channel " << channel;
     }
@@ -270,7 +270,7 @@ TEST(Playback, ARightClickWalksAVolumeSliderBackToZero) {
     testing::Script& script = rig.script();
     for (int click = 0; click < 5; ++click) script.wait(0.3).click(X, UpY);
     script.wait(0.3).action([&](platform::Machine&) {
-      EXPECT_EQ(rig.player().ChannelVolume[3], 40);
+      EXPECT_EQ(rig.player().view().playback.ChannelVolume[3], 40);
       rig.levels().calls.clear();
     });
     script.wait(0.3)
@@ -308,7 +308,8 @@ TEST(Playback, SlidersStopAtTheEndsOfTheirRanges) {
         player.AdjustTranspose(c.code);
       }
     }
-    const int16_t kept = c.volume ? player.ChannelVolume[2] : player.ChannelTranspose[2];
+    const int16_t kept = c.volume ? player.view().playback.ChannelVolume[2]
+                                  : player.view().playback.ChannelTranspose[2];
     const int16_t sent =
         c.volume ? rig.midi().info().channelVolume[2] : rig.midi().info().channelTranspose[2];
     EXPECT_EQ(kept, c.end) << c.code;
@@ -365,7 +366,7 @@ TEST(Playback, AnEntryWithoutADeviceOfItsOwn) {
     EXPECT_EQ(rig.progress().names(), c.played) << c.what;
     EXPECT_FALSE(rig.script().guardFired()) << c.what;
     if (c.status == status::Ok) {
-      EXPECT_EQ(rig.player().Device, 1) << c.what;
+      EXPECT_EQ(rig.player().view().list.Device, 1) << c.what;
     }
   }
 }

@@ -1,27 +1,25 @@
-#include "player/program.h"
+#include "player/main/program.h"
 
 #include <cstddef>
 
-#include "adlib/adlib.h"
 #include "graphics/graphics.h"
-#include "midi/midi.h"
 #include "platform/machine.h"
 #include "player/exit_message.h"
+#include "player/main/composition.h"
 #include "player/player.h"
 #include "player/text_fields.h"
 
 namespace player {
 
 int RunProgram(platform::Machine& machine) {
-  adlib::Driver adlib(machine);
-  midi::Library midi(machine, adlib);
+  SoundLibraries sound(machine);
   graphics::Graphics graphics(machine);
   int16_t status = 0;
   std::string fileName;
   {
-    Player player(machine, midi, adlib, graphics);
+    Player player(machine, sound.midi, sound.adlib, graphics);
     status = player.Run();
-    fileName = player.FileName;
+    fileName = player.view().run.FileName;
   }
   machine.dos().print(ExitMessage(status, fileName));
   const uint8_t code = ExitCode(status);
@@ -30,10 +28,9 @@ int RunProgram(platform::Machine& machine) {
 }
 
 PlayListLines ReadPlayList(platform::Machine& machine) {
-  adlib::Driver adlib(machine);
-  midi::Library midi(machine, adlib);
+  SoundLibraries sound(machine);
   graphics::Graphics graphics(machine);
-  Player player(machine, midi, adlib, graphics);
+  Player player(machine, sound.midi, sound.adlib, graphics);
   PlayListLines lines;
   const std::string tail(machine.dos().commandTail());
   std::string line = CommandLine(tail);
@@ -44,10 +41,11 @@ PlayListLines ReadPlayList(platform::Machine& machine) {
   // An "@" line opens no device: parsing it only reads the list.
   lines.status = player.ParseEntry(line);
   lines.fileName = line;
-  for (int16_t index = 0; index < player.ListCount; ++index) {
-    lines.entries.push_back(player.PlayList[static_cast<size_t>(index)]);
+  const PlayListState& list = player.view().list;
+  for (int16_t index = 0; index < list.ListCount; ++index) {
+    lines.entries.push_back(list.PlayList[static_cast<size_t>(index)]);
   }
-  lines.repeatCount = player.RepeatCount;
+  lines.repeatCount = list.RepeatCount;
   return lines;
 }
 
