@@ -220,10 +220,8 @@ class Handover {
 
   const fs::path& currentDirectory() const { return currentDirectory_; }
 
-  HandedOver result;
-
- private:
-  // A response-file line whose name part names a host file, with that name mapped.
+  // A line (of a response file, or one word holding a whole line) whose name part names a host
+  // file, with that name mapped.
   std::optional<std::string> mapLineName(const std::string& line) {
     const std::string_view content = lineContent(line);
     std::vector<std::string> words;
@@ -241,7 +239,8 @@ class Handover {
     while (end < words.size() && !isOptionWord(words[end])) ++end;
     for (size_t last = end; last > 0; --last) {
       const std::string name(content.substr(0, ends[last - 1]));
-      if (const std::optional<fs::path> file = existingFile(name, currentDirectory_, last == 1)) {
+      // A DOS name is the program's to find; only a host path spelled as it is is handed over.
+      if (const std::optional<fs::path> file = existingFile(name, currentDirectory_, false)) {
         const std::optional<std::string> dosName = map(name, *file);
         if (!dosName) return std::nullopt;
         return *dosName + line.substr(ends[last - 1]);
@@ -250,6 +249,9 @@ class Handover {
     return std::nullopt;
   }
 
+  HandedOver result;
+
+ private:
   fs::path currentDirectory_;
   fs::path canonicalCurrent_;
   std::map<fs::path, std::vector<char>> drivesOf_;
@@ -352,7 +354,11 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
               handover.map(named.front().typed, *named.front().file);
           if (!dosName) return result;
           tail.push_back(*dosName);
+        } else if (const std::optional<std::string> line =
+                       handover.mapLineName(named.front().typed)) {
+          tail.push_back(*line);
         } else {
+          if (!result.error.empty()) return result;
           tail.push_back(named.front().typed);
         }
       }
@@ -367,6 +373,14 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
                    "); its options would be lost: shorten it or use a response file";
   }
   return result;
+}
+
+std::string hostLine(const HandedOver& handed, std::string_view line) {
+  const size_t cut = std::min(line.find('/'), line.size());
+  const std::string name(withoutTrailingBlanks(withoutLeadingBlanks(line.substr(0, cut))));
+  const auto named = handed.folders.namedFiles.find(dosUpperCase(name));
+  if (named == handed.folders.namedFiles.end()) return std::string(line);
+  return named->second.string() + (cut < line.size() ? " " + std::string(line.substr(cut)) : "");
 }
 
 }  // namespace platform::host

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/firmware/dos_names.h"
@@ -35,6 +36,10 @@ struct HandedOver {
 // `words`: the command line after the host options; `currentDirectory`: the host's.
 HandedOver handOverHostFiles(const std::vector<std::string>& words,
                              const std::filesystem::path& currentDirectory);
+
+// `line` (a play-list entry) with a name the host handed over turned back into its host path, for
+// a run of its own that hands it over again.
+std::string hostLine(const HandedOver& handed, std::string_view line);
 
 // An option of the program's lines (/D1, /MGM, /P15, ...): never looked up as a path.
 bool isOptionWord(std::string_view word);

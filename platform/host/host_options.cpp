@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string_view>
 #include <system_error>
+#include <utility>
+
+#include "platform/host/render_each.h"
 
 namespace platform::host {
 
@@ -128,6 +131,17 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
         return fail("--rate needs a sample rate from 8000 to 192000 Hz");
       }
       options.sampleRate = rate;
+    } else if (name == "--render-each") {
+      if (needsValue()) return fail("--render-each needs a folder: --render-each=DIR");
+      options.renderEachDir = value;
+    } else if (name == "--jobs") {
+      int jobs = 0;
+      if (needsValue() || !parseNumber(value, jobs) || jobs < 1 || jobs > MaxJobs) {
+        return fail("--jobs needs a whole number from 1 to " + std::to_string(MaxJobs));
+      }
+      options.jobs = jobs;
+    } else if (name == "--flac") {
+      if (!flag(options.flac)) return fail("--flac takes no value");
     } else if (name == "--scale") {
       int scale = 0;
       if (needsValue() || !parseNumber(value, scale) || scale < 1 || scale > 8) {
@@ -139,6 +153,10 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
     }
   }
 
+  parsed.hostArguments.assign(arguments.begin(), arguments.begin() + static_cast<long>(index));
+  if (std::string conflict = renderEachConflict(options); !conflict.empty()) {
+    return fail(std::move(conflict));
+  }
   options.tail.assign(arguments.begin() + static_cast<ptrdiff_t>(index), arguments.end());
   return parsed;
 }
@@ -174,6 +192,10 @@ Host options:
   --opl=nuked|mame|dosbox|ken
                          the OPL emulator (default nuked)
   --rate=HZ              output sample rate (default 44100)
+  --render-each=DIR      every entry of the list (or the one song) rendered to its own file
+                         in DIR, named after the song, each as its own run of its line
+  --jobs=N               with --render-each, N songs at a time (default one per core)
+  --flac                 with --render-each, FLAC files in place of WAV
   --scale=N              window scale (default 2, smaller on a small display)
   --fullscreen           full-screen window
   --help (-h), --version this text; the version

@@ -26,18 +26,24 @@ struct HostOptions {
   bool card = true;
   OplEmulatorKind opl = OplEmulatorKind::Nuked;
   uint32_t sampleRate = 44'100;
-  std::optional<int> scale;  // unset: the window host chooses
+  std::string renderEachDir;  // --render-each: every entry to its own file in this folder
+  std::optional<int> jobs;    // --jobs; unset: one per core
+  bool flac = false;          // --flac: --render-each writes FLAC files
+  std::optional<int> scale;   // unset: the window host chooses
   bool fullscreen = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> tail;  // the words after the host options
 
-  bool runsHeadless() const { return headless || !renderFile.empty() || keyScript.has_value(); }
+  bool runsHeadless() const {
+    return headless || !renderFile.empty() || keyScript.has_value() || !renderEachDir.empty();
+  }
 };
 
 struct ParsedOptions {
   HostOptions options;
-  std::string error;  // empty when the command line was understood
+  std::vector<std::string> hostArguments;  // the host options as given, before the tail
+  std::string error;                       // empty when the command line was understood
 };
 
 // `arguments` without the program name. "-h" alone is "--help".

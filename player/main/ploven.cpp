@@ -18,13 +18,15 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_options.h"
+#include "platform/host/render_each.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
 #ifdef PLOVEN_WITH_WINDOW
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/machine.h"
-#include "player/program.h"
+#include "player/exit_message.h"
+#include "player/main/program.h"
 
 namespace {
 
@@ -144,6 +146,43 @@ int runHeadless(const HostOptions& options, const HandedOver& files,
   return runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
 }
 
+// Every entry of the list the command tail names (or the one song it names) to its own file, each
+// rendered by a run of its own.
+int runRenderEach(const HostOptions& options, const HandedOver& files,
+                  const std::vector<std::string>& hostArguments) {
+  if (const std::string problem = platform::host::prepareOutputFolder(options.renderEachDir);
+      !problem.empty()) {
+    return refuse("--render-each: " + problem);
+  }
+  player::PlayListLines list;
+  {
+    platform::Machine machine(machineConfig(options, files));
+    list = player::ReadPlayList(machine);
+  }
+  if (list.status != 0) {
+    // The list cannot be read: the program's own exit message says so, as a run of it would.
+    std::fputs(player::ExitMessage(list.status, list.fileName).c_str(), stdout);
+    return player::ExitCode(list.status);
+  }
+  if (list.repeatCount != 1) {
+    std::fputs(
+        "ploven: the list's /R is not applied: each entry is rendered once to its own file "
+        "(an entry's own /R repeats it within its file)\n",
+        stderr);
+  }
+  platform::host::RenderEachRun run;
+  run.directory = options.renderEachDir;
+  // Each child hands its own line over again: it gets the host files, not this run's drives.
+  for (const std::string& entry : list.entries) {
+    run.childLines.push_back(platform::host::hostLine(files, entry));
+  }
+  run.entries = std::move(list.entries);
+  run.childOptions = platform::host::childOptions(hostArguments);
+  run.jobs = options.jobs.value_or(platform::host::availableCores());
+  run.flac = options.flac;
+  return platform::host::renderEach(run, stderr, isatty(fileno(stderr)) != 0);
+}
+
 #ifdef PLOVEN_WITH_WINDOW
 // The start of the refusal when no window opens; ./dev play renders instead when it reads it.
 constexpr const char* NoWindow = "no window could be opened";
@@ -201,13 +240,14 @@ int main(int argc, char** argv) {
     std::fputs(platform::host::versionText().c_str(), stdout);
     return 0;
   }
-  platform::host::ParsedScript script =
-      platform::host::parseKeyScript(options.keyScript.value_or(""));
-  if (!script.error.empty()) return refuse(script.error);
   std::error_code error;
   const HandedOver files =
       platform::host::handOverHostFiles(options.tail, std::filesystem::current_path(error));
   if (!files.error.empty()) return refuse(files.error);
+  if (!options.renderEachDir.empty()) return runRenderEach(options, files, parsed.hostArguments);
+  platform::host::ParsedScript script =
+      platform::host::parseKeyScript(options.keyScript.value_or(""));
+  if (!script.error.empty()) return refuse(script.error);
 #ifdef PLOVEN_WITH_WINDOW
   if (!options.runsHeadless()) return runWindow(options, files);
 #endif

@@ -26,6 +26,7 @@
 #include "platform/machine.h"
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/sound_renderer.h"
+#include "player/main/composition.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const Song Songs[] = {
 // A machine playing one song from its timer interrupt, as the player starts it.
 class SongMachine {
  public:
-  explicit SongMachine(const Song& song) : driver_(machine_), library_(machine_, driver_) {
+  explicit SongMachine(const Song& song) : sound_(machine_), library_(sound_.midi) {
     const platform::FarPtr params{0, machine_.dos().allocate(1)};
     machine_.memory().write16(params, 0xFFFF);  // the card at its usual port
     library_.MidiOpen(song.device, 1, 0, 9, params);
@@ -69,8 +70,8 @@ class SongMachine {
 
  private:
   platform::Machine machine_;
-  adlib::Driver driver_;
-  midi::Library library_;
+  player::SoundLibraries sound_;
+  midi::Library& library_;
 };
 
 struct WriteLog {

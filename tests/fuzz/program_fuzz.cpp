@@ -9,7 +9,7 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine.h"
-#include "player/program.h"
+#include "player/main/program.h"
 
 namespace {
 

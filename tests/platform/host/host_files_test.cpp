@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/platform/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::host {
 namespace {
@@ -30,7 +30,7 @@ class HostFiles : public ::testing::Test {
     return handOverHostFiles(words, here_);
   }
 
-  testing_support::ScratchFolder folder_;
+  test_support::ScratchFolder folder_;
   std::string here_;
   std::string far_;
 };

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "tests/platform/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::host {
 namespace {
 
-using testing_support::ScratchFolder;
+using test_support::ScratchFolder;
 
 // Where the session's progress goes, read back as text.
 class CapturedOutput {
@@ -35,6 +35,12 @@ class CapturedOutput {
  private:
   std::FILE* file_;
 };
+
+// What the player writes to the host port.
+void tell(Machine& machine, const HostMessage& message) {
+  machine.out8(host_port::Command, static_cast<uint8_t>(message.command));
+  for (uint8_t byte : message.data) machine.out8(host_port::Data, byte);
+}
 
 void writeRegister(Machine& machine, uint8_t reg, uint8_t value) {
   machine.out8(adlib_port::IndexStatus, reg);
@@ -83,10 +89,10 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
                                   22'050};
     RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
     ASSERT_NE(opened.session, nullptr) << opened.error;
-    machine.progress().entryStarted("SONG.MID", 960);
-    machine.progress().entryPosition(480);
+    tell(machine, HostMessage::entryStarted("SONG.MID", 960));
+    tell(machine, HostMessage::position(480));
     playOneNote(machine, *opened.session);
-    machine.progress().entryPosition(960);
+    tell(machine, HostMessage::position(960));
     EXPECT_EQ(opened.session->finish(), "");
 
     SF_INFO info{};
@@ -120,9 +126,9 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminal) {
   RenderSession::Opened opened = RenderSession::open(
       machine, {folder.path("out.wav"), "", "nuked", 44'100}, progress.output(true));
   ASSERT_NE(opened.session, nullptr) << opened.error;
-  machine.progress().entryStarted("C:\\SONGS\\ONE.MID", 100);
-  for (uint32_t tick = 0; tick <= 100; ++tick) machine.progress().entryPosition(tick);
-  machine.progress().entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0);
+  tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100));
+  for (uint32_t tick = 0; tick <= 100; ++tick) tell(machine, HostMessage::position(tick));
+  tell(machine, HostMessage::entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0));
   EXPECT_EQ(opened.session->finish(), "");
 
   const std::string text = progress.text();
@@ -148,9 +154,9 @@ TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoop
   RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
   ASSERT_NE(opened.session, nullptr) << opened.error;
   machine.advanceTo(PitClockHz);  // start-up, left out of the file
-  machine.progress().entryStarted("QUIET.MID", 96);
+  tell(machine, HostMessage::entryStarted("QUIET.MID", 96));
   machine.advanceTo(4 * PitClockHz);
-  machine.progress().runEnded();
+  tell(machine, HostMessage::runEnded());
   machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
   EXPECT_EQ(opened.session->finish(), "");
   SF_INFO info{};

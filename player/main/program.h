@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Machine;
@@ -21,5 +22,16 @@ struct ProgramEnd {
 // Runs PLOVEN on `machine`: prints the exit message, ends the DOS process with the exit code and
 // tells how the run ended.
 ProgramEnd RunProgram(platform::Machine& machine);
+
+// The lines a run of `machine`'s command tail would play, read as the program reads them but
+// without playing anything: for an "@" tail the response file's entries and the list's /R, else
+// the tail itself as the one entry.
+struct PlayListLines {
+  int16_t status = 0;    // as the run would end with it when it is not 0
+  std::string fileName;  // the file the status concerns
+  std::vector<std::string> entries;
+  int16_t repeatCount = 1;  // the "@" line's /R; 32767 = endless
+};
+PlayListLines ReadPlayList(platform::Machine& machine);
 
 }  // namespace player
