@@ -1,7 +1,9 @@
 // Whole runs through the headless host: keys, the card, screenshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/output/png_writer.h"
 #include "tests/integration/run_ploven.h"
@@ -38,7 +40,8 @@ TEST(PlaybackRun, WithoutACardTheDeviceIsRefused) {
 }
 
 TEST(PlaybackRun, TheScreenshotShowsThePictureOfTheReturnToTextMode) {
-  const auto dir = std::filesystem::temp_directory_path() / "ploven-shot-test";
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ploven-shot-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* adapter;
