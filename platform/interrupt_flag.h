@@ -1,25 +1,22 @@
 #pragma once
-// The CPU's interrupt flag. Holding it is "interrupts disabled": an interrupt is delivered only
-// while nobody holds it, and its handler runs holding it. Saving and restoring nest, because the
-// timer routines run both from the main program and from inside the interrupt. The flag is a lock,
-// so the main program and an interrupt taken on another thread (the window host's sound thread)
-// never touch shared state at the same time.
+// The CPU's interrupt flag, as a count of the saves that hold it clear: an interrupt is delivered
+// only while the count is zero, and its handler runs with it held. Saving and restoring nest,
+// because the timer routines run both from the main program and from inside the interrupt. One
+// thread runs the machine in every host, so the flag is a plain count.
 
-#include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 namespace platform {
 
 class InterruptFlag {
  public:
   // pushf; cli
-  void saveAndDisable();
+  void saveAndDisable() { ++depth_; }
   // popf, for the matching saveAndDisable
-  void restore();
-  bool heldByThisThread() const { return owner_.load() == std::this_thread::get_id(); }
-  bool held() const { return owner_.load() != std::thread::id{}; }
+  void restore() {
+    if (--depth_ == 0 && deliverPending_) deliverPending_();
+  }
+  bool held() const { return depth_ > 0; }
 
   // Run when the flag is given up entirely, so that an interrupt held off meanwhile is delivered.
   void onEnabled(std::function<void()> deliverPending) {
@@ -27,9 +24,7 @@ class InterruptFlag {
   }
 
  private:
-  std::recursive_mutex lock_;
-  std::atomic<std::thread::id> owner_{};
-  int depth_ = 0;  // touched only by the owner
+  int depth_ = 0;
   std::function<void()> deliverPending_;
 };
 

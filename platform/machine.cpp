@@ -57,32 +57,22 @@ void Machine::advanceTo(uint64_t clocks) {
 }
 
 void Machine::deliverPendingInterrupts() {
-  // An interrupt taken while this thread holds the flag waits for the flag's release; a handler
-  // that is already running is never entered again from inside itself (the deliverer's own
-  // releases of the flag come back here).
-  const std::thread::id self = std::this_thread::get_id();
-  if (cpu_.heldByThisThread() || deliverer_.load() == self) return;
-  // In the window host both threads come here. One delivers; the other leaves its wish behind,
-  // and the deliverer looks for it once more before it stops, so no request waits unseen.
-  deliveryWanted_.store(true);
+  // An interrupt taken while the flag is held waits for its release; a handler that is already
+  // running is never entered again from inside itself (the releases of the flag inside the loop
+  // come back here).
+  if (cpu_.held() || delivering_) return;
+  delivering_ = true;
   for (;;) {
-    std::thread::id nobody{};
-    if (!deliverer_.compare_exchange_strong(nobody, self)) return;
-    while (deliveryWanted_.exchange(false)) {
-      for (;;) {
-        InterruptsDisabled taken(cpu_);
-        const int irq = pic_.deliverable();
-        if (irq < 0) break;
-        pic_.acknowledge(static_cast<uint8_t>(irq));
-        ++interruptDepth_;
-        Registers registers;
-        interrupt(static_cast<uint8_t>(Pic::VectorBase + irq), registers);
-        --interruptDepth_;
-      }
-    }
-    deliverer_.store(std::thread::id{});
-    if (!deliveryWanted_.load()) return;
+    InterruptsDisabled taken(cpu_);
+    const int irq = pic_.deliverable();
+    if (irq < 0) break;
+    pic_.acknowledge(static_cast<uint8_t>(irq));
+    ++interruptDepth_;
+    Registers registers;
+    interrupt(static_cast<uint8_t>(Pic::VectorBase + irq), registers);
+    --interruptDepth_;
   }
+  delivering_ = false;
 }
 
 }  // namespace platform

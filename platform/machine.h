@@ -2,10 +2,8 @@
 // The emulated PC: memory, ports, the interrupt flag, the clock and the devices on them. The
 // libraries reach the machine only through this object; a test builds its own.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "platform/firmware/bios_keyboard.h"
 #include "platform/firmware/bios_video.h"
@@ -86,8 +84,8 @@ class Machine {
   void advanceBy(uint64_t clocks) { advanceTo(clock_.now() + clocks); }
 
   void chargeMainProgram(MainProgramCost cost);
-  // True on the thread that runs an interrupt handler (which holds the flag meanwhile).
-  bool inInterrupt() const { return interruptDepth_.load() > 0 && cpu_.heldByThisThread(); }
+  // True while an interrupt handler runs (it holds the flag meanwhile).
+  bool inInterrupt() const { return interruptDepth_ > 0; }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -116,9 +114,8 @@ class Machine {
   std::unique_ptr<BiosVideo> video_;
   std::unique_ptr<AdlibCard> adlibCard_;
   HostPort hostPort_;
-  std::atomic<int> interruptDepth_{0};
-  std::atomic<std::thread::id> deliverer_{};  // the thread that is delivering interrupts, if any
-  std::atomic<bool> deliveryWanted_{false};
+  int interruptDepth_ = 0;
+  bool delivering_ = false;
   StillTime stillTime_;
   NoInput noInput_;
   NoDisplayObserver noDisplayObserver_;

@@ -2,7 +2,6 @@
 // The machine's time: a count of 8253 input clocks (1,193,182 per second) since power-on. The
 // timer, the BIOS tick count, the display's retrace and the sound card's timers all derive from it.
 
-#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -21,12 +20,12 @@ constexpr double secondsFromClocks(uint64_t clocks) {
 
 class MachineClock {
  public:
-  uint64_t now() const { return now_.load(std::memory_order_acquire); }
+  uint64_t now() const { return now_; }
   // Only the machine moves the clock, and only forward.
-  void set(uint64_t clocks) { now_.store(clocks, std::memory_order_release); }
+  void set(uint64_t clocks) { now_ = clocks; }
 
  private:
-  std::atomic<uint64_t> now_{0};
+  uint64_t now_ = 0;
 };
 
 }  // namespace platform

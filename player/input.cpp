@@ -95,12 +95,7 @@ void Player::WaitMouseRelease() {
 
 void Player::WaitTicks(uint16_t ticks) {
   const platform::FarPtr tickByte = platform::bda::at(platform::bda::TickCount);
-  // The timer interrupt writes the count, on another thread in the window host: each read is
-  // one byte taken with interrupts held off.
-  const auto readTicks = [&] {
-    platform::InterruptsDisabled still(machine_.cpu());
-    return machine_.memory().read8(tickByte);
-  };
+  const auto readTicks = [&] { return machine_.memory().read8(tickByte); };
   uint8_t seen = readTicks();
   const auto target = static_cast<uint8_t>(seen + ticks);
   // However the count moves, the wait ends once it has changed 256 times.

@@ -47,12 +47,13 @@ MousePosition MouseDriver::clampToScreen(MousePosition position) const {
 
 void MouseDriver::setPosition(MousePosition position) {
   const MousePosition kept = clampToScreen(position);
-  x_.store(kept.x);
-  y_.store(kept.y);
+  x_ = kept.x;
+  y_ = kept.y;
 }
 
 std::optional<MousePosition> MouseDriver::takeMoveRequest() {
-  if (!moveRequested_.exchange(false)) return std::nullopt;
+  if (!moveRequested_) return std::nullopt;
+  moveRequested_ = false;
   return position();
 }
 
@@ -64,17 +65,17 @@ void MouseDriver::service(Registers& registers) {
   switch (registers.ax) {
     case mouse_function::Reset: {
       const MousePosition size = screenSize();
-      showCount_.store(-1);
+      showCount_ = -1;
       setPosition({static_cast<int16_t>(size.x / 2), static_cast<int16_t>(size.y / 2)});
       registers.ax = Installed;
       registers.bx = ButtonCount;
       break;
     }
     case mouse_function::ShowCursor:
-      if (showCount_.load() < 0) showCount_.fetch_add(1);
+      if (showCount_ < 0) ++showCount_;
       break;
     case mouse_function::HideCursor:
-      if (showCount_.load() > INT16_MIN) showCount_.fetch_sub(1);
+      if (showCount_ > INT16_MIN) --showCount_;
       break;
     case mouse_function::GetStatus: {
       const MousePosition now = position();
@@ -85,7 +86,7 @@ void MouseDriver::service(Registers& registers) {
     }
     case mouse_function::SetPosition:
       setPosition({static_cast<int16_t>(registers.cx), static_cast<int16_t>(registers.dx)});
-      moveRequested_.store(true);
+      moveRequested_ = true;
       break;
     default:
       break;

@@ -7,7 +7,6 @@
 // The cursor is never drawn into display memory: the host reads cursorVisible() and position() and
 // draws it over the picture itself.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -50,10 +49,10 @@ class MouseDriver {
   // The host's side: where the mouse is, in screen pixels of the current mode (kept on the
   // screen), and which buttons are held (bit 0 left, bit 1 right).
   void setPosition(MousePosition position);
-  void setButtons(uint16_t buttons) { buttons_.store(buttons); }
-  MousePosition position() const { return {x_.load(), y_.load()}; }
-  uint16_t buttons() const { return buttons_.load(); }
-  bool cursorVisible() const { return present_ && showCount_.load() >= 0; }
+  void setButtons(uint16_t buttons) { buttons_ = buttons; }
+  MousePosition position() const { return {x_, y_}; }
+  uint16_t buttons() const { return buttons_; }
+  bool cursorVisible() const { return present_ && showCount_ >= 0; }
   // A move the program asked for with function 4 since the host last looked, so that a host with
   // a real pointer can follow it.
   std::optional<MousePosition> takeMoveRequest();
@@ -68,11 +67,11 @@ class MouseDriver {
   Machine& machine_;
   const bool present_;
   // 0 shows the cursor; every hide counts one down, every show one up to at most 0.
-  std::atomic<int16_t> showCount_{-1};
-  std::atomic<int16_t> x_{0};
-  std::atomic<int16_t> y_{0};
-  std::atomic<uint16_t> buttons_{0};
-  std::atomic<bool> moveRequested_{false};
+  int16_t showCount_ = -1;
+  int16_t x_ = 0;
+  int16_t y_ = 0;
+  uint16_t buttons_ = 0;
+  bool moveRequested_ = false;
 };
 
 }  // namespace platform

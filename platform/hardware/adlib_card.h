@@ -6,8 +6,7 @@
 // timer run out even while the machine clock stands still. The card never moves the machine clock.
 //
 // Every data write is logged with its machine clock and handed to the registered listeners (the
-// synthesiser, the VGM capture). The log and the listener list are touched only with interrupts
-// disabled or while nothing else runs the machine.
+// synthesiser, the VGM capture), on the thread that runs the machine.
 
 #include <cstdint>
 #include <vector>

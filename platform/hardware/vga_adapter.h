@@ -6,7 +6,6 @@
 // bumps the change count, so that a host redraws only when something may have changed.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -68,14 +67,14 @@ class VgaAdapter final : public DisplayWindow {
   // The visible picture in RGB: 640 x 480 in mode 18, 640 x 350 in mode 16.
   RgbFrame render();
 
-  uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
+  uint64_t changeCount() const { return changes_; }
   // CPU writes of display memory since power-on, for counting what a drawing operation costs.
   uint64_t memoryWrites() const { return memoryWrites_; }
 
  private:
   uint8_t readPort(uint16_t port);
   void writePort(uint16_t port, uint8_t value);
-  void changed() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+  void changed() { ++changes_; }
   void settleDisplayStart();
 
   VgaGeneration generation_;
@@ -92,7 +91,7 @@ class VgaAdapter final : public DisplayWindow {
   std::vector<uint8_t> characterGenerator_;
   int characterHeight_ = 0;
   const uint8_t* textBuffer_ = nullptr;
-  std::atomic<uint64_t> changes_{0};
+  uint64_t changes_ = 0;
   uint64_t memoryWrites_ = 0;
   std::vector<IoPort> ports_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/machine.h"
@@ -39,7 +40,6 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
     session->capture_ = std::move(capture.writer);
   }
 
-  InterruptsDisabled quiet(machine.cpu());
   if (AdlibCard* card = machine.adlibCard()) {
     if (session->renderer_) card->addListener(session->renderer_.get());
     if (session->capture_) card->addListener(session->capture_.get());
@@ -54,16 +54,20 @@ RenderSession::~RenderSession() {
 }
 
 void RenderSession::RecordingGate::consume(std::span<const int16_t> samples) {
-  if (!open_) return;
-  passed_ += samples.size();
-  file_->consume(samples);
+  const uint64_t first = seen_;
+  seen_ += samples.size();
+  const uint64_t from = std::max(first, opening_);
+  const uint64_t to = std::min(seen_, closing_);
+  if (from >= to) return;
+  passed_ += to - from;
+  file_->consume(
+      samples.subspan(static_cast<size_t>(from - first), static_cast<size_t>(to - from)));
 }
 
 void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks) {
-  if (!gate_.everOpened()) {
-    pump();  // the start-up's silence stays out of the file
-    gate_.setOpen(true);
-  }
+  // The start-up's silence stays out of the file.
+  if (!gate_.everOpened() && renderer_)
+    gate_.openAt(renderer_->timing().sampleAt(machine_.clock().now()));
   progress_.entryStarted(name, lengthTicks);
 }
 
@@ -72,28 +76,20 @@ void RenderSession::entryPosition(uint32_t positionTicks) {
 }
 
 void RenderSession::runEnded() {
-  pump();
-  gate_.setOpen(false);
+  if (renderer_) gate_.closeAt(renderer_->timing().sampleAt(machine_.clock().now()));
 }
 
 void RenderSession::pump() {
   if (!attached_ || !renderer_) return;
-  InterruptsDisabled quiet(machine_.cpu());
-  renderer_->renderUpTo(machine_.clock().now());
+  renderer_->keepUpWith(machine_.clock().now());
 }
 
 std::string RenderSession::finish() {
   if (!attached_) return {};
   std::string error;
-  {
-    InterruptsDisabled quiet(machine_.cpu());
-    const uint64_t end = machine_.clock().now();
-    if (renderer_) renderer_->renderUpTo(end);
-    if (capture_) {
-      std::string captureError = capture_->finish(end);
-      if (error.empty()) error = std::move(captureError);
-    }
-  }
+  const uint64_t end = machine_.clock().now();
+  if (renderer_) renderer_->renderUpTo(end);
+  if (capture_) error = capture_->finish(end);
   detach();
   if (soundFile_) {
     std::string soundError = soundFile_->close();
@@ -105,7 +101,6 @@ std::string RenderSession::finish() {
 
 void RenderSession::detach() {
   if (!attached_) return;
-  InterruptsDisabled quiet(machine_.cpu());
   if (AdlibCard* card = machine_.adlibCard()) {
     if (renderer_) card->removeListener(renderer_.get());
     if (capture_) card->removeListener(capture_.get());

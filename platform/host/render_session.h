@@ -53,7 +53,7 @@ class RenderSession final : private ProgressMonitor {
   RenderSession& operator=(const RenderSession&) = delete;
   ~RenderSession();
 
-  // Makes the sound up to the machine's clock.
+  // Makes the sound that the machine's clock has passed, in the renderer's blocks.
   void pump();
 
   // Makes the sound up to the machine's clock, completes the files, leaves the card and prints
@@ -65,22 +65,25 @@ class RenderSession final : private ProgressMonitor {
   uint64_t samplesWritten() const { return gate_.passed(); }
 
  private:
-  // Lets samples through to the file only while the music plays.
+  // Lets the samples from the one where the music starts to the one where it ends through to the
+  // file. The renderer makes its samples a little after the clock passed them, so the gate is set
+  // by sample numbers, not by when the samples come.
   class RecordingGate final : public SampleSink {
    public:
+    static constexpr uint64_t Never = ~uint64_t{0};
+
     void attach(SampleSink& file) { file_ = &file; }
     void consume(std::span<const int16_t> samples) override;
-    void setOpen(bool open) {
-      open_ = open;
-      everOpened_ = everOpened_ || open;
-    }
-    bool everOpened() const { return everOpened_; }
+    void openAt(uint64_t sample) { opening_ = sample; }
+    void closeAt(uint64_t sample) { closing_ = sample; }
+    bool everOpened() const { return opening_ != Never; }
     uint64_t passed() const { return passed_; }
 
    private:
     SampleSink* file_ = nullptr;
-    bool open_ = false;
-    bool everOpened_ = false;
+    uint64_t opening_ = Never;
+    uint64_t closing_ = Never;
+    uint64_t seen_ = 0;  // samples that came, let through or not
     uint64_t passed_ = 0;
   };
 

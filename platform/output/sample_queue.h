@@ -1,9 +1,7 @@
 #pragma once
-// Samples waiting for a sound device: the renderer puts them in as it makes them (on whichever
-// thread moved the clock or wrote to the card), the device's thread takes them out a buffer at a
-// time. A pull that moves the clock to the end of its buffer and renders up to there finds at
-// least a buffer's worth waiting; what a main program that ran ahead rendered already stays for
-// the next pull. Safe between threads on its own.
+// Samples waiting for a sound device: the renderer puts them in on the thread that runs the
+// machine, the device's own thread takes them out a buffer at a time. The only thing the two
+// threads share, so it takes a lock of its own.
 
 #include <cstdint>
 #include <mutex>

@@ -8,29 +8,27 @@ SoundRenderer::SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink
     : chip_(std::move(chip)), sink_(sink), timing_(chip_->rate(), origin) {}
 
 void SoundRenderer::onOplWrite(const OplWrite& write) {
-  std::lock_guard guard(lock_);
-  synthesiseTo(timing_.sampleAt(write.clock));
+  renderUpTo(write.clock);
   chip_->write(write.reg, write.value);
 }
 
+void SoundRenderer::keepUpWith(uint64_t clock) {
+  const uint64_t sample = timing_.sampleAt(clock);
+  while (sample >= rendered_ + BlockSamples) synthesise(BlockSamples);
+}
+
 void SoundRenderer::renderUpTo(uint64_t clock) {
-  std::lock_guard guard(lock_);
-  synthesiseTo(timing_.sampleAt(clock));
-}
-
-uint64_t SoundRenderer::samplesRendered() const {
-  std::lock_guard guard(lock_);
-  return rendered_;
-}
-
-void SoundRenderer::synthesiseTo(uint64_t sample) {
+  const uint64_t sample = timing_.sampleAt(clock);
   while (rendered_ < sample) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(sample - rendered_, ChunkSamples));
-    const std::span<int16_t> piece(chunk_.data(), count);
-    chip_->generate(piece);
-    sink_.consume(piece);
-    rendered_ += count;
+    synthesise(static_cast<size_t>(std::min<uint64_t>(sample - rendered_, BlockSamples)));
   }
+}
+
+void SoundRenderer::synthesise(size_t count) {
+  const std::span<int16_t> block(block_.data(), count);
+  chip_->generate(block);
+  sink_.consume(block);
+  rendered_ += count;
 }
 
 }  // namespace platform

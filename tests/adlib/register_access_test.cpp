@@ -200,7 +200,7 @@ class InterruptFlagWatch final : public platform::OplWriteListener {
   explicit InterruptFlagWatch(platform::Machine& machine) : machine_(machine) {}
   void onOplWrite(const platform::OplWrite&) override {
     ++writes;
-    if (!machine_.cpu().heldByThisThread()) ++unprotected;
+    if (!machine_.cpu().held()) ++unprotected;
   }
   int writes = 0;
   int unprotected = 0;

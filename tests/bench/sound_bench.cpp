@@ -154,9 +154,9 @@ void Machine(benchmark::State& state, const Song& song, const WriteLog& log) {
     }
     while (player.playing()) {
       player.machine().advanceBy(static_cast<uint64_t>(platform::MainProgramCost::KeyboardPoll));
-      platform::InterruptsDisabled host(player.machine().cpu());
-      renderer.renderUpTo(player.machine().clock().now());
+      renderer.keepUpWith(player.machine().clock().now());
     }
+    renderer.renderUpTo(player.machine().clock().now());
     player.machine().adlibCard()->removeListener(&renderer);
     file.writer->close();
   }

@@ -1,9 +1,11 @@
 // Whole runs through the headless host: keys, the card, screenshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/output/png_writer.h"
 #include "tests/integration/run_ploven.h"

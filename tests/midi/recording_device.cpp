@@ -42,8 +42,7 @@ midi::SlotResult RecordingDevice::record(void* opaque, const midi::SlotArguments
   const auto& record = *static_cast<Record*>(opaque);
   RecordingDevice& device = *record.device;
   // The device opens with interrupts enabled, before the library takes the timer.
-  if (slot != midi::Slot::Open && !device.flag_.heldByThisThread())
-    device.allWithInterruptsDisabled = false;
+  if (slot != midi::Slot::Open && !device.flag_.held()) device.allWithInterruptsDisabled = false;
   std::ostringstream text;
   if (record.number != 0) text << "[" << record.number << "] ";
   text << slotName(slot) << "(";

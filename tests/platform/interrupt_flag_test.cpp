@@ -11,12 +11,12 @@ TEST(InterruptFlag, SavingAndRestoringNest) {
   flag.onEnabled([&] { ++released; });
   {
     InterruptsDisabled outer(flag);
-    EXPECT_TRUE(flag.heldByThisThread());
+    EXPECT_TRUE(flag.held());
     {
       InterruptsDisabled inner(flag);
-      EXPECT_TRUE(flag.heldByThisThread());
+      EXPECT_TRUE(flag.held());
     }
-    EXPECT_TRUE(flag.heldByThisThread()) << "the inner restore keeps the outer state";
+    EXPECT_TRUE(flag.held()) << "the inner restore keeps the outer state";
     EXPECT_EQ(released, 0);
   }
   EXPECT_FALSE(flag.held());

@@ -67,7 +67,7 @@ TEST(TimerInterrupt, HandlerRunsHoldingTheFlag) {
   bool held = false;
   const FarPtr previous = machine.dos().getVector(8);
   const FarPtr handler = machine.interrupts().defineRoutine(CodeArea::Program, [&](Registers& r) {
-    held = machine.cpu().heldByThisThread() && machine.inInterrupt();
+    held = machine.cpu().held() && machine.inInterrupt();
     machine.callAsInterrupt(previous, r);
   });
   machine.dos().setVector(8, handler);

@@ -20,7 +20,10 @@ namespace {
 
 uint64_t clocksIn(std::chrono::nanoseconds duration) {
   if (duration.count() <= 0) return 0;
-  return static_cast<uint64_t>(duration.count()) * PitClockHz / 1'000'000'000;
+  const auto nanoseconds = static_cast<uint64_t>(duration.count());
+  // Split so that the product cannot overflow however long the run.
+  return nanoseconds / 1'000'000'000 * PitClockHz +
+         nanoseconds % 1'000'000'000 * PitClockHz / 1'000'000'000;
 }
 
 std::chrono::nanoseconds durationOf(uint64_t clocks) {
@@ -31,50 +34,53 @@ std::chrono::nanoseconds durationOf(uint64_t clocks) {
 
 }  // namespace
 
-RealTimeClock::RealTimeClock(Machine& machine, WallClock& wall, uint64_t pullClocks)
-    : machine_(machine), wall_(wall), pullClocks_(pullClocks) {
-  anchorClock_ = machine_.clock().now();
-  anchorTime_ = wall_.now();
-  programClock_ = anchorClock_;
-}
-
-void RealTimeClock::advanceStepwise(uint64_t clocks) {
-  while (machine_.clock().now() < clocks) {
-    // The flag is given back after every step, so the IRQ 0 of that step is taken at its count.
-    InterruptsDisabled cli(machine_.cpu());
-    machine_.advanceTo(std::min(machine_.pit().nextExpiry(), clocks));
-  }
-}
-
-void RealTimeClock::advanceFromDevice(uint64_t clocks) {
-  advanceStepwise(clocks);
-  const std::lock_guard lock(anchorLock_);
-  anchorClock_ = std::max(clocks, anchorClock_);
+RealTimeClock::RealTimeClock(Machine& machine, WallClock& wall, uint64_t leadClocks)
+    : machine_(machine), wall_(wall), leadClocks_(leadClocks) {
+  programClock_ = anchorClock_ = machine_.clock().now();
   anchorTime_ = wall_.now();
 }
 
-uint64_t RealTimeClock::realTimeLimit() const {
+void RealTimeClock::followDevice(uint64_t pullClocks) {
   const std::lock_guard lock(anchorLock_);
-  return anchorClock_ + std::min(clocksIn(wall_.now() - anchorTime_), pullClocks_);
+  pullClocks_ = pullClocks;
+  anchorTime_ = wall_.now();
+}
+
+void RealTimeClock::deviceTook(uint64_t clocks) {
+  const std::lock_guard lock(anchorLock_);
+  anchorClock_ = std::max(anchorClock_, clocks);
+  anchorTime_ = wall_.now();
+}
+
+uint64_t RealTimeClock::limit() const {
+  const std::lock_guard lock(anchorLock_);
+  uint64_t sinceAnchor = clocksIn(wall_.now() - anchorTime_);
+  if (pullClocks_ != 0) sinceAnchor = std::min(sinceAnchor, pullClocks_);
+  return anchorClock_ + sinceAnchor + leadClocks_;
+}
+
+void RealTimeClock::catchUp(uint64_t aheadClocks) {
+  const uint64_t to = limit() + aheadClocks;
+  if (to > machine_.clock().now()) machine_.advanceTo(to);
 }
 
 void RealTimeClock::spendFromMainProgram(uint64_t clocks) {
-  programClock_ = std::max(programClock_, machine_.clock().now()) + clocks;
-  if (machine_.cpu().heldByThisThread()) {
-    // With interrupts disabled the device cannot move the clock, and a sleep would only hold it
-    // up: the program's own time moves it, as on the PC, and real time catches up afterwards.
+  if (machine_.cpu().held()) {
+    // An interrupt could not be taken now anyway, and a sleep would only hold the program up: its
+    // own time moves the clock, and real time catches up afterwards.
+    programClock_ = std::max(programClock_, machine_.clock().now()) + clocks;
     machine_.advanceTo(programClock_);
     return;
   }
-  uint64_t limit = realTimeLimit();
-  if (programClock_ > limit + SleepAheadClocks) {
-    wall_.sleepFor(std::min(durationOf(programClock_ - limit), LongestSleep));
-    limit = realTimeLimit();
-    // Time the program could not spend while the device stood still is forgotten.
-    programClock_ = std::min(programClock_, limit + SleepAheadClocks);
+  uint64_t to = limit();
+  programClock_ = std::max(programClock_, to) + clocks;
+  if (programClock_ > to + SleepAheadClocks) {
+    wall_.sleepFor(std::min(durationOf(programClock_ - to), LongestSleep));
+    to = limit();
+    // Time the program could not spend while real time stood still is forgotten.
+    programClock_ = std::min(programClock_, to + SleepAheadClocks);
   }
-  const uint64_t to = std::min(programClock_, limit);
-  if (to > machine_.clock().now()) advanceStepwise(to);
+  if (to > machine_.clock().now()) machine_.advanceTo(to);
 }
 
 }  // namespace platform::host

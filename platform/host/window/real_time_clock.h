@@ -1,13 +1,14 @@
 #pragma once
-// The machine clock in real time, for the window host. The sound device's pulls move it (on the
-// sound thread, or on a timer thread when there is no sound device), each pull to the end of the
-// samples it asks for. Between two pulls the main program's polls and port reads move it on as
-// time passes, so that a program waiting for the display's retrace or the card's timer sees them
-// come. The main program never gets ahead of real time: when it would, it sleeps.
+// The machine clock in real time, for the window host. Real time is where the sound device stands:
+// the sound it has taken from the queue, and the time since it last took some (at most one pull's
+// worth, so that a stalled device holds the machine back); without a device, the wall clock alone.
 //
-// The clock moves one timer expiry at a time with the interrupt flag held, and each IRQ 0 is
-// taken when the flag is given back, so a handler runs at the exact count of its expiry, on
-// whichever thread moved the clock there (or later, when the main program held the flag).
+// Only the main thread moves the machine. It keeps the clock a lead ahead of real time, so that
+// the samples the device asks for are made before it asks (the renderer makes its blocks only once
+// the clock has passed them). Every poll and port read of the main program moves the clock there,
+// and IRQ 0 is taken on the way at the exact count of each expiry; a program that polls faster than
+// real time passes sleeps a little, and one that holds the interrupt flag moves the clock by its
+// own time, as on the PC, without sleeping.
 
 #include <chrono>
 #include <cstdint>
@@ -35,35 +36,39 @@ class SteadyWallClock final : public WallClock {
 
 class RealTimeClock {
  public:
-  // The main program sleeps once it is this far ahead of real time.
+  // The main program sleeps once its own time is this far ahead of the clock's limit.
   static constexpr uint64_t SleepAheadClocks = 1193;  // 1 ms
-  // And sleeps at most this long at once, so that a stalled device cannot stop it for long.
+  // And sleeps at most this long at once, so that the clock never stands still for long.
   static constexpr std::chrono::nanoseconds LongestSleep = std::chrono::milliseconds(4);
 
-  // `pullClocks`: how far one pull of the device moves the clock; the main program may run that
-  // far past the last pull before it waits for the next.
-  RealTimeClock(Machine& machine, WallClock& wall, uint64_t pullClocks);
+  // Real time starts at the machine's clock now; the machine runs `leadClocks` ahead of it.
+  RealTimeClock(Machine& machine, WallClock& wall, uint64_t leadClocks);
 
-  // The device's side: moves the machine to `clocks` and notes that real time stands there now.
-  void advanceFromDevice(uint64_t clocks);
+  // From now on real time follows the device, whose pulls take `pullClocks` of sound each.
+  void followDevice(uint64_t pullClocks);
+  // The device's side, on its own thread: it has taken the sound up to the machine clock `clocks`.
+  void deviceTook(uint64_t clocks);
 
-  // The main program spent `clocks` on a poll or a port read. While it holds the interrupt flag
-  // it moves the clock by what it spends and never sleeps.
+  // The main program spent `clocks` on a poll or a port read.
   void spendFromMainProgram(uint64_t clocks);
+  // Moves the clock to its limit, and `aheadClocks` beyond it before the main thread waits that
+  // long: the device then finds its samples made until the main thread is back.
+  void catchUp(uint64_t aheadClocks = 0);
 
-  // How far the main program may move the clock now.
-  uint64_t realTimeLimit() const;
+  // Where the clock may go now: real time plus the lead.
+  uint64_t limit() const;
 
  private:
-  void advanceStepwise(uint64_t clocks);
-
   Machine& machine_;
   WallClock& wall_;
-  const uint64_t pullClocks_;
+  const uint64_t leadClocks_;
+  uint64_t programClock_ = 0;  // the main program's own time, never behind the limit
+  // Where real time stood at the last look of the device (or at the start), and when that was.
+  // The device's thread sets it, so it has a lock of its own.
   mutable std::mutex anchorLock_;
-  uint64_t anchorClock_ = 0;               // the clock at the last pull
-  std::chrono::nanoseconds anchorTime_{};  // and the real time of that pull
-  uint64_t programClock_ = 0;  // the main program's own time; touched by the main thread only
+  uint64_t anchorClock_ = 0;
+  std::chrono::nanoseconds anchorTime_{};
+  uint64_t pullClocks_ = 0;  // 0: no device, real time is the wall clock's
 };
 
 }  // namespace platform::host

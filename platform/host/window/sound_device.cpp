@@ -1,8 +1,5 @@
 #include "platform/host/window/sound_device.h"
 
-#include <chrono>
-#include <vector>
-
 namespace platform::host {
 
 int framesPerPull(uint32_t rate) {
@@ -50,29 +47,6 @@ void SdlSoundDevice::stop() {
   // Closing waits for a running callback to return.
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
-}
-
-void SilentPuller::start() {
-  if (running_.exchange(true)) return;
-  thread_ = std::thread([this] { run(); });
-}
-
-void SilentPuller::stop() {
-  running_ = false;
-  if (thread_.joinable()) thread_.join();
-}
-
-void SilentPuller::run() {
-  using Clock = std::chrono::steady_clock;
-  const int frames = pullFrames();
-  std::vector<int16_t> dropped(static_cast<size_t>(frames));
-  const auto start = Clock::now();
-  for (uint64_t pulls = 0; running_; ++pulls) {
-    // Due times count from the start, so that late wake-ups do not add up to drift.
-    std::this_thread::sleep_until(start +
-                                  std::chrono::nanoseconds(pulls * frames * 1'000'000'000 / rate_));
-    pull_(dropped);
-  }
 }
 
 }  // namespace platform::host

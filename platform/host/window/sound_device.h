@@ -1,49 +1,38 @@
 #pragma once
-// Where the window host's samples go: SDL2's sound device, whose thread pulls each buffer as it
-// needs it, or, when no device opens, a thread that pulls in real time and drops the samples.
-// Either way the pulls are the beat that moves the machine clock.
+// Where the window host's samples go: SDL2's sound device, whose own thread asks for each buffer as
+// it needs it. The callback only takes samples that the main thread made already.
 
 #include <SDL2/SDL_audio.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace platform::host {
 
-// Fills `samples` (mono, 16-bit) with the next stretch of sound; called on the pulling thread.
+// Fills `samples` (mono, 16-bit) with the next stretch of sound; called on the device's thread.
 using SamplePull = std::function<void(std::span<int16_t> samples)>;
 
 // Frames per pull at `rate`: the largest power of two that lasts at most 10 ms, so that a device
 // holding two pulls keeps at most 20 ms of sound ahead.
 int framesPerPull(uint32_t rate);
 
-class SoundOutput {
- public:
-  virtual ~SoundOutput() = default;
-  virtual void start() = 0;
-  // Returns once no pull runs any more and none will.
-  virtual void stop() = 0;
-  virtual bool audible() const = 0;
-  // How many samples one pull asks for.
-  virtual int pullFrames() const = 0;
-};
-
-class SdlSoundDevice final : public SoundOutput {
+class SdlSoundDevice {
  public:
   // Opens the default device (SDL's audio subsystem must be up); nullptr and `error` set when it
   // cannot be opened.
   static std::unique_ptr<SdlSoundDevice> open(uint32_t rate, SamplePull pull, std::string& error);
-  ~SdlSoundDevice() override;
+  SdlSoundDevice(const SdlSoundDevice&) = delete;
+  SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
+  ~SdlSoundDevice();
 
-  void start() override;
-  void stop() override;
-  bool audible() const override { return true; }
-  int pullFrames() const override { return pullFrames_; }
+  void start();
+  // Returns once no pull runs any more and none will.
+  void stop();
+  // How many samples one pull asks for.
+  int pullFrames() const { return pullFrames_; }
 
  private:
   SdlSoundDevice(SDL_AudioDeviceID device, SamplePull pull)
@@ -53,28 +42,6 @@ class SdlSoundDevice final : public SoundOutput {
   SDL_AudioDeviceID device_;
   SamplePull pull_;
   int pullFrames_ = 0;
-};
-
-class SilentPuller final : public SoundOutput {
- public:
-  // Nobody listens, so the pulls need not come often: each costs a wake-up of its own.
-  static constexpr int PullsPerSecond = 50;
-
-  SilentPuller(uint32_t rate, SamplePull pull) : rate_(rate), pull_(std::move(pull)) {}
-  ~SilentPuller() override { stop(); }
-
-  void start() override;
-  void stop() override;
-  bool audible() const override { return false; }
-  int pullFrames() const override { return static_cast<int>(rate_ / PullsPerSecond); }
-
- private:
-  void run();
-
-  uint32_t rate_;
-  SamplePull pull_;
-  std::atomic<bool> running_ = false;
-  std::thread thread_;
 };
 
 }  // namespace platform::host

@@ -85,46 +85,58 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
   }
-  const SamplePull pull = [this](std::span<int16_t> samples) { this->pull(samples); };
-  std::string error;
-  {
-    // The sound libraries behind SDL say much on standard error when they find no device; the
-    // user gets one line instead.
-    const QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      sound_ = SdlSoundDevice::open(options_.sampleRate, pull, error);
-    } else {
-      error = SDL_GetError();
+  AdlibCard* card = machine_.adlibCard();
+  if (card != nullptr) {
+    std::string error;
+    {
+      // The sound libraries behind SDL say much on standard error when they find no device; the
+      // user gets one line instead.
+      const QuietStandardError quiet;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        sound_ = SdlSoundDevice::open(
+            options_.sampleRate, [this](std::span<int16_t> samples) { pull(samples); }, error);
+      } else {
+        error = SDL_GetError();
+      }
+    }
+    if (!sound_) {
+      // SDL would otherwise keep looking for sound cards once a second.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      std::fprintf(stderr, "ploven: no sound device (%s); playing on without sound\n",
+                   error.c_str());
     }
   }
-  if (!sound_) {
-    // SDL would otherwise keep looking for sound cards once a second.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    std::fprintf(stderr, "ploven: no sound device (%s); playing on without sound\n", error.c_str());
-    sound_ = std::make_unique<SilentPuller>(options_.sampleRate, pull);
+  // The lead covers the renderer's block, a pull of the device and the main thread's lateness:
+  // the device then always finds its samples made.
+  uint64_t lead = 0;
+  if (sound_) {
+    lead = SampleClock(options_.sampleRate, 0)
+               .firstClockOf(SoundRenderer::BlockSamples +
+                             static_cast<uint64_t>(sound_->pullFrames())) +
+           clocksFromMicroseconds(LatenessMilliseconds * 1000);
   }
-  clock_ = std::make_unique<RealTimeClock>(
-      machine_, wall_, SampleClock(options_.sampleRate, 0).firstClockOf(sound_->pullFrames()));
+  clock_ = std::make_unique<RealTimeClock>(machine_, wall_, lead);
   changesAtLastPoll_ = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
   machine_.setMainProgramTime(this);
   machine_.setInputSource(this);
-  if (AdlibCard* card = machine_.adlibCard()) {
-    InterruptsDisabled cli(machine_.cpu());
+  if (card != nullptr) {
     card->setLogging(false);  // a window session may run for hours; the renderer sees every write
-    if (sound_->audible()) {
-      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), pulled_, timing_.origin());
+    if (sound_) {
+      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), queue_, timing_.origin());
       card->addListener(renderer_.get());
     }
   }
-  sound_->start();
+  if (sound_) {
+    clock_->followDevice(timing_.firstClockOf(static_cast<uint64_t>(sound_->pullFrames())) -
+                         timing_.origin());
+    keepTime();  // the device's first pull finds its samples
+    sound_->start();
+  }
 }
 
 WindowHost::~WindowHost() {
-  sound_->stop();
-  if (renderer_) {
-    InterruptsDisabled cli(machine_.cpu());
-    machine_.adlibCard()->removeListener(renderer_.get());
-  }
+  if (sound_) sound_->stop();
+  if (renderer_) machine_.adlibCard()->removeListener(renderer_.get());
   machine_.setMainProgramTime(nullptr);
   machine_.setInputSource(nullptr);
   display_.close();
@@ -132,16 +144,24 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::pull(std::span<int16_t> samples) {
-  samplesPulled_ += samples.size();
-  const uint64_t end = timing_.firstClockOf(samplesPulled_);
-  clock_->advanceFromDevice(end);
-  InterruptsDisabled cli(machine_.cpu());
-  if (renderer_) renderer_->renderUpTo(end);
-  pulled_.take(samples);
+  const size_t taken = queue_.take(samples);
+  if (taken < samples.size()) ++shortPulls_;
+  samplesTaken_ += taken;
+  clock_->deviceTook(timing_.firstClockOf(samplesTaken_));
+}
+
+void WindowHost::keepTime(int aheadMilliseconds) {
+  clock_->catchUp(clocksFromMicroseconds(static_cast<uint64_t>(aheadMilliseconds) * 1000));
+  makeSound();
+}
+
+void WindowHost::makeSound() {
+  if (renderer_) renderer_->keepUpWith(machine_.clock().now());
 }
 
 void WindowHost::spend(Machine&, uint64_t clocks) {
   clock_->spendFromMainProgram(clocks);
+  makeSound();
   pumpIfDue();
 }
 
@@ -155,17 +175,33 @@ void WindowHost::beforeKeyboardService(Machine&) {
   changesAtLastPoll_ = changes;
   inputSinceLastPoll_ = false;
   idlePasses_ = idle ? idlePasses_ + 1 : 0;
-  if (!idle || machine_.cpu().heldByThisThread()) return;
-  // A program that has found nothing to do for a while (waiting for Enter) sleeps longer, and
+  if (!idle || machine_.cpu().held()) return;
+  // A program that has found nothing to do for a while (waiting for Enter) waits longer, and
   // input wakes it at once; one that plays finds something every few passes and only naps, as
   // asking the window system for events costs more than the nap.
   if (idlePasses_ > ShortIdlePasses) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, LongIdleWaitMilliseconds)) handle(event);
+    waitForEvent(LongIdleWaitMilliseconds);
     pump(false);
   } else {
+    keepTime(ShortIdleWaitMilliseconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(ShortIdleWaitMilliseconds));
     pump(true);
+  }
+}
+
+void WindowHost::waitForEvent(int milliseconds) {
+  const auto until = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - steady_clock::now()).count();
+    if (left <= 0) return;
+    const int nap = static_cast<int>(std::min<int64_t>(left, LongNapMilliseconds));
+    keepTime(nap);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, nap)) {
+      handle(event);
+      return;
+    }
   }
 }
 
@@ -184,8 +220,8 @@ void WindowHost::beforeMouseService(Machine&) {
 }
 
 void WindowHost::pumpIfDue() {
-  // With interrupts disabled the sound thread waits; the window can wait too.
-  if (machine_.cpu().heldByThisThread() || steady_clock::now() < nextPump_) return;
+  // A stretch of the program with interrupts disabled is short; the window can wait for it.
+  if (machine_.cpu().held() || steady_clock::now() < nextPump_) return;
   pump(true);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
-// The window host: the emulated PC in an SDL2 window, with sound, keyboard and mouse. The sound
-// device's pulls drive the machine clock in real time; the main program's polls pump the window's
-// events, show the adapter's picture when it changed (at most once per display frame) and let the
-// main thread sleep when a pass of the program found nothing to do.
+// The window host: the emulated PC in an SDL2 window, with sound, keyboard and mouse. The main
+// thread runs the machine: the main program's polls move the clock in real time (a lead ahead of
+// the sound device, see RealTimeClock), take IRQ 0 on the way and make the sound into the queue
+// that the device's callback takes it from; they pump the window's events and show the adapter's
+// picture when it changed (at most once per display frame); a pass of the program that found
+// nothing to do lets the main thread wait a little, the clock moved ahead by as long first.
 //
 // Use: build the machine, create the host on the main thread (it attaches itself to the machine
 // and starts the sound), run the program, let the host go before the machine.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -42,10 +45,15 @@ bool displayAvailable();
 class WindowHost final : public MainProgramTime, public InputSource {
  public:
   // A pass that found nothing to do sleeps this long, or until a window event comes; after this
-  // many such passes in a row, the longer time.
+  // many such passes in a row, the longer time, in naps of at most LongNapMilliseconds. Before
+  // each nap the clock moves as far ahead as the nap lasts, so the sound is made meanwhile.
   static constexpr int ShortIdleWaitMilliseconds = 8;
   static constexpr int LongIdleWaitMilliseconds = 50;
+  static constexpr int LongNapMilliseconds = 25;
   static constexpr int ShortIdlePasses = 8;
+  // How late the main thread may wake after a nap, or be held up by the program's own work,
+  // before the device runs short.
+  static constexpr int LatenessMilliseconds = 5;
 
   // Attaches itself to the machine and starts the sound. Throws std::runtime_error when SDL's
   // video cannot start or the OPL emulator is unknown.
@@ -54,7 +62,9 @@ class WindowHost final : public MainProgramTime, public InputSource {
   WindowHost& operator=(const WindowHost&) = delete;
   ~WindowHost() override;
 
-  bool soundAudible() const { return sound_->audible(); }
+  bool soundAudible() const { return sound_ != nullptr; }
+  // Pulls of the device that found fewer samples waiting than they asked for.
+  uint64_t shortPulls() const { return shortPulls_.load(); }
   bool windowOpen() const { return display_.isOpen(); }
 
   void spend(Machine& machine, uint64_t clocks) override;
@@ -62,7 +72,14 @@ class WindowHost final : public MainProgramTime, public InputSource {
   void beforeMouseService(Machine& machine) override;
 
  private:
+  // On the device's thread.
   void pull(std::span<int16_t> samples);
+  // Moves the clock to real time plus the lead (and `aheadMilliseconds` more, before a nap of that
+  // length) and makes the sound it passed.
+  void keepTime(int aheadMilliseconds = 0);
+  void makeSound();
+  // Waits up to `milliseconds` for a window event, in naps that keep the sound going.
+  void waitForEvent(int milliseconds);
   void pumpIfDue();
   // Handles the window's events (fetching new ones from the window system when `fetch`), then
   // shows the picture if it changed.
@@ -75,17 +92,19 @@ class WindowHost final : public MainProgramTime, public InputSource {
 
   Machine& machine_;
   WindowOptions options_;
-  SampleQueue pulled_;                       // the renderer's samples until the device takes them
+  SampleQueue queue_;                        // the renderer's samples until the device takes them
   std::unique_ptr<SoundRenderer> renderer_;  // none without a card or without a sound device
   SteadyWallClock wall_;
-  std::unique_ptr<RealTimeClock> clock_;  // made once the device says how long its pulls are
+  std::unique_ptr<RealTimeClock> clock_;
   WindowDisplay display_;
-  std::unique_ptr<SoundOutput> sound_;
+  std::unique_ptr<SdlSoundDevice> sound_;
   MouseDriver* mouse_ = nullptr;
 
-  // The sound thread's position: samples pulled since the start, counted from the clock then.
+  // The device thread's own: the samples it has taken since the start, counted from the clock
+  // then.
   SampleClock timing_;
-  uint64_t samplesPulled_ = 0;
+  uint64_t samplesTaken_ = 0;
+  std::atomic<uint64_t> shortPulls_ = 0;
 
   std::chrono::steady_clock::time_point nextPump_{};
   std::chrono::steady_clock::time_point nextFrame_{};

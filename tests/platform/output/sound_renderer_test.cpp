@@ -118,6 +118,55 @@ TEST(SoundRenderer, EachWriteLandsInTheSampleOfItsClockWhateverTheRenderingSteps
   }
 }
 
+// Notes the size of every stretch the chip is asked for.
+class SplitRecordingChip final : public OplEmulator {
+ public:
+  explicit SplitRecordingChip(std::vector<size_t>& splits) : splits_(splits) {}
+  void write(uint8_t, uint8_t) override {}
+  void generate(std::span<int16_t> samples) override { splits_.push_back(samples.size()); }
+  std::string_view name() const override { return "splits"; }
+  uint32_t rate() const override { return 44'100; }
+
+ private:
+  std::vector<size_t>& splits_;
+};
+
+TEST(SoundRenderer, TheChipsBlocksDependOnTheWritesAloneNotOnHowOftenTheHostLooks) {
+  const SampleClock timing(44'100, 0);
+  const std::vector<uint64_t> writeSamples = {0, 0, 700, 1'500, 1'500, 5'000, 44'100};
+  constexpr uint64_t EndSample = 50'000;
+  // From each write, whole blocks, then the rest up to the next write.
+  std::vector<size_t> expected;
+  uint64_t from = 0;
+  for (uint64_t to :
+       {uint64_t{700}, uint64_t{1'500}, uint64_t{5'000}, uint64_t{44'100}, EndSample}) {
+    for (; to - from >= SoundRenderer::BlockSamples; from += SoundRenderer::BlockSamples) {
+      expected.push_back(SoundRenderer::BlockSamples);
+    }
+    if (to > from) expected.push_back(static_cast<size_t>(to - from));
+    from = to;
+  }
+  for (const uint64_t step : {uint64_t{1}, uint64_t{97}, uint64_t{25'000}, uint64_t{5'000'000}}) {
+    std::vector<size_t> splits;
+    CountingSink sink;
+    SoundRenderer renderer(std::make_unique<SplitRecordingChip>(splits), sink, 0);
+    size_t next = 0;
+    const uint64_t end = timing.firstClockOf(EndSample);
+    for (uint64_t clock = 0;; clock = std::min(end, clock + step)) {
+      while (next < writeSamples.size() && timing.firstClockOf(writeSamples[next]) <= clock) {
+        renderer.onOplWrite({timing.firstClockOf(writeSamples[next++]) + 3, 0xB0, 0x20});
+      }
+      renderer.keepUpWith(clock);
+      EXPECT_LT(timing.sampleAt(clock), renderer.samplesRendered() + SoundRenderer::BlockSamples)
+          << "at most a block behind the clock";
+      if (clock == end) break;
+    }
+    renderer.renderUpTo(end);
+    EXPECT_EQ(splits, expected) << "step " << step;
+    EXPECT_EQ(sink.count, EndSample);
+  }
+}
+
 TEST(SoundRenderer, AnHourOfUnevenPullsMakesExactlyAnHourOfSamples) {
   std::vector<uint64_t> writeSamples;
   CountingSink sink;

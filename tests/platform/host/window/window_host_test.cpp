@@ -1,13 +1,13 @@
 // The window host on SDL's dummy video and sound drivers: keys and mouse from window events into
 // the BIOS and the mouse driver, the window's life from the first graphics mode to text mode, the
-// sound pulls that drive the clock, and the main thread sleeping through idle passes.
+// main program's polls moving the clock in real time, the device's sound, and the main thread
+// sleeping through idle passes.
 #include "platform/host/window/window_host.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -146,14 +146,15 @@ TEST_F(WindowHostTest, MouseEventsBecomeTheDriversStateInModePixels) {
   EXPECT_EQ(mouseStatus().bx, 0) << "and the release at its next look";
 }
 
-TEST_F(WindowHostTest, SoundPullsMoveTheClockInRealTime) {
+TEST_F(WindowHostTest, ThePollsMoveTheClockInRealTime) {
   WindowHost host(machine, {});
   const auto start = steady_clock::now();
-  while (machine.clock().now() < clocksFromMicroseconds(100'000) &&
+  while (machine.clock().now() < clocksFromMicroseconds(200'000) &&
          steady_clock::now() - start < milliseconds(2000)) {
-    std::this_thread::sleep_for(milliseconds(5));
+    pass();
   }
-  EXPECT_GE(machine.clock().now(), clocksFromMicroseconds(100'000));
+  EXPECT_GE(machine.clock().now(), clocksFromMicroseconds(200'000));
+  EXPECT_GT(steady_clock::now() - start, milliseconds(100)) << "not much faster than real time";
   EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
 }
 
@@ -164,15 +165,19 @@ class WriteLog final : public OplWriteListener {
   std::vector<OplWrite> writes;
 };
 
-TEST_F(WindowHostTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
-  // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts
-  // whichever thread takes the interrupt; what SDL's disk driver receives must be, sample for
-  // sample, what an offline renderer makes of the same writes.
-  const std::string file = ::testing::TempDir() + "window_host_sound.raw";
+class WindowHostSoundTest : public WindowHostTest,
+                            public testing::WithParamInterface<std::string_view> {};
+
+TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
+  // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts; what
+  // SDL's disk driver receives must be, sample for sample, what an offline renderer makes of the
+  // same writes, with no pull of the device ever finding its samples missing.
+  const std::string core(GetParam());
+  const std::string file = ::testing::TempDir() + "window_host_sound_" + core + ".raw";
   std::remove(file.c_str());
   SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "disk");
-  std::atomic<int> ticks = 0;
+  int ticks = 0;
   const auto opl = [this](uint8_t reg, uint8_t value) {
     machine.out8(adlib_port::IndexStatus, reg);
     machine.out8(adlib_port::Data, value);
@@ -180,15 +185,16 @@ TEST_F(WindowHostTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   const FarPtr handler = machine.interrupts().defineRoutine(CodeArea::Program, [&](Registers&) {
     const int tick = ++ticks;
     if (tick == 1) {
-      // Voice 0: multiple 1, carrier at full level, quick envelopes.
-      for (const auto& [reg, value] : {std::pair{0x20, 0x01},
-                                       {0x23, 0x01},
+      // Voice 0: multiple 1, carrier at full level, quick envelopes, vibrato and tremolo on.
+      for (const auto& [reg, value] : {std::pair{0x20, 0xC1},
+                                       {0x23, 0xC1},
                                        {0x40, 0x10},
                                        {0x43, 0x00},
                                        {0x60, 0xF0},
                                        {0x63, 0xF0},
                                        {0x80, 0x77},
-                                       {0x83, 0x77}}) {
+                                       {0x83, 0x77},
+                                       {0xBD, 0xC0}}) {
         opl(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
       }
     }
@@ -206,16 +212,19 @@ TEST_F(WindowHostTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   machine.out8(pit_port::Channel0, 11'932 >> 8);
   WriteLog log;
   machine.adlibCard()->addListener(&log);
+  uint64_t shortPulls = 0;
   {
     WindowOptions options;
-    options.opl = "dosbox";
+    options.opl = core;
     WindowHost host(machine, options);
     ASSERT_TRUE(host.soundAudible());
     const auto start = steady_clock::now();
-    while (ticks < 30 && steady_clock::now() - start < milliseconds(3000)) pass();
+    while (ticks < 50 && steady_clock::now() - start < milliseconds(3000)) pass();
+    shortPulls = host.shortPulls();
   }
   machine.adlibCard()->removeListener(&log);
-  ASSERT_GE(ticks.load(), 30);
+  ASSERT_GE(ticks, 50);
+  EXPECT_EQ(shortPulls, 0u);
 
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -223,15 +232,33 @@ TEST_F(WindowHostTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   std::memcpy(played.data(), bytes.data(), played.size() * sizeof(int16_t));
   ASSERT_GT(played.size(), 44'100u * 3 / 10);
 
+  // The offline renderer in its own blocks, at least as far as the device took.
   SampleQueue queue;
-  SoundRenderer offline(makeOplEmulator("dosbox", 44'100), queue, 0);
+  SoundRenderer offline(makeOplEmulator(core, 44'100), queue, 0);
   for (const OplWrite& write : log.writes) offline.onOplWrite(write);
-  offline.renderUpTo(offline.timing().firstClockOf(played.size()));
+  offline.keepUpWith(offline.timing().firstClockOf(played.size() + SoundRenderer::BlockSamples));
   std::vector<int16_t> rendered(played.size());
   ASSERT_EQ(queue.take(rendered), played.size());
-  EXPECT_TRUE(std::any_of(played.begin(), played.end(), [](int16_t s) { return s != 0; }));
-  EXPECT_TRUE(played == rendered);
+  // SDL plays silence of its own until the device is started: whole pulls before the stream.
+  const auto firstSound = [](const std::vector<int16_t>& samples) {
+    return static_cast<size_t>(
+        std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }) -
+        samples.begin());
+  };
+  ASSERT_LT(firstSound(played), played.size());
+  ASSERT_GE(firstSound(played), firstSound(rendered));
+  const size_t deviceSilence = firstSound(played) - firstSound(rendered);
+  EXPECT_EQ(deviceSilence % static_cast<size_t>(framesPerPull(44'100)), 0u);
+  EXPECT_LE(deviceSilence, 2u * static_cast<size_t>(framesPerPull(44'100)));
+  size_t same = 0;
+  while (deviceSilence + same < played.size() && played[deviceSilence + same] == rendered[same]) {
+    ++same;
+  }
+  EXPECT_EQ(deviceSilence + same, played.size()) << "the first difference at sample " << same;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEmulator, WindowHostSoundTest, testing::ValuesIn(OplEmulatorNames),
+                         [](const auto& param) { return std::string(param.param); });
 
 TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
@@ -240,7 +267,8 @@ TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(host.soundAudible());
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  std::this_thread::sleep_for(milliseconds(100));
+  const auto start = steady_clock::now();
+  while (steady_clock::now() - start < milliseconds(100)) pass();
   EXPECT_GT(machine.clock().now(), clocksFromMicroseconds(50'000));
 }
 

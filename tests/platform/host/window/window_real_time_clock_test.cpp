@@ -1,5 +1,6 @@
-// The window host's real-time clock: the device's pulls and the main program's polls move the
-// machine clock, every IRQ 0 at its exact count, and the program never runs ahead of real time.
+// The window host's real-time clock: the main program's polls move the machine clock to real time
+// plus the lead, every IRQ 0 at its exact count; real time follows the sound device's takes when
+// there is one; a program that polls faster than real time sleeps.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,11 +32,12 @@ class FakeWall final : public WallClock {
 
 constexpr uint64_t Period = 0x10000;   // the timer's power-on rate
 constexpr uint64_t PullClocks = 6000;  // about 5 ms
+constexpr uint64_t Lead = 12'000;      // about 10 ms
 
 struct ClockFixture {
   Machine machine;
   FakeWall wall;
-  RealTimeClock clock{machine, wall, PullClocks};
+  RealTimeClock clock{machine, wall, Lead};
   std::vector<uint64_t> interruptsAt;
 
   ClockFixture() {
@@ -48,95 +50,78 @@ struct ClockFixture {
   }
 };
 
-TEST(WindowRealTimeClock, DevicePullsTakeEveryInterruptAtItsCount) {
+TEST(WindowRealTimeClock, PollsMoveTheClockToRealTimePlusTheLead) {
   ClockFixture f;
-  f.clock.advanceFromDevice(3 * Period + 5);
-  EXPECT_EQ(f.machine.clock().now(), 3 * Period + 5);
-  EXPECT_EQ(f.interruptsAt, (std::vector<uint64_t>{Period, 2 * Period, 3 * Period}));
-}
-
-TEST(WindowRealTimeClock, TheMainProgramMovesTheClockAsRealTimePasses) {
-  ClockFixture f;
-  f.wall.pass(milliseconds(2));  // about 2386 clocks since the last pull
-  for (int poll = 0; poll < 30; ++poll) f.clock.spendFromMainProgram(60);
-  EXPECT_EQ(f.machine.clock().now(), 30u * 60) << "each poll moves the clock by its cost";
-  for (int poll = 0; poll < 10; ++poll) f.clock.spendFromMainProgram(60);
-  EXPECT_EQ(f.machine.clock().now(), f.clock.realTimeLimit()) << "but never past real time";
-  EXPECT_TRUE(f.wall.slept.empty()) << "less than a millisecond ahead: no sleep yet";
-}
-
-TEST(WindowRealTimeClock, TheMainProgramSleepsWhenItGetsAhead) {
-  ClockFixture f;
-  for (int poll = 0; poll < 25; ++poll) f.clock.spendFromMainProgram(60);
-  ASSERT_FALSE(f.wall.slept.empty());
-  EXPECT_GE(f.wall.slept.front(), milliseconds(1));
-  EXPECT_LE(f.wall.slept.front(), RealTimeClock::LongestSleep);
-  EXPECT_GT(f.machine.clock().now(), 0u) << "after the sleep the clock moved on";
-  EXPECT_LE(f.machine.clock().now(), f.clock.realTimeLimit());
-}
-
-TEST(WindowRealTimeClock, AStalledDeviceHoldsTheMainProgramBack) {
-  ClockFixture f;
-  f.wall.pass(milliseconds(500));
-  EXPECT_EQ(f.clock.realTimeLimit(), PullClocks) << "no further than one pull past the last";
-  for (int poll = 0; poll < 1000; ++poll) f.clock.spendFromMainProgram(60);
-  EXPECT_EQ(f.machine.clock().now(), PullClocks);
-  for (const nanoseconds slept : f.wall.slept) EXPECT_LE(slept, RealTimeClock::LongestSleep);
-  f.clock.advanceFromDevice(2 * PullClocks);
   f.clock.spendFromMainProgram(60);
-  EXPECT_EQ(f.machine.clock().now(), 2 * PullClocks) << "the debt of the stall is not paid later";
+  EXPECT_EQ(f.machine.clock().now(), Lead) << "the lead at once";
+  f.wall.pass(milliseconds(150));  // 178,977 clocks
+  f.clock.spendFromMainProgram(60);
+  EXPECT_EQ(f.machine.clock().now(), 178'977 + Lead);
+  EXPECT_EQ(f.interruptsAt, (std::vector<uint64_t>{Period, 2 * Period})) << "each at its count";
+  EXPECT_TRUE(f.wall.slept.empty());
 }
 
-TEST(WindowRealTimeClock, PollsAcrossAnExpiryTakeTheInterruptAtItsCount) {
+TEST(WindowRealTimeClock, AProgramPollingFasterThanRealTimeSleeps) {
   ClockFixture f;
-  f.clock.advanceFromDevice(Period - 100);
-  f.wall.pass(milliseconds(4));
-  for (int poll = 0; poll < 5; ++poll) f.clock.spendFromMainProgram(60);
-  EXPECT_EQ(f.interruptsAt, (std::vector<uint64_t>{Period}));
-  EXPECT_EQ(f.machine.clock().now(), Period - 100 + 300);
+  for (int poll = 0; poll < 1000; ++poll) f.clock.spendFromMainProgram(60);
+  ASSERT_FALSE(f.wall.slept.empty());
+  for (const nanoseconds slept : f.wall.slept) {
+    EXPECT_GE(slept, milliseconds(1));
+    EXPECT_LE(slept, RealTimeClock::LongestSleep);
+  }
+  EXPECT_EQ(f.machine.clock().now(), f.clock.limit()) << "the clock moved as real time passed";
+  EXPECT_LT(f.wall.now() - milliseconds(1000), milliseconds(60))
+      << "and the program about as fast: 60,000 clocks of polls in 50 ms";
+}
+
+TEST(WindowRealTimeClock, WithADeviceRealTimeIsWhatItTookAndAtMostOnePullMore) {
+  ClockFixture f;
+  f.clock.followDevice(PullClocks);
+  f.clock.deviceTook(PullClocks);
+  f.wall.pass(milliseconds(2));  // 2,386 clocks
+  EXPECT_EQ(f.clock.limit(), PullClocks + 2'386 + Lead);
+  f.wall.pass(milliseconds(500));
+  EXPECT_EQ(f.clock.limit(), 2 * PullClocks + Lead) << "a stalled device holds the clock back";
+  for (int poll = 0; poll < 1000; ++poll) f.clock.spendFromMainProgram(60);
+  EXPECT_EQ(f.machine.clock().now(), 2 * PullClocks + Lead);
+  f.clock.deviceTook(3 * PullClocks);
+  f.clock.spendFromMainProgram(60);
+  EXPECT_EQ(f.machine.clock().now(), 3 * PullClocks + Lead) << "the stall's debt is not paid";
 }
 
 TEST(WindowRealTimeClock, AnInterruptWaitsWhileTheMainProgramHoldsTheFlag) {
   ClockFixture f;
-  f.clock.advanceFromDevice(Period - 100);
-  f.wall.pass(milliseconds(4));
+  f.wall.pass(nanoseconds(static_cast<int64_t>(secondsFromClocks(Period - 100 - Lead) * 1e9)));
+  f.clock.catchUp();
+  ASSERT_LT(f.machine.clock().now(), Period);
   {
     InterruptsDisabled cli(f.machine.cpu());
-    for (int poll = 0; poll < 5; ++poll) f.clock.spendFromMainProgram(60);
+    for (uint64_t read = 0; read < 300; ++read) f.clock.spendFromMainProgram(1);
     EXPECT_TRUE(f.interruptsAt.empty());
+    EXPECT_GE(f.machine.clock().now(), Period) << "the program's own time moves the clock";
   }
-  EXPECT_EQ(f.interruptsAt, (std::vector<uint64_t>{Period - 100 + 300}))
-      << "taken when the flag is given back";
+  EXPECT_TRUE(f.wall.slept.empty()) << "and it never sleeps meanwhile";
+  ASSERT_EQ(f.interruptsAt.size(), 1u);
+  EXPECT_GE(f.interruptsAt[0], Period) << "taken when the flag is given back";
 }
 
-TEST(WindowRealTimeClock, WithInterruptsDisabledTheProgramsOwnTimeMovesTheClock) {
-  // The device cannot move the clock then, so a sleep would wait for nothing.
-  ClockFixture f;
-  {
-    InterruptsDisabled cli(f.machine.cpu());
-    for (uint64_t read = 0; read < 3 * PullClocks; ++read) f.clock.spendFromMainProgram(1);
-    EXPECT_EQ(f.machine.clock().now(), 3 * PullClocks);
-  }
-  EXPECT_TRUE(f.wall.slept.empty());
-  f.clock.spendFromMainProgram(60);
-  EXPECT_FALSE(f.wall.slept.empty()) << "real time catches up once the flag is given back";
-}
-
-TEST(WindowRealTimeClock, DeviceAndMainProgramShareTheClock) {
+TEST(WindowRealTimeClock, TheDevicesThreadSharesOnlyWhereRealTimeStands) {
   ClockFixture f;
   SteadyWallClock steady;
-  RealTimeClock clock(f.machine, steady, PullClocks);
+  RealTimeClock clock(f.machine, steady, Lead);
+  clock.followDevice(PullClocks);
   std::atomic<bool> done = false;
   std::thread device([&] {
-    for (uint64_t pull = 1; pull <= 60; ++pull) {
-      clock.advanceFromDevice(pull * PullClocks);
+    for (uint64_t pull = 1; pull <= 40; ++pull) {
+      clock.deviceTook(pull * PullClocks);
       std::this_thread::sleep_for(milliseconds(5));
     }
     done = true;
   });
-  while (!done) clock.spendFromMainProgram(1);
+  while (!done) clock.spendFromMainProgram(60);
   device.join();
-  EXPECT_GE(f.machine.clock().now(), 60 * PullClocks);
+  clock.spendFromMainProgram(60);
+  EXPECT_GE(f.machine.clock().now(), 40 * PullClocks + Lead);
   ASSERT_FALSE(f.interruptsAt.empty());
   for (size_t i = 0; i < f.interruptsAt.size(); ++i) EXPECT_EQ(f.interruptsAt[i], (i + 1) * Period);
 }
