@@ -160,9 +160,10 @@ TEST_F(DetectionTest, ThePercussiveOpenThenSwitchesToRhythmMode) {
   Writes melodicLog;
   {
     platform::Machine other;
+    test_support::RegisterLog otherLog(*other.adlibCard());
     Driver otherDriver(other);
     ASSERT_EQ(otherDriver.AdlibOpenMelodic({}), 0);
-    for (const platform::OplWrite& write : other.adlibCard()->writes()) {
+    for (const platform::OplWrite& write : otherLog.writes()) {
       melodicLog.push_back({write.reg, write.value});
     }
   }

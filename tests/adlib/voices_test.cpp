@@ -100,7 +100,7 @@ TEST_F(VoicesTest, ABendIsStoredEvenWhenItsRangeIsZero) {
 TEST_F(VoicesTest, ABendRepitchesWithoutTouchingTheKey) {
   driver.AdlibNoteOn(0, 60);
   driver.AdlibNoteOff(0, 60);
-  card().clearLog();
+  cardLog.clearLog();
   EXPECT_EQ(driver.AdlibPitchBend(0, 0x3FFF), 0);
   EXPECT_THAT(takeWrites(), ElementsAre(RegisterWrite{0xA0, 0xDB}, RegisterWrite{0xB0, 0x0E},
                                         RegisterWrite{0xB0, 0x0E}))
@@ -109,7 +109,7 @@ TEST_F(VoicesTest, ABendRepitchesWithoutTouchingTheKey) {
 
 TEST_F(VoicesTest, ASecondNoteGlidesAndAnyNoteOffReleases) {
   driver.AdlibNoteOn(0, 60);
-  card().clearLog();
+  cardLog.clearLog();
   driver.AdlibNoteOn(0, 64);
   for (const RegisterWrite& write : takeWrites()) {
     if (write.reg == 0xB0) {
@@ -162,7 +162,7 @@ TEST_F(VoicesTest, LevelsScaleTheInstrumentsOwnTotalLevels) {
   for (const LevelCase& c : LevelCases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(driver.AdlibSetInstrument(1, c.instrument), 0);
-    card().clearLog();
+    cardLog.clearLog();
     EXPECT_EQ(driver.AdlibSetLevel(1, 60, c.level), 0);
     EXPECT_EQ(takeWrites(), c.expected);
   }

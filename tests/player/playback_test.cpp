@@ -7,6 +7,7 @@
 
 #include "harness.h"
 #include "player/exit_message.h"
+#include "tests/support/register_log.h"
 
 namespace player {
 namespace {
@@ -112,6 +113,7 @@ TEST(Playback, AListRepeatedTwicePlaysEveryEntryTwice) {
 TEST(Playback, EscapeDuringTheLastEntryEndsTheRunAndSilencesTheCard) {
   PlayerRig rig("SONG.MID /D0");
   rig.writeFile("SONG.MID", testing::NotesSong(20));
+  test_support::RegisterLog cardLog(*rig.machine().adlibCard());
   rig.script().key("enter").wait(1).key("esc").quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   EXPECT_FALSE(rig.script().guardFired());
@@ -120,7 +122,7 @@ TEST(Playback, EscapeDuringTheLastEntryEndsTheRunAndSilencesTheCard) {
   for (uint8_t offset : OperatorOffsets) {
     for (uint8_t reg : {static_cast<uint8_t>(0x40 + offset), static_cast<uint8_t>(0x43 + offset)}) {
       uint8_t last = 0;
-      for (const platform::OplWrite& write : rig.machine().adlibCard()->writes()) {
+      for (const platform::OplWrite& write : cardLog.writes()) {
         if (write.reg == reg) last = write.value;
       }
       EXPECT_EQ(last & 0x3F, 0x3F) << "register " << int{reg};

@@ -8,6 +8,7 @@
 #include "adlib/adlib.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
+#include "tests/support/register_log.h"
 
 namespace test_support {
 
@@ -18,6 +19,7 @@ std::vector<uint8_t> corpusFile(const std::string& name) {
 
 PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t percussionChannel) {
   auto machine = std::make_unique<platform::Machine>();
+  RegisterLog cardLog(*machine->adlibCard());
   adlib::Driver driver(*machine);
   midi::Library library(*machine, driver);
   PlayedSong played;
@@ -40,7 +42,7 @@ PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t p
   played.stopped = library.info().stopped != 0;
   played.playClocks = machine->clock().now() - start;
   played.info = library.info();
-  played.writes = machine->adlibCard()->writes();
+  played.writes = cardLog.writes();
   return played;
 }
 

@@ -110,7 +110,6 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
   machine_.setInputSource(this);
   if (AdlibCard* card = machine_.adlibCard()) {
     InterruptsDisabled cli(machine_.cpu());
-    card->setLogging(false);  // a window session may run for hours; the renderer sees every write
     if (sound_->audible()) {
       renderer_ = std::make_unique<SoundRenderer>(std::move(chip), pulled_, timing_.origin());
       card->addListener(renderer_.get());

@@ -12,6 +12,7 @@
 
 #include "platform/machine.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/support/register_log.h"
 
 namespace platform::host {
 namespace {
@@ -173,13 +174,14 @@ TEST(RenderSession, RefusesBeforeAnythingPlaysAndLeavesNoFileBehind) {
   for (const auto& refused : cases) {
     CapturedOutput progress;
     Machine machine;
+    test_support::RegisterLog cardLog(*machine.adlibCard());
     const RenderSession::Opened opened =
         RenderSession::open(machine, refused.settings, progress.output(false));
     EXPECT_EQ(opened.session, nullptr);
     EXPECT_NE(opened.error.find(refused.named), std::string::npos) << opened.error;
     EXPECT_FALSE(std::filesystem::exists(refused.settings.soundFile)) << refused.settings.soundFile;
     EXPECT_FALSE(std::filesystem::exists(folder.path("a.vgm")));
-    EXPECT_TRUE(machine.adlibCard()->writes().empty());
+    EXPECT_TRUE(cardLog.writes().empty());
     EXPECT_EQ(progress.text(), "");
   }
 }
