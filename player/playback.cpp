@@ -79,7 +79,8 @@ int16_t Player::StartFile(std::string_view name) {
   }
   DrawNowPlaying(name);
   NowPlaying = name;
-  machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength));
+  machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength),
+                                   platform::EntryStart::NewEntry);
   return midi_.MidiPlay(ImageAddress(), ImageLength);
 }
 
@@ -102,7 +103,8 @@ bool Player::EndOfSong() {
   if (!SkipRequested && LoopCount > 1) {
     --LoopCount;
     // The same image from its start, neither read nor measured again.
-    machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength));
+    machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength),
+                                     platform::EntryStart::Loop);
     Status = midi_.MidiPlay(ImageAddress(), ImageLength);
     if (Status != status::Ok) return false;
     DrawNameList(1);

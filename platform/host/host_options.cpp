@@ -138,6 +138,15 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
         return fail("--rate needs a sample rate from 8000 to 192000 Hz");
       }
       options.sampleRate = rate;
+    } else if (name == "--gain") {
+      double decibels = 0;
+      const std::string_view number = value.starts_with('+') ? value.substr(1) : value;
+      if (needsValue() || !parseNumber(number, decibels) || decibels < -60 || decibels > 40) {
+        return fail("--gain needs a level change from -60 to 40 dB: --gain=-3");
+      }
+      options.gainDecibels = decibels;
+    } else if (name == "--normalize") {
+      if (!flag(options.normalize)) return fail("--normalize takes no value");
     } else if (name == "--scale") {
       int scale = 0;
       if (needsValue() || !parseNumber(value, scale) || scale < 1 || scale > 8) {
@@ -149,9 +158,17 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
     }
   }
 
+  if (options.normalize && options.renderFile.empty()) {
+    return fail("--normalize works on a render: add --render=FILE.wav");
+  }
+  if (options.normalize && options.gainDecibels != 0) {
+    return fail("--normalize chooses the gain itself: give --gain or --normalize, not both");
+  }
+
   for (size_t first = index; index < arguments.size(); ++index) {
     if (index > first) options.commandTail += ' ';
     options.commandTail += tailWord(arguments[index]);
+    options.tailWords.push_back(arguments[index]);
   }
   return parsed;
 }
@@ -182,6 +199,9 @@ Host options:
   --opl=nuked|mame|dosbox|ken
                          the OPL emulator (default nuked)
   --rate=HZ              output sample rate (default 44100)
+  --gain=DB              the level of the sound, renders and window, in dB (default 0)
+  --normalize            with --render: the render's loudness brought to -16 LUFS (EBU R128)
+                         without clipping, by rendering twice
   --scale=N              window scale (default 2, smaller on a small display)
   --fullscreen           full-screen window
   --help, --version      this text; the version

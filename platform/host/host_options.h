@@ -25,14 +25,20 @@ struct HostOptions {
   bool card = true;
   OplEmulatorKind opl = OplEmulatorKind::Nuked;
   uint32_t sampleRate = 44'100;
+  double gainDecibels = 0;   // --gain
+  bool normalize = false;    // --normalize: a render at NormalizedLoudness
   std::optional<int> scale;  // unset: the window host chooses
   bool fullscreen = false;
   bool help = false;
   bool version = false;
   std::string commandTail;
+  std::vector<std::string> tailWords;  // the tail's words as the shell gave them
 
   bool runsHeadless() const { return headless || !renderFile.empty() || keyScript.has_value(); }
 };
+
+// What --normalize brings a render's integrated loudness to, in LUFS (EBU R128).
+inline constexpr double NormalizedLoudness = -16;
 
 struct ParsedOptions {
   HostOptions options;

@@ -1,6 +1,7 @@
 // ploven: the host program. It reads the host options, builds the emulated PC and the host that
 // connects it to the world, and runs the player on it.
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iterator>
@@ -11,12 +12,15 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_options.h"
+#include "platform/host/output_check.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
+#include "platform/host/stop_signals.h"
 #ifdef PLOVEN_WITH_WINDOW
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/machine.h"
+#include "platform/output/loudness_meter.h"
 #include "player/program.h"
 
 namespace {
@@ -55,6 +59,11 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   int exitCode = 0;
   try {
     exitCode = player::RunProgram(machine);
+  } catch (const platform::host::OutputFailure& failure) {
+    // A file could not be written: the run ends here, with what reached the files completed.
+    machine.setDisplayObserver(nullptr);
+    if (sound != nullptr) sound->finish();
+    return refuse(failure.what());
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, sound, false);
@@ -65,14 +74,14 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   return endRun(exitCode, sound, screenshotFailed);
 }
 
-int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
-  if (!options.renderFile.empty()) {
-    // A render run starts playing at once: Enter comes before the script's own steps.
-    std::vector<platform::host::ScriptStep> steps;
-    steps.reserve(script.size() + 1);
-    steps.emplace_back(platform::host::KeyStep{*platform::keyFromName("enter")});
-    std::move(script.begin(), script.end(), std::back_inserter(steps));
-    script = std::move(steps);
+// One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
+// the meter, and nothing is written (no sound file, log or screenshot).
+int playHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script,
+                 double gainDecibels, platform::LoudnessMeter* meter) {
+  if (meter != nullptr) {
+    std::erase_if(script, [](const platform::host::ScriptStep& step) {
+      return std::holds_alternative<platform::host::ShotStep>(step);
+    });
   }
   platform::Machine machine(machineConfig(options));
   platform::host::HeadlessDevices devices;
@@ -84,12 +93,17 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
     if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;
   };
+  devices.stopRequested = [] { return platform::host::stopSignal() != 0; };
   std::unique_ptr<platform::host::RenderSession> sound;
   if (!options.renderFile.empty() || !options.captureFile.empty()) {
-    // An unwritable file or an unknown extension ends the run here, before anything plays.
-    auto opened = platform::host::RenderSession::open(
-        machine, {options.renderFile, options.captureFile,
-                  platform::host::oplEmulatorName(options.opl), options.sampleRate});
+    // An unwritable file ends the run here, before anything plays.
+    platform::host::RenderSettings settings{meter != nullptr ? "" : options.renderFile,
+                                            meter != nullptr ? "" : options.captureFile,
+                                            platform::host::oplEmulatorName(options.opl),
+                                            options.sampleRate,
+                                            gainDecibels,
+                                            meter};
+    auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
     devices.afterTimePassed = [&sound] { sound->pump(); };
@@ -100,11 +114,55 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
                                                    : HeadlessHost::DefaultRenderMaxTimeSeconds),
                     devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
-  if (!options.screenshotFile.empty()) {
+  if (!options.screenshotFile.empty() && meter == nullptr) {
     screenshot.emplace(options.screenshotFile);
     machine.setDisplayObserver(&*screenshot);
   }
-  return runProgram(machine, sound.get(), screenshotFailed, screenshot);
+  const int exitCode = runProgram(machine, sound.get(), screenshotFailed, screenshot);
+  // A run ended by a signal says so, once its files are complete.
+  if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
+    return 128 + signal;
+  }
+  return exitCode;
+}
+
+// The gain that brings a measured render to the normalized loudness, no more than its peak
+// allows without clipping.
+double normalizingGain(const platform::LoudnessMeter& meter) {
+  const double loudness = meter.integratedLoudness();
+  if (!std::isfinite(loudness) || meter.peak() == 0) return 0;
+  const double wanted = platform::host::NormalizedLoudness - loudness;
+  const double headroom = 20 * std::log10(32767.0 / meter.peak());
+  if (wanted <= headroom) {
+    std::fprintf(stderr, "ploven: measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS\n",
+                 loudness, wanted, platform::host::NormalizedLoudness);
+    return wanted;
+  }
+  std::fprintf(stderr,
+               "ploven: measured %.1f LUFS; rendering again at %+.1f dB, %.1f LUFS: %.0f LUFS "
+               "would clip its peaks\n",
+               loudness, headroom, loudness + headroom, platform::host::NormalizedLoudness);
+  return headroom;
+}
+
+int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
+  if (!options.renderFile.empty()) {
+    // A render run starts playing at once: Enter comes before the script's own steps.
+    std::vector<platform::host::ScriptStep> steps;
+    steps.reserve(script.size() + 1);
+    steps.emplace_back(platform::host::KeyStep{*platform::keyFromName("enter")});
+    std::move(script.begin(), script.end(), std::back_inserter(steps));
+    script = std::move(steps);
+  }
+  double gain = options.gainDecibels;
+  if (options.normalize) {
+    // The render is deterministic, so a first pass measures exactly what the second one writes.
+    platform::LoudnessMeter meter(options.sampleRate);
+    const int measured = playHeadless(options, script, 0, &meter);
+    if (platform::host::stopSignal() != 0 || measured == 2) return measured;
+    gain = normalizingGain(meter);
+  }
+  return playHeadless(options, std::move(script), gain, nullptr);
 }
 
 #ifdef PLOVEN_WITH_WINDOW
@@ -115,7 +173,9 @@ int runWindow(const HostOptions& options) {
   platform::Machine machine(machineConfig(options));
   std::unique_ptr<platform::host::RenderSession> capture;
   if (!options.captureFile.empty()) {
-    auto opened = platform::host::RenderSession::open(machine, {"", options.captureFile});
+    platform::host::RenderSettings settings;
+    settings.captureFile = options.captureFile;
+    auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     capture = std::move(opened.session);
   }
@@ -127,11 +187,11 @@ int runWindow(const HostOptions& options) {
   std::unique_ptr<platform::host::WindowHost> host;
   try {
     host = std::make_unique<platform::host::WindowHost>(
-        machine,
-        platform::host::WindowOptions{.scale = options.scale,
-                                      .fullscreen = options.fullscreen,
-                                      .sampleRate = options.sampleRate,
-                                      .opl = platform::host::oplEmulatorName(options.opl)});
+        machine, platform::host::WindowOptions{.scale = options.scale,
+                                               .fullscreen = options.fullscreen,
+                                               .sampleRate = options.sampleRate,
+                                               .opl = platform::host::oplEmulatorName(options.opl),
+                                               .gainDecibels = options.gainDecibels});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, capture.get(), false);
@@ -143,6 +203,28 @@ int runWindow(const HostOptions& options) {
   return exitCode;
 }
 #endif
+
+// Every output the run would write, checked before anything is opened.
+std::string checkOutputs(const HostOptions& options,
+                         const std::vector<platform::host::ScriptStep>& steps) {
+  using platform::host::OutputKind;
+  std::vector<platform::host::NamedOutput> outputs;
+  if (!options.renderFile.empty()) {
+    outputs.push_back({"--render", options.renderFile, OutputKind::Sound});
+  }
+  if (!options.captureFile.empty()) {
+    outputs.push_back({"--capture", options.captureFile, OutputKind::Capture});
+  }
+  if (!options.screenshotFile.empty()) {
+    outputs.push_back({"--screenshot", options.screenshotFile, OutputKind::Picture});
+  }
+  for (const platform::host::ScriptStep& step : steps) {
+    if (const auto* shot = std::get_if<platform::host::ShotStep>(&step)) {
+      outputs.push_back({"shot:", shot->file, OutputKind::Picture});
+    }
+  }
+  return platform::host::checkOutputs(outputs, options.tailWords);
+}
 
 }  // namespace
 
@@ -162,6 +244,10 @@ int main(int argc, char** argv) {
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
+  if (const std::string refusal = checkOutputs(options, script.steps); !refusal.empty()) {
+    return refuse(refusal);
+  }
+  platform::host::catchStopSignals();
 #ifdef PLOVEN_WITH_WINDOW
   if (!options.runsHeadless()) return runWindow(options);
 #endif

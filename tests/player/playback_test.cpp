@@ -93,6 +93,12 @@ TEST(Playback, AnEntryLoopsWithoutBeingReadAgainShowingItsLoopCount) {
       .quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"SONG.MID", "SONG.MID", "SONG.MID"}));
+  std::vector<platform::EntryStart> kinds;
+  for (const testing::RecordingProgress::Start& start : rig.progress().starts)
+    kinds.push_back(start.start);
+  EXPECT_EQ(kinds, (std::vector{platform::EntryStart::NewEntry, platform::EntryStart::Loop,
+                                platform::EntryStart::Loop}))
+      << "the host is told a loop from a new entry";
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_TRUE(testing::ShowsText(frames[0], "LOOP 3", 512, 123));
   EXPECT_TRUE(testing::ShowsText(frames[1], "LOOP 2", 512, 123));

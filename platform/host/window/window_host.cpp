@@ -77,6 +77,7 @@ bool displayAvailable() {
 WindowHost::WindowHost(Machine& machine, WindowOptions options)
     : machine_(machine),
       options_(std::move(options)),
+      gain_(pulled_, options_.gainDecibels),
       display_({options_.scale, options_.fullscreen}),
       mouse_(&machine.mouse()),
       timing_(options_.sampleRate, machine.clock().now()) {
@@ -111,7 +112,7 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
   if (AdlibCard* card = machine_.adlibCard()) {
     InterruptsDisabled cli(machine_.cpu());
     if (sound_->audible()) {
-      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), pulled_, timing_.origin());
+      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), gain_, timing_.origin());
       card->addListener(renderer_.get());
     }
   }
