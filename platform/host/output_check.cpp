@@ -157,9 +157,8 @@ std::string checkOutputs(const std::vector<NamedOutput>& outputs,
     const std::string extension = lowered(fs::path(output.file).extension().string());
     for (const ExtensionRule& rule : ExtensionRules) {
       if (rule.kind != output.kind) continue;
-      if (extension.empty() ||
-          std::find(rule.extensions.begin(), rule.extensions.end(), extension) ==
-              rule.extensions.end()) {
+      if (extension.empty() || std::find(rule.extensions.begin(), rule.extensions.end(),
+                                         extension) == rule.extensions.end()) {
         return shown(output) + ": the name must end in " + std::string(rule.wanted);
       }
     }

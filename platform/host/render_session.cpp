@@ -29,7 +29,8 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
       sound = session->soundFile_.get();
     }
     session->measuring_ = settings.measure != nullptr;
-    session->gain_ = std::make_unique<GainStage>(*sound, settings.gainDecibels);
+    session->gain_ =
+        std::make_unique<GainStage>(*sound, settings.gainDecibels, settings.limitPeaks);
     session->gate_.attach(*session->gain_);
     session->renderer_ = std::make_unique<SoundRenderer>(std::move(chip), session->gate_, origin);
   }
@@ -128,6 +129,7 @@ std::string RenderSession::finish() {
     InterruptsDisabled quiet(machine_.cpu());
     const uint64_t end = machine_.clock().now();
     if (renderer_) renderer_->renderUpTo(end);
+    if (gain_) gain_->flush();
     if (capture_) error = capture_->finish(end);
   }
   detach();

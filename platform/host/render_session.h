@@ -45,6 +45,7 @@ struct RenderSettings {
   std::string opl = std::string(DefaultOplEmulator);  // --opl
   uint32_t rate = 44'100;                             // --rate
   double gainDecibels = 0;                            // --gain, or the normalizing gain
+  bool limitPeaks = false;                            // normalizing: peaks held below full scale
   SampleSink* measure =
       nullptr;  // in place of a sound file: the samples go here, nothing is written
 };

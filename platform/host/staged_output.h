@@ -14,7 +14,7 @@ class StagedOutput {
  public:
   struct Opened {
     std::unique_ptr<StagedOutput> output;  // null when the file cannot be made
-    std::string error;                   // one line, naming the target
+    std::string error;                     // one line, naming the target
   };
   // `what` names the output in messages ("sound", "the VGM log").
   static Opened open(const std::string& target, const std::string& what);

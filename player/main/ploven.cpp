@@ -20,6 +20,7 @@
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/machine.h"
+#include "platform/output/gain_stage.h"
 #include "platform/output/loudness_meter.h"
 #include "player/program.h"
 
@@ -74,10 +75,15 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   return endRun(exitCode, sound, screenshotFailed);
 }
 
+struct Normalizing {
+  double gainDecibels = 0;
+  bool limitPeaks = false;  // a normalized render's peaks held below full scale
+};
+
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
 // the meter, and nothing is written (no sound file, log or screenshot).
 int playHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script,
-                 double gainDecibels, platform::LoudnessMeter* meter) {
+                 const Normalizing& level, platform::LoudnessMeter* meter) {
   if (meter != nullptr) {
     std::erase_if(script, [](const platform::host::ScriptStep& step) {
       return std::holds_alternative<platform::host::ShotStep>(step);
@@ -101,7 +107,8 @@ int playHeadless(const HostOptions& options, std::vector<platform::host::ScriptS
                                             meter != nullptr ? "" : options.captureFile,
                                             platform::host::oplEmulatorName(options.opl),
                                             options.sampleRate,
-                                            gainDecibels,
+                                            level.gainDecibels,
+                                            level.limitPeaks,
                                             meter};
     auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
@@ -126,23 +133,17 @@ int playHeadless(const HostOptions& options, std::vector<platform::host::ScriptS
   return exitCode;
 }
 
-// The gain that brings a measured render to the normalized loudness, no more than its peak
-// allows without clipping.
-double normalizingGain(const platform::LoudnessMeter& meter) {
+// The gain that brings a measured render to the normalized loudness; where that would take a
+// peak past full scale, the peaks are held below it.
+Normalizing normalizingGain(const platform::LoudnessMeter& meter) {
   const double loudness = meter.integratedLoudness();
-  if (!std::isfinite(loudness) || meter.peak() == 0) return 0;
+  if (!std::isfinite(loudness) || meter.peak() == 0) return {};
   const double wanted = platform::host::NormalizedLoudness - loudness;
-  const double headroom = 20 * std::log10(32767.0 / meter.peak());
-  if (wanted <= headroom) {
-    std::fprintf(stderr, "ploven: measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS\n",
-                 loudness, wanted, platform::host::NormalizedLoudness);
-    return wanted;
-  }
-  std::fprintf(stderr,
-               "ploven: measured %.1f LUFS; rendering again at %+.1f dB, %.1f LUFS: %.0f LUFS "
-               "would clip its peaks\n",
-               loudness, headroom, loudness + headroom, platform::host::NormalizedLoudness);
-  return headroom;
+  const bool limit = meter.peak() * std::pow(10.0, wanted / 20) > platform::GainStage::PeakCeiling;
+  std::fprintf(stderr, "ploven: measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS%s\n",
+               loudness, wanted, platform::host::NormalizedLoudness,
+               limit ? ", its highest peaks held below full scale" : "");
+  return {wanted, limit};
 }
 
 int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
@@ -154,15 +155,15 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
     std::move(script.begin(), script.end(), std::back_inserter(steps));
     script = std::move(steps);
   }
-  double gain = options.gainDecibels;
+  Normalizing level{options.gainDecibels, false};
   if (options.normalize) {
     // The render is deterministic, so a first pass measures exactly what the second one writes.
     platform::LoudnessMeter meter(options.sampleRate);
-    const int measured = playHeadless(options, script, 0, &meter);
+    const int measured = playHeadless(options, script, {}, &meter);
     if (platform::host::stopSignal() != 0 || measured == 2) return measured;
-    gain = normalizingGain(meter);
+    level = normalizingGain(meter);
   }
-  return playHeadless(options, std::move(script), gain, nullptr);
+  return playHeadless(options, std::move(script), level, nullptr);
 }
 
 #ifdef PLOVEN_WITH_WINDOW
