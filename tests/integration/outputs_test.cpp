@@ -1,11 +1,11 @@
 // What a run's outputs may and may not do: never overwrite an input or another output, never
 // damage what the run did not make, stay readable when the run is cut short by a signal, a kill
 // or a failed write, and tell the truth in the summary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -152,10 +152,9 @@ TEST_F(Outputs, TheSummaryCountsSongsAndLoopsAndTheLogIsTagged) {
 
 // A render cut short keeps the fade: its last samples are quiet, not a note stopped dead.
 TEST_F(Outputs, ARenderEndedByTheTimeGuardEndsWithTheFade) {
-  const ProgramRun run =
-      runPloven({"--render=cut.wav", "--max-time=6", Corpus + "/mid/GRABBAG.MID", "/d1", "/mgm",
-                 "/p9"},
-                dir_.string());
+  const ProgramRun run = runPloven(
+      {"--render=cut.wav", "--max-time=6", Corpus + "/mid/GRABBAG.MID", "/d1", "/mgm", "/p9"},
+      dir_.string());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   SF_INFO info{};
   const std::vector<int16_t> samples = readSamples(dir_ / "cut.wav", info);
@@ -199,8 +198,12 @@ int runAndSignal(const std::vector<std::string>& arguments, const fs::path& dire
 
 TEST_F(Outputs, SignalsEndARenderAsAltXAndEvenAKillLeavesReadableFiles) {
   // An hour of one song looped: far longer than the test lets it run.
-  const std::vector<std::string> arguments = {"--render=long.wav", "--capture=long.vgm",
-                                              Corpus + "/mid/GRABBAG.MID", "/d1", "/mgm", "/p9",
+  const std::vector<std::string> arguments = {"--render=long.wav",
+                                              "--capture=long.vgm",
+                                              Corpus + "/mid/GRABBAG.MID",
+                                              "/d1",
+                                              "/mgm",
+                                              "/p9",
                                               "/r60"};
   const auto grown = [this] {
     std::error_code error;
@@ -236,10 +239,10 @@ TEST_F(Outputs, SignalsEndARenderAsAltXAndEvenAKillLeavesReadableFiles) {
 
 TEST_F(Outputs, AFailedWriteEndsTheRunAtOnceWithAValidFileOfWhatWasWritten) {
   // A file size limit stands in for a full disk: 2 MB is about 24 s of sound.
-  const ProgramRun run = runCommand({"/bin/bash", "-c", "ulimit -f 2048; exec \"$0\" \"$@\"",
-                                     PLOVEN_BINARY, "--render=full.wav",
-                                     Corpus + "/mid/GRABBAG.MID", "/d1", "/mgm", "/p9", "/r60"},
-                                    dir_.string());
+  const ProgramRun run =
+      runCommand({"/bin/bash", "-c", "ulimit -f 2048; exec \"$0\" \"$@\"", PLOVEN_BINARY,
+                  "--render=full.wav", Corpus + "/mid/GRABBAG.MID", "/d1", "/mgm", "/p9", "/r60"},
+                 dir_.string());
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_EQ(lines(run.err), 1) << run.err;
   EXPECT_NE(run.err.find("full.wav"), std::string::npos) << run.err;
@@ -259,8 +262,7 @@ double loudnessOf(const std::vector<int16_t>& samples, uint32_t rate) {
 TEST_F(Outputs, GainChangesTheLevelAndNormalizeBringsARenderToMinus16Lufs) {
   const std::string song = Corpus + "/cmf/2.CMF";
   ASSERT_EQ(runPloven({"--render=plain.wav", song, "/d0"}, dir_.string()).exitCode, 0);
-  ASSERT_EQ(runPloven({"--render=quiet.wav", "--gain=-6", song, "/d0"}, dir_.string()).exitCode,
-            0);
+  ASSERT_EQ(runPloven({"--render=quiet.wav", "--gain=-6", song, "/d0"}, dir_.string()).exitCode, 0);
   const ProgramRun normalized =
       runPloven({"--render=loud.flac", "--normalize", song, "/d0"}, dir_.string());
   ASSERT_EQ(normalized.exitCode, 0) << normalized.err;
@@ -270,9 +272,10 @@ TEST_F(Outputs, GainChangesTheLevelAndNormalizeBringsARenderToMinus16Lufs) {
   const std::vector<int16_t> loud = readSamples(dir_ / "loud.flac", info);
   EXPECT_NEAR(quiet - plain, -6, 0.1);
   EXPECT_NEAR(loudnessOf(loud, 44'100), -16, 0.5) << normalized.err;
-  const int peak = std::abs(int{*std::max_element(loud.begin(), loud.end(), [](int16_t a, int16_t b) {
-    return std::abs(int{a}) < std::abs(int{b});
-  })});
+  const int peak =
+      std::abs(int{*std::max_element(loud.begin(), loud.end(), [](int16_t a, int16_t b) {
+        return std::abs(int{a}) < std::abs(int{b});
+      })});
   EXPECT_LT(peak, 32'767) << "no clipping";
   EXPECT_EQ(normalized.err.find("clipped"), std::string::npos) << normalized.err;
 }

@@ -92,7 +92,8 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
 
     const std::vector<uint8_t> firstSound = fileBytes(out);
     const std::vector<uint8_t> firstLog = fileBytes(vgm);
-    ASSERT_EQ(runPloven(arguments).exitCode, 0);
+    const ProgramRun second = runPloven(arguments);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(fileBytes(out) == firstSound) << c.song << ": same command, same sound bytes";
     EXPECT_TRUE(fileBytes(vgm) == firstLog) << c.song << ": same command, same VGM bytes";
     ASSERT_GE(firstLog.size(), 0x40u);
