@@ -27,6 +27,10 @@ midi::SlotResult openPercussive(void* driver, const midi::SlotArguments& argumen
   return status(driverOf(driver).AdlibOpenPercussive(arguments.pointer));
 }
 
+midi::SlotResult reset(void* driver, const midi::SlotArguments&) {
+  return status(driverOf(driver).AdlibReset());
+}
+
 midi::SlotResult selectPatchMap(void* driver, const midi::SlotArguments& arguments) {
   const auto table = driverOf(driver).AdlibSelectPatchMap(arguments.first);
   if (!table) return {0, true};
@@ -77,6 +81,7 @@ midi::MidiDevice Driver::melodicDevice() {
   midi::MidiDevice device;
   device[midi::Slot::Open] = {openMelodic, this};
   device[midi::Slot::Control] = {selectPatchMap, this};
+  device[midi::Slot::Reset] = {reset, this};
   device[midi::Slot::NoteOn] = {noteOn, this};
   device[midi::Slot::NoteOff] = {noteOff, this};
   device[midi::Slot::ProgramChange] = {programChange, this};

@@ -38,6 +38,7 @@ inline constexpr int16_t Failure = -1;
 inline constexpr uint16_t DefaultPort = 0x388;
 inline constexpr size_t VoiceCount = 11;
 inline constexpr size_t RegisterCount = 256;
+inline constexpr uint16_t NoKey = 0xFFFF;  // no note-on yet
 
 // The parameters of one operator in an instrument record, in the record's byte order.
 enum class Parameter : uint8_t {
@@ -113,6 +114,10 @@ class Driver {
   int16_t AdlibOpenMelodic(platform::FarPtr params);
   int16_t AdlibOpenPercussive(platform::FarPtr params);
   uint16_t AdlibGetVersion() const { return 0x0200; }
+  // The Reset slot, at the start of every song: the mode that Open chose, the default instrument in
+  // every voice that a song gave another one, centred bends and the bend range of Open. Silent,
+  // and only the voices whose instrument changed are written to.
+  int16_t AdlibReset();
 
   // Field writers: the low byte of `values` is for operator 1, the high byte for operator 2; a byte
   // with bit 7 set leaves its operator alone (except for the waveform).
@@ -179,6 +184,8 @@ class Driver {
 
   // Instruments.
   int16_t LoadCmfInstrument(uint16_t channel, uint16_t program);
+  // What a mode switch loads into the voice in the current mode.
+  const InstrumentRecord& defaultInstrumentOf(uint16_t voice) const;
   void copyPatchTablesToMemory();
 
   // Percussion.
@@ -199,9 +206,18 @@ class Driver {
 
   // Voices.
   std::array<uint16_t, VoiceCount> voiceNote_{};
+  // The MIDI note that the voice's last note-on gave, as given: its note-off is the one that
+  // releases a melodic voice. Not reset by a mode switch, so a note sounding across one still ends.
+  std::array<uint16_t, VoiceCount> voiceKey_ = [] {
+    std::array<uint16_t, VoiceCount> keys{};
+    keys.fill(NoKey);
+    return keys;
+  }();
   std::array<uint16_t, VoiceCount> voiceBend_{};
   std::array<uint16_t, VoiceCount> voiceLevels_{};
   std::array<uint8_t, VoiceCount> voiceConnection_{};
+  // The voice holds an instrument other than the one a mode switch loads into it.
+  std::array<bool, VoiceCount> voiceOwnInstrument_{};
   uint16_t bendRange_ = 1;
 
   // Instruments.
@@ -213,6 +229,7 @@ class Driver {
 
   // Percussion.
   bool percussiveMode_ = false;
+  bool openedPercussive_ = false;  // the mode that the last Open chose
 };
 
 }  // namespace adlib

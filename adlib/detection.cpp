@@ -1,7 +1,10 @@
 #include "adlib/detection.h"
 
 #include "adlib/adlib.h"
+#include "adlib/instruments.h"
+#include "adlib/percussion.h"
 #include "adlib/register_access.h"
+#include "adlib/voices.h"
 #include "platform/machine.h"
 
 namespace adlib {
@@ -47,13 +50,28 @@ int16_t Driver::open(platform::FarPtr params) {
 
 int16_t Driver::AdlibOpenMelodic(platform::FarPtr params) {
   const auto interruptsOff = holdInterrupts();
+  openedPercussive_ = false;
   return open(params);
 }
 
 int16_t Driver::AdlibOpenPercussive(platform::FarPtr params) {
   const auto interruptsOff = holdInterrupts();
+  openedPercussive_ = true;
   if (open(params) != Success) return Failure;
   return AdlibSetMode(1) == Success ? Success : Failure;
+}
+
+int16_t Driver::AdlibReset() {
+  const auto interruptsOff = holdInterrupts();
+  bendRange_ = detection::OpenBendRange;
+  if (percussiveMode_ != openedPercussive_) return AdlibSetMode(openedPercussive_ ? 1 : 0);
+  voiceNote_.fill(0);
+  voiceBend_.fill(BendCentre);
+  int16_t status = Success;
+  for (uint16_t voice = 0; voice <= maxVoice_ && status == Success; ++voice) {
+    if (voiceOwnInstrument_[voice]) status = AdlibSetInstrument(voice, defaultInstrumentOf(voice));
+  }
+  return status;
 }
 
 }  // namespace adlib

@@ -32,6 +32,7 @@ int16_t Driver::AdlibSetInstrument(uint16_t voice, const InstrumentRecord& recor
   voiceLevels_[voice] = static_cast<uint16_t>(record.op2(Parameter::TotalLevel) << 8 |
                                               record.op1(Parameter::TotalLevel));
   voiceConnection_[voice] = record.op1(Parameter::Connection);
+  voiceOwnInstrument_[voice] = record != defaultInstrumentOf(voice);
   // The operators keep sounding while their registers change; the voice is not keyed off.
   if (percussiveMode_ && voice > BassDrumVoice) {
     // The single-operator rhythm voices: operator 2's half of the record has nowhere to go.
@@ -45,6 +46,13 @@ int16_t Driver::AdlibSetInstrument(uint16_t voice, const InstrumentRecord& recor
         voice, static_cast<uint16_t>(record.operator2[i] << 8 | record.operator1[i]));
   }
   return AdlibSetWaveform(voice, static_cast<uint16_t>(record.waveform2 << 8 | record.waveform1));
+}
+
+const InstrumentRecord& Driver::defaultInstrumentOf(uint16_t voice) const {
+  if (percussiveMode_ && voice >= FirstRhythmVoice) {
+    return RhythmInstruments[voice - FirstRhythmVoice];
+  }
+  return DefaultInstrument;
 }
 
 int16_t Driver::AdlibProgramChange(uint16_t channel, uint16_t program) {

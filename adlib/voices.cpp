@@ -22,13 +22,19 @@ int16_t Driver::AdlibNoteOn(uint16_t channel, uint16_t note) {
     SetVoicePitch(voice, semitone, KeyOnAfter, voiceBend_[voice], bendRange_);
   }
   voiceNote_[voice] = semitone;
+  voiceKey_[voice] = note;
   return Success;
 }
 
 int16_t Driver::AdlibNoteOff(uint16_t channel, uint16_t note) {
   const auto interruptsOff = holdInterrupts();
   if (channel > maxVoice_) return Failure;
-  return SetKey(MapPercussionKey(note, channel), false);
+  const uint16_t voice = MapPercussionKey(note, channel);
+  // A rhythm voice is released by any note-off that reaches it; a melodic voice only by the one
+  // that ends the note it plays, so that a legato line keeps its next note.
+  const bool rhythmVoice = percussiveMode_ && voice >= FirstRhythmVoice;
+  if (!rhythmVoice && note != voiceKey_[voice]) return Success;
+  return SetKey(voice, false);
 }
 
 int16_t Driver::AdlibPitchBend(uint16_t channel, uint16_t value) {

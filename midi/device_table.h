@@ -12,6 +12,10 @@ namespace midi {
 enum class Slot : uint8_t {
   Open = 0,
   Control = 1,
+  // Puts the device back as its Open left it, as far as a song can change it (mode, instruments,
+  // pitch bends, bend range), silently and without detecting the card again; called at the start
+  // of every song.
+  Reset = 2,
   NoteOn = 8,
   NoteOff = 9,
   ProgramChange = 12,

@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "adlib/adlib.h"
 #include "midi/loader.h"
 #include "midi/midi.h"
 #include "midi/sequencer.h"
@@ -25,25 +24,11 @@ inline constexpr uint32_t LargestWindow = 0xFFFF;
 inline constexpr size_t SongFieldsBegin = offsetof(MidiInfo, format);
 inline constexpr size_t SongFieldsEnd = offsetof(MidiInfo, channelVolume);
 
-EventHooks adlibHooks(adlib::Driver& adlib) {
-  EventHooks hooks;
-  hooks.sequencerEvent = [&adlib](std::span<const uint8_t> data) {
-    adlib.AdlibSequencerEvent(data);
-  };
-  return hooks;
-}
-
 int16_t clampOffset(int16_t offset) {
   return std::clamp<int16_t>(offset, -128, 127);
 }
 
 }  // namespace
-
-Library::Library(platform::Machine& machine, adlib::Driver& adlib)
-    : Library(machine, MidiDeviceTable{adlib.melodicDevice(), adlib.percussiveDevice()},
-              adlibHooks(adlib)) {
-  adlib.connect(&state_.song);
-}
 
 Library::Library(platform::Machine& machine, const MidiDeviceTable& devices, EventHooks hooks)
     : state_(machine, devices, std::move(hooks)), self_(std::make_shared<Library*>(this)) {}
@@ -70,6 +55,7 @@ int16_t Library::MidiOpen(uint16_t device, uint16_t interruptDriven, int16_t fix
                            (fixedPrograms != 0 ? open_flags::FixedPrograms : 0));
   state_.info.percussionChannel = percussionChannel & 0x0F;
   state_.isOpen = 1;
+  state_.openedDevice = device;
   state_.info.stopped = 1;
   state_.timer.TimerHook(1, interruptDriven);
   return 0;
@@ -94,10 +80,14 @@ int16_t Library::startSong(platform::FarPtr image, uint32_t length) {
     state_.timer.TimerHook(1, info.openFlags & open_flags::InterruptDriven);
   }
 
+  // Every start is the same: nothing that the last song or the length scan switched carries over.
+  info.device = state_.openedDevice;
+  state_.callSlot(Slot::Reset, {});
   info.fileFlags = 0;
   std::memset(reinterpret_cast<uint8_t*>(&info) + SongFieldsBegin, 0,
               SongFieldsEnd - SongFieldsBegin);
   info.channelProgram.fill(0xFF);
+  for (auto& channel : state_.keyedNotes) channel.fill(NotKeyed);
 
   // The window starts at the paragraph holding the image's first byte.
   const platform::FarPtr windowStart{static_cast<uint16_t>(image.offset & 0xFFF0), image.segment};

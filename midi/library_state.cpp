@@ -11,6 +11,7 @@ LibraryState::LibraryState(platform::Machine& machineRef, const MidiDeviceTable&
       hooks(std::move(eventHooks)),
       timer(machineRef, marked.info, [this] { return MidiStep(*this); }) {
   song.info = &marked.info;
+  for (auto& channel : keyedNotes) channel.fill(NotKeyed);
 }
 
 SlotResult LibraryState::callSlot(Slot slot, SlotArguments arguments) {

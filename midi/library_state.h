@@ -51,6 +51,9 @@ static_assert(offsetof(MarkedMidiInfo, info) == sizeof(StartInfoMarker));
 static_assert(offsetof(MarkedMidiInfo, endMarker) == sizeof(StartInfoMarker) + sizeof(MidiInfo));
 static_assert(sizeof(MarkedMidiInfo) == 16 + 256 + 14);
 
+inline constexpr uint8_t NotKeyed = 0xFF;
+inline constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;  // the skip target of the length scan
+
 struct LibraryState {
   LibraryState(platform::Machine& machine, const MidiDeviceTable& deviceTable,
                EventHooks eventHooks);
@@ -61,6 +64,9 @@ struct LibraryState {
   // refused.
   SlotResult callSlot(Slot slot, SlotArguments arguments);
 
+  // The length scan: a skip to the end of the song, during which the device hears nothing.
+  bool scanning() const { return skipping != 0 && skipTarget == ScanToTheEnd; }
+
   // Whether `count` bytes from `position` on lie inside the image window.
   bool inWindow(uint32_t position, uint32_t count) const {
     return position <= song.window.size() && count <= song.window.size() - position;
@@ -70,9 +76,14 @@ struct LibraryState {
   MarkedMidiInfo marked;
   MidiInfo& info = marked.info;
   uint16_t isOpen = 0;
+  uint16_t openedDevice = 0;  // each song starts on it, whatever a song switched to
   uint32_t skipTarget = 0;
   uint8_t skipping = 0;
   uint8_t paused = 0;
+  // Per channel and MIDI note, the note the device was given at its note-on (the music's note and
+  // the transposition of that moment), so that its note-off names the same note whatever the
+  // transposition has become; NotKeyed when no note-on of it is outstanding.
+  std::array<std::array<uint8_t, 128>, 16> keyedNotes;
   // cmfInstrumentOffset, cmfLastInstrument and the image window, as the driver sees them.
   SongContext song;
   // The order of the tracks' next events, kept beside trackTime and trackStatus.

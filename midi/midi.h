@@ -18,18 +18,13 @@
 namespace platform {
 class Machine;
 }
-namespace adlib {
-class Driver;
-}
 
 namespace midi {
 
 class Library {
  public:
-  // The library with the AdLib driver's two devices; the driver is told where the song lives.
-  Library(platform::Machine& machine, adlib::Driver& adlib);
-  // The library with a device table of the caller's (tests), and where the events that reach no
-  // slot go.
+  // The library with its device table and where the events that reach no slot go. The program's
+  // composition fills them from the AdLib driver; tests may give devices of their own.
   Library(platform::Machine& machine, const MidiDeviceTable& devices, EventHooks hooks = {});
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;

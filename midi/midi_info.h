@@ -19,7 +19,7 @@ struct MidiInfo {
   uint8_t spare;                           // 0x07 always 0
   uint16_t format;                         // 0x08 SMF format; 0 for CMF
   uint16_t trackCount;                     // 0x0a
-  uint16_t division;                       // 0x0c ticks per quarter, clamped to 48..480 once set
+  uint16_t division;                       // 0x0c ticks per quarter, as the file gives it
   uint32_t tempo;                          // 0x0e microseconds per quarter as last set
   uint32_t songPosition;                   // 0x12 tick of the event dispatched next
   uint16_t eventOffset;                    // 0x16 next byte read, within the image window

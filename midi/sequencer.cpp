@@ -39,6 +39,12 @@ inline constexpr uint8_t DataBits = 0x7F;
 // track's `trackOffset`, past the event. It answers false when the event runs past the end of the
 // image; the track then ends.
 
+// During the length scan the device hears nothing: the song's start puts the device back anyway,
+// and its register writes would keep the machine from the first note.
+void sendToDevice(LibraryState& state, Slot slot, SlotArguments arguments) {
+  if (!state.scanning()) state.callSlot(slot, arguments);
+}
+
 void saveTrackOffset(LibraryState& state) {
   state.info.trackOffset[state.info.currentTrack] = state.info.eventOffset;
 }
@@ -101,7 +107,7 @@ bool HandleMetaEvent(LibraryState& state) {
                                        window.begin() + data) &&
                             info.device < DeviceCount;
       if (forAdlib) {
-        if (state.hooks.sequencerEvent) {
+        if (state.hooks.sequencerEvent && !state.scanning()) {
           state.hooks.sequencerEvent(window.subspan(data + std::size(AdlibIdentifier),
                                                     length - std::size(AdlibIdentifier)));
         }
@@ -126,16 +132,20 @@ void HandleNote(LibraryState& state, uint8_t channel, uint8_t note, uint8_t velo
   if (state.skipping != 0) return;
   MidiInfo& info = state.info;
   info.channelNote[channel] = note;
-  const uint8_t keyed = AdjustNote(state, channel, note);
+  uint8_t& keyedAtNoteOn = state.keyedNotes[channel][note];
   info.channelLevel[channel] = velocity;
   if (velocity == 0) {
+    const uint8_t keyed =
+        keyedAtNoteOn != NotKeyed ? keyedAtNoteOn : AdjustNote(state, channel, note);
+    keyedAtNoteOn = NotKeyed;
     state.callSlot(Slot::NoteOff, {channel, keyed});
     return;
   }
   const SlotResult level =
       state.callSlot(Slot::SetLevel, {channel, note, AdjustLevel(state, channel, velocity)});
   if (level.refused) return;
-  state.callSlot(Slot::NoteOn, {channel, keyed});
+  keyedAtNoteOn = AdjustNote(state, channel, note);
+  state.callSlot(Slot::NoteOn, {channel, keyedAtNoteOn});
 }
 
 bool HandleChannelMessage(LibraryState& state, uint8_t status) {
@@ -161,20 +171,20 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
       break;
     case message_kind::KeyPressure:
       info.channelLevel[channel] = second;
-      state.callSlot(Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
+      sendToDevice(state, Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
       break;
     case message_kind::ControlChange:
       break;  // controllers, all-notes-off included, are ignored
     case message_kind::ProgramChange:
       info.channelProgram[channel] = first;
-      state.callSlot(Slot::ProgramChange, {channel, first});
+      sendToDevice(state, Slot::ProgramChange, {channel, first});
       break;
     case message_kind::ChannelPressure:
       info.channelLevel[channel] = first;
-      state.callSlot(Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
+      sendToDevice(state, Slot::SetLevel, {channel, 0, AdjustLevel(state, channel, first)});
       break;
     case message_kind::PitchBend:
-      state.callSlot(Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
+      sendToDevice(state, Slot::PitchBend, {channel, static_cast<uint16_t>(second * 128 + first)});
       break;
     default:
       break;
@@ -184,19 +194,27 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
   return true;
 }
 
-// Decodes the event at `eventOffset` of the current track.
+bool isChannelStatus(uint8_t status) {
+  return status >= status_byte::First && status < status_byte::SysEx;
+}
+
+// Decodes the event at `eventOffset` of the current track. Only a channel status byte becomes the
+// track's running status: meta and system events leave it as it was, and a data byte where the
+// track has had no channel status yet ends the track as a damaged one.
 bool dispatchEvent(LibraryState& state) {
   MidiInfo& info = state.info;
   const uint16_t track = info.currentTrack;
   if (!state.inWindow(info.eventOffset, 1)) return false;
-  const uint8_t byte = state.song.window[info.eventOffset];
-  // Every status byte, 0xF0, 0xF7 and 0xFF included, becomes the track's running status.
-  if (byte >= status_byte::First) {
+  uint8_t status = state.song.window[info.eventOffset];
+  if (status >= status_byte::First) {
     ++info.eventOffset;
-    info.trackStatus[track] = byte;
+    if (isChannelStatus(status)) info.trackStatus[track] = status;
     saveTrackOffset(state);
+  } else if (isChannelStatus(info.trackStatus[track])) {
+    status = info.trackStatus[track];
+  } else {
+    return false;
   }
-  const uint8_t status = info.trackStatus[track];
   if (status == status_byte::SysEx || status == status_byte::SysExContinuation) {
     return SkipSysEx(state);
   }

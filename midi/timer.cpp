@@ -30,19 +30,54 @@ void Timer::SetTempo(uint16_t division, uint32_t tempo) {
     TimerSetDivisor(0);
     return;
   }
-  division = std::clamp(division, SmallestDivision, LargestDivision);
   info_.division = division;
   info_.tempo = tempo;
-  const uint32_t capped = std::min(tempo, TempoCap);
-  TimerSetDivisor(static_cast<uint16_t>((capped / 1000) * ClocksPerMillisecond / division));
+  // A tempo of 0 would make a tick last no time at all.
+  const uint32_t capped = std::clamp<uint32_t>(tempo, 1, TempoCap);
+  const uint32_t oneTickDivisor = (capped / 1000) * ClocksPerMillisecond / division;
+  if (oneTickDivisor >= MinimumDivisor && oneTickDivisor <= LargestDivisor) {
+    TimerSetDivisor(static_cast<uint16_t>(oneTickDivisor));
+    return;
+  }
+  // A tick lasts tickShare / perClock input clocks.
+  const uint64_t tickShare = uint64_t{capped} * ClocksPerSecond;
+  const uint64_t perClock = MicrosecondsPerSecond * division;
+  const uint64_t longestInterrupt = perClock * LargestDivisor;
+  const uint64_t interruptsPerTick = (tickShare + longestInterrupt - 1) / longestInterrupt;
+  const uint64_t share = tickShare / interruptsPerTick;
+  const auto divisor = static_cast<uint16_t>(
+      std::clamp<uint64_t>((share + perClock / 2) / perClock, MinimumDivisor, LargestDivisor));
+  program(divisor, divisor * perClock, tickShare);
 }
 
 void Timer::TimerSetDivisor(uint16_t divisor) {
+  program(divisor, 0, 0);
+}
+
+void Timer::program(uint16_t divisor, uint64_t interruptShare, uint64_t tickShare) {
   platform::InterruptsDisabled guard(machine_.cpu());
   if (divisor != 0) divisor = std::max(divisor, MinimumDivisor);
+  // A change of tempo keeps the part of a tick that has already passed.
+  if (tickShare == 0 || tickShare_ == 0) {
+    phase_ = 0;
+  } else {
+    const double passed = static_cast<double>(phase_) / static_cast<double>(tickShare_);
+    phase_ =
+        std::min(static_cast<uint64_t>(passed * static_cast<double>(tickShare)), tickShare - 1);
+  }
+  interruptShare_ = interruptShare;
+  tickShare_ = tickShare;
   divisor_ = divisor;
   chainEveryTick_ = divisor == 0 ? 1 : 0;
   PitSetDivisor(divisor);
+}
+
+uint32_t Timer::ticksOfInterrupt() {
+  if (tickShare_ == 0) return 1;
+  phase_ += interruptShare_;
+  const uint64_t ticks = phase_ / tickShare_;
+  phase_ -= ticks * tickShare_;
+  return static_cast<uint32_t>(std::min<uint64_t>(ticks, UINT32_MAX));
 }
 
 void Timer::PitSetDivisor(uint16_t divisor) {
@@ -58,6 +93,9 @@ void Timer::TimerHook(uint16_t install, uint16_t enableStep) {
     if (installed_) return;
     PitSetDivisor(0);
     divisor_ = 0;
+    interruptShare_ = 0;
+    tickShare_ = 0;
+    phase_ = 0;
     accumulator_ = 0;
     inStep_ = 0;
     chainEveryTick_ = 1;
@@ -92,21 +130,31 @@ void Timer::TimerInterrupt(platform::Registers& registers) {
     machine_.out8(platform::pic_port::Command, platform::pic_port::EndOfInterrupt);
   }
   if ((halted_ & 0xFF) != 0) return;
-  if (--countdown_ != 0) return;
+  const uint32_t ticks = ticksOfInterrupt();
+  if (ticks == 0) return;
+  const uint16_t before = countdown_;
+  countdown_ = static_cast<uint16_t>(countdown_ - ticks);
+  // The wait ran out within these ticks only if it stood at 1 to `ticks` before them.
+  if (before == 0 || before > ticks) return;
   // In the polled mode the countdown goes on below zero until the next poll.
   if (autoStep_ == 0 || inStep_ != 0) return;
 
+  // The ticks past the end of the wait count towards the next ones.
+  uint32_t overdue = ticks - before;
   StepResult result;
   for (;;) {
     ++inStep_;
     result = step_();
     --inStep_;
     halted_ = static_cast<uint16_t>(result.stopped | (result.paused << 8));
-    const auto overdue = static_cast<uint16_t>(0 - countdown_);
     if (result.stopped != 0 || result.paused != 0 || overdue < result.wait) break;
-    countdown_ = 0;  // the next event is already due
+    overdue -= result.wait;  // the next event is already due
   }
-  countdown_ = static_cast<uint16_t>(countdown_ + result.wait);
+  if (result.wait > overdue) {
+    countdown_ = static_cast<uint16_t>(result.wait - overdue);
+  } else {
+    countdown_ = result.stopped != 0 ? 0 : 1;  // a pause is asked about again at the next tick
+  }
 }
 
 }  // namespace midi

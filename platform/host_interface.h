@@ -30,7 +30,8 @@ class InputSource {
 enum class EntryStart : uint8_t { NewEntry, Loop };
 
 // Where a host shows how far a long run has come (the render host's progress bar). The player
-// reports each entry it starts, with the length its silent scan measured, and its position.
+// reports each entry it starts, with the length its silent scan measured, and its position, on the
+// host port (platform/hardware/host_port.h), which decodes them into these calls.
 class ProgressMonitor {
  public:
   virtual ~ProgressMonitor() = default;

@@ -11,7 +11,8 @@ Machine::Machine(MachineConfig config)
       keyboard_(*this),
       mouse_(*this, config.mousePresent),
       dos_(*this, std::move(config.dos)),
-      adlibCard_(config.adlibCardPresent ? std::make_unique<AdlibCard>(io_, clock_) : nullptr) {
+      adlibCard_(config.adlibCardPresent ? std::make_unique<AdlibCard>(io_, clock_) : nullptr),
+      hostPort_(io_) {
   if (config.adapter != AdapterKind::None) {
     const auto generation =
         config.adapter == AdapterKind::Vga ? VgaGeneration::Vga : VgaGeneration::Ega;

@@ -13,6 +13,7 @@
 #include "platform/firmware/interrupt_table.h"
 #include "platform/firmware/mouse_driver.h"
 #include "platform/hardware/adlib_card.h"
+#include "platform/hardware/host_port.h"
 #include "platform/hardware/io_bus.h"
 #include "platform/hardware/memory.h"
 #include "platform/hardware/pic.h"
@@ -90,10 +91,8 @@ class Machine {
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
   InputSource& inputSource() { return *input_; }
-  void setProgressMonitor(ProgressMonitor* monitor) {
-    progress_ = monitor ? monitor : &noProgress_;
-  }
-  ProgressMonitor& progress() { return *progress_; }
+  // Where the messages of the host port go (see host_port.h); nullptr: nowhere.
+  void setProgressMonitor(ProgressMonitor* monitor) { hostPort_.setMonitor(monitor); }
   void setDisplayObserver(DisplayObserver* observer) {
     display_ = observer ? observer : &noDisplayObserver_;
   }
@@ -115,13 +114,12 @@ class Machine {
   std::unique_ptr<VgaAdapter> adapter_;
   std::unique_ptr<BiosVideo> video_;
   std::unique_ptr<AdlibCard> adlibCard_;
+  HostPort hostPort_;
   std::atomic<int> interruptDepth_{0};
   std::atomic<std::thread::id> deliverer_{};  // the thread that is delivering interrupts, if any
   std::atomic<bool> deliveryWanted_{false};
   StillTime stillTime_;
   NoInput noInput_;
-  NoProgress noProgress_;
-  ProgressMonitor* progress_ = &noProgress_;
   NoDisplayObserver noDisplayObserver_;
   DisplayObserver* display_ = &noDisplayObserver_;
   MainProgramTime* time_ = &stillTime_;

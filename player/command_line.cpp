@@ -63,71 +63,73 @@ int16_t Player::ParseEntry(std::string& text) {
   const WorkLine line(WithoutComment(text));
 
   int16_t result = status::Ok;
-  Device = -1;
-  PatchMap = -1;
-  PercussionArg = 0;
-  FixedPrograms = -1;
+  list_.Device = -1;
+  list_.PatchMap = -1;
+  list_.PercussionArg = 0;
+  list_.FixedPrograms = -1;
 
   const std::optional<size_t> at = line.find("@");
   if (at && *at >= 1) return status::BadLine;
 
-  const bool responseFileLine = line.startsWith('@') && ListCount == 0;
+  const bool responseFileLine = line.startsWith('@') && list_.ListCount == 0;
   std::string responseFile;
   if (responseFileLine) {
-    Device = 0;
-    RepeatCount = 1;
+    list_.Device = 0;
+    list_.RepeatCount = 1;
     responseFile = WithoutTrailingBlanks(line.view().substr(1, line.cut() - 1));
   } else {
     if (!text.empty()) text = WithoutTrailingBlanks(line.view().substr(0, line.cut()));
     if (text.empty()) result = status::BadLine;
   }
 
-  if (result == status::Ok && ListCount == 0) {
+  if (result == status::Ok && list_.ListCount == 0) {
     if (responseFileLine) {
       result = LoadFile(responseFile, FileKind::ResponseFile);
     } else {
-      PlayList[0] = text;
-      ListCount = 1;
+      list_.PlayList[0] = text;
+      list_.ListCount = 1;
     }
   }
 
   if (result != status::Ok || !line.find("/")) return result;
 
   if (responseFileLine) {
-    RepeatCount = CountFromOption(line, "/R");
+    list_.RepeatCount = CountFromOption(line, "/R");
     return result;
   }
 
   if (const std::optional<size_t> map = line.find("/M")) {
     const std::string_view value = line.view().substr(*map + 2, 2);
-    if (value == "GM") PatchMap = 0;
-    if (value == "MT") PatchMap = 1;
-    if (PatchMap >= 0) {
-      FixedPrograms = 0;
-      PatchTable =
-          platform::FarPtr::fromPacked(midi_.MidiDeviceControl(static_cast<uint16_t>(PatchMap)));
+    if (value == "GM") list_.PatchMap = 0;
+    if (value == "MT") list_.PatchMap = 1;
+    if (list_.PatchMap >= 0) {
+      list_.FixedPrograms = 0;
+      list_.PatchTable = platform::FarPtr::fromPacked(
+          midi_.MidiDeviceControl(static_cast<uint16_t>(list_.PatchMap)));
       // A device that refuses the map answers a null address: there is no table to read.
-      PatchRecordSize = PatchTable.isNull() ? 0 : machine_.memory().read16(PatchTable + 16);
+      list_.PatchRecordSize =
+          list_.PatchTable.isNull() ? 0 : machine_.memory().read16(list_.PatchTable + 16);
     }
   }
 
-  PercussionArg = 0;
-  if (const std::optional<size_t> percussion = line.find("/P"); PatchMap >= 0 && percussion) {
+  list_.PercussionArg = 0;
+  if (const std::optional<size_t> percussion = line.find("/P"); list_.PatchMap >= 0 && percussion) {
     int16_t p = line.valueAfter(*percussion);
     if (p < 0 || p > 9) p = 0;
     const int16_t d = line.valueAfter(*percussion, 3);
     if (d >= 0 && d <= 9) p = static_cast<int16_t>(10 * p + d);
     if (p > 15) p = 0;
-    PercussionArg = p;
+    list_.PercussionArg = p;
   }
 
-  LoopCount = CountFromOption(line, "/R");
+  list_.LoopCount = CountFromOption(line, "/R");
 
-  BoostSteps = -1;
-  if (const std::optional<size_t> boost = line.find("/V")) BoostSteps = line.valueAfter(*boost);
+  list_.BoostSteps = -1;
+  if (const std::optional<size_t> boost = line.find("/V"))
+    list_.BoostSteps = line.valueAfter(*boost);
 
   if (const std::optional<size_t> device = line.find("/D")) {
-    Device = line.valueAfter(*device);
+    list_.Device = line.valueAfter(*device);
     midi_.MidiClose();
     result = OpenDevice();
   }
@@ -174,7 +176,7 @@ int16_t Player::LoadResponseFile(std::string_view name) {
   uint32_t length = 0;
   if (const int16_t error = dos.fileLength(file.handle(), length)) return error;
   if (!HasUsableLength(length)) {
-    ListCount = 0;
+    list_.ListCount = 0;
     return status::BadFileLength;
   }
   int16_t stored = 0;
@@ -182,17 +184,17 @@ int16_t Player::LoadResponseFile(std::string_view name) {
   for (;;) {
     bool endOfFile = false;
     if (const int16_t error = dos.readLine(file.handle(), line, endOfFile)) {
-      ListCount = stored;
+      list_.ListCount = stored;
       return error;
     }
     if (endOfFile) break;
     const std::string_view usable = WithoutLeadingBlanks(line);
     if (usable.empty() || usable.front() == ';') continue;
     if (stored == PlayListSize) break;
-    PlayList[static_cast<size_t>(stored)] = std::string(usable.substr(0, EntryWidth));
+    list_.PlayList[static_cast<size_t>(stored)] = std::string(usable.substr(0, EntryWidth));
     ++stored;
   }
-  ListCount = stored;
+  list_.ListCount = stored;
   return status::Ok;
 }
 
@@ -210,19 +212,20 @@ int16_t Player::LoadMusicFile(std::string_view name) {
   if (!HasUsableLength(length)) return status::BadFileLength;
   // Block by block to the end of the file, but never past the buffer, whatever the file does
   // while it is read.
-  ImageLength = 0;
+  playback_.ImageLength = 0;
   for (uint32_t block = 0; block * ImageBlockSize < ImageBufferSize; ++block) {
-    const platform::FarPtr at{0,
-                              static_cast<uint16_t>(ImageSegment + block * (ImageBlockSize / 16))};
+    const platform::FarPtr at{
+        0, static_cast<uint16_t>(run_.ImageSegment + block * (ImageBlockSize / 16))};
     size_t count = 0;
     if (const int16_t error =
             dos.read(file.handle(), machine_.memory().bytes(at, ImageBlockSize), count)) {
       return error;
     }
-    ImageLength += static_cast<uint32_t>(count);
+    playback_.ImageLength += static_cast<uint32_t>(count);
     if (count < ImageBlockSize) break;
   }
-  if (ImageLength == 0 || ImageLength > MaxFileLength) return status::BadFileLength;
+  if (playback_.ImageLength == 0 || playback_.ImageLength > MaxFileLength)
+    return status::BadFileLength;
   return status::Ok;
 }
 

@@ -44,15 +44,16 @@ void Player::MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out) {
     const platform::Memory& memory = machine_.memory();
     const platform::FarPtr vector{memory.read16({MouseVectorOffset, 0}),
                                   memory.read16({static_cast<uint16_t>(MouseVectorOffset + 2), 0})};
-    MousePresent = !vector.isNull() && memory.read8(vector) != platform::InterruptTable::IretOpcode;
-    if (!MousePresent) {
+    input_.MousePresent =
+        !vector.isNull() && memory.read8(vector) != platform::InterruptTable::IretOpcode;
+    if (!input_.MousePresent) {
       out.ax = 0;
       return;
     }
   } else if (function > platform::mouse_function::SetPosition) {
     out = {};
     return;
-  } else if (!MousePresent) {
+  } else if (!input_.MousePresent) {
     return;
   }
   platform::Registers registers;
@@ -71,7 +72,7 @@ uint16_t Player::PollMouse() {
   if (status.bx != platform::mouse_button::Left && status.bx != platform::mouse_button::Right) {
     return input_code::None;
   }
-  ResetMode = status.bx == platform::mouse_button::Right;
+  playback_.ResetMode = status.bx == platform::mouse_button::Right;
   const auto mx = static_cast<int16_t>(status.cx);
   const auto my = static_cast<int16_t>(status.dx);
   for (int index = 0; index < ZoneCount; ++index) {
@@ -85,7 +86,7 @@ uint16_t Player::PollMouse() {
 }
 
 void Player::WaitMouseRelease() {
-  if (!MousePresent) return;
+  if (!input_.MousePresent) return;
   MouseRegs status;
   do {
     MouseCall(platform::mouse_function::GetStatus, {}, status);
@@ -125,7 +126,7 @@ void Player::SetupZones() {
     for (size_t field = 0; field < fields.size(); ++field) {
       const auto offset =
           static_cast<uint16_t>(index * sizeof(ZoneRecord) + field * sizeof(int16_t));
-      memory.write16({offset, ZoneTableSegment}, static_cast<uint16_t>(fields[field]));
+      memory.write16({offset, run_.ZoneTableSegment}, static_cast<uint16_t>(fields[field]));
     }
   }
 }
@@ -136,7 +137,7 @@ ZoneRecord Player::Zone(int index) const {
   for (size_t field = 0; field < fields.size(); ++field) {
     const auto offset = static_cast<uint16_t>(static_cast<size_t>(index) * sizeof(ZoneRecord) +
                                               field * sizeof(int16_t));
-    fields[field] = static_cast<int16_t>(memory.read16({offset, ZoneTableSegment}));
+    fields[field] = static_cast<int16_t>(memory.read16({offset, run_.ZoneTableSegment}));
   }
   return {fields[0], fields[1], fields[2], fields[3], fields[4]};
 }
@@ -152,21 +153,21 @@ void Player::DrawZoneButton(int16_t code) {
 }
 
 void Player::ToggleEgaScroll() {
-  if (VideoModeInUse != platform::video_mode::Ega640x350) return;
-  if (!EgaScrolled) {
+  if (input_.VideoModeInUse != platform::video_mode::Ega640x350) return;
+  if (!input_.EgaScrolled) {
     // The cursor stays hidden while the view is scrolled.
     HideCursor();
     for (int16_t row = 1; row <= EgaScrollRows; ++row) {
       graphics_.SetDisplayStart(0, row);
       UpdateDisplay();
     }
-    EgaScrolled = true;
+    input_.EgaScrolled = true;
   } else {
     for (int16_t row = EgaScrollRows - 1; row >= 0; --row) {
       graphics_.SetDisplayStart(0, row);
       UpdateDisplay();
     }
-    EgaScrolled = false;
+    input_.EgaScrolled = false;
     ShowCursor();
   }
 }

@@ -66,9 +66,9 @@ void Player::DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t adv
 }
 
 std::string Player::PatchName(uint8_t program) const {
-  if (PatchTable.isNull()) return "PIANO";
+  if (list_.PatchTable.isNull()) return "PIANO";
   const uint32_t first =
-      PatchTable.linear() + PatchNamesOffset + uint32_t{program} * PatchRecordSize;
+      list_.PatchTable.linear() + PatchNamesOffset + uint32_t{program} * list_.PatchRecordSize;
   std::string name(NameWidth, '\0');
   for (uint32_t i = 0; i < NameWidth; ++i) {
     const uint32_t at = first + i;
@@ -79,101 +79,105 @@ std::string Player::PatchName(uint8_t program) const {
 }
 
 void Player::UpdateDisplay() {
-  midi_.MidiGetInfo(Info);
-  if (Info.stopped != 0 || !ScreenReady) return;
+  midi_.MidiGetInfo(playback_.Info);
+  if (playback_.Info.stopped != 0 || !display_.ScreenReady) return;
   // Before any device was opened the library is not stopped, though nothing plays: the
   // placeholders stay until a song starts, as they do after a /D option.
-  if (OpenedDevice < 0) return;
+  if (playback_.OpenedDevice < 0) return;
   graphics_.UseSegmentFont();
 
   UpdateTimeAndNames();
 
-  if (Info.device != ShownDevice) {
-    Device = static_cast<int16_t>(Info.device);
-    DrawDisplayText(Device == 0   ? "ADLIB/M"
-                    : Device == 1 ? "ADLIB/P"
-                                  : "DEV????",
+  if (playback_.Info.device != display_.ShownDevice) {
+    list_.Device = static_cast<int16_t>(playback_.Info.device);
+    DrawDisplayText(list_.Device == 0   ? "ADLIB/M"
+                    : list_.Device == 1 ? "ADLIB/P"
+                                        : "DEV????",
                     447, 43, 0, false);
-    ShownDevice = Device;
+    display_.ShownDevice = list_.Device;
   }
 
-  const int32_t flags = (Info.fileFlags << 8 | Info.openFlags) & CmfAndAdlibFlags;
-  if (PatchMap != ShownMap || flags != ShownFlags || Info.percussionChannel != ShownPercussionMap) {
+  const int32_t flags =
+      (playback_.Info.fileFlags << 8 | playback_.Info.openFlags) & CmfAndAdlibFlags;
+  if (list_.PatchMap != display_.ShownMap || flags != display_.ShownFlags ||
+      playback_.Info.percussionChannel != display_.ShownPercussionMap) {
     std::string text = "PIANO";
-    if (PatchMap >= 0) {
-      text = PatchMap == 0 ? "GM-L1 MAP" : "MT-32 MAP";
-      if (Info.percussionChannel != 0) text += "/P" + std::to_string(Info.percussionChannel);
+    if (list_.PatchMap >= 0) {
+      text = list_.PatchMap == 0 ? "GM-L1 MAP" : "MT-32 MAP";
+      if (playback_.Info.percussionChannel != 0)
+        text += "/P" + std::to_string(playback_.Info.percussionChannel);
     }
-    if ((Info.fileFlags & midi::file_flags::AdlibEventMet) != 0) {
+    if ((playback_.Info.fileFlags & midi::file_flags::AdlibEventMet) != 0) {
       text = "ROL-BASED MAP";
-    } else if ((Info.fileFlags & midi::file_flags::Cmf) != 0) {
+    } else if ((playback_.Info.fileFlags & midi::file_flags::Cmf) != 0) {
       text = "CMF-BASED MAP";
     }
     DrawDisplayText(Padded(text, MapTextWidth), 512, 43, 0, false);
-    ShownMap = PatchMap;
-    ShownFlags = flags;
-    ShownPercussionMap = Info.percussionChannel;
+    display_.ShownMap = list_.PatchMap;
+    display_.ShownFlags = flags;
+    display_.ShownPercussionMap = playback_.Info.percussionChannel;
   }
 
-  if (Info.tempo != ShownTempo && Info.tempo != 0) {
-    DrawDisplayText(LastCharacters("  " + std::to_string(60'000'000 / Info.tempo), 3), 447, 83, 8,
-                    true);
-    ShownTempo = Info.tempo;
+  if (playback_.Info.tempo != display_.ShownTempo && playback_.Info.tempo != 0) {
+    DrawDisplayText(LastCharacters("  " + std::to_string(60'000'000 / playback_.Info.tempo), 3),
+                    447, 83, 8, true);
+    display_.ShownTempo = playback_.Info.tempo;
   }
 
-  if (Info.trackCount != ShownTracks) {
-    const std::string count = std::to_string(Info.trackCount);
-    const std::string text = Info.trackCount > 99 ? LastCharacters(count, 3) + "Tks"
-                                                  : LastCharacters(" " + count, 2) +
-                                                        (Info.trackCount > 1 ? " Tks" : " Trk");
+  if (playback_.Info.trackCount != display_.ShownTracks) {
+    const std::string count = std::to_string(playback_.Info.trackCount);
+    const std::string text =
+        playback_.Info.trackCount > 99
+            ? LastCharacters(count, 3) + "Tks"
+            : LastCharacters(" " + count, 2) + (playback_.Info.trackCount > 1 ? " Tks" : " Trk");
     DrawDisplayText(text, 512, 83, 8, true);
-    ShownTracks = Info.trackCount;
+    display_.ShownTracks = playback_.Info.trackCount;
   }
 
-  if (Info.format != ShownFormat) {
-    DrawDisplayText(std::to_string(Info.format), 612, 83, 8, true);
-    ShownFormat = Info.format;
+  if (playback_.Info.format != display_.ShownFormat) {
+    DrawDisplayText(std::to_string(playback_.Info.format), 612, 83, 8, true);
+    display_.ShownFormat = playback_.Info.format;
   }
 
-  if (LoopCount != ShownLoop) {
+  if (list_.LoopCount != display_.ShownLoop) {
     DrawDisplayText(LoopText(), 512, 123, 8, false);
-    ShownLoop = LoopCount;
+    display_.ShownLoop = list_.LoopCount;
   }
-  if (RepeatCount != ShownRepeat) {
+  if (list_.RepeatCount != display_.ShownRepeat) {
     DrawDisplayText(RepeatText(), 572, 123, 8, false);
-    ShownRepeat = RepeatCount;
+    display_.ShownRepeat = list_.RepeatCount;
   }
 
-  if (Info.songPosition == ShownPosition) return;
-  ShownPosition = Info.songPosition;
-  machine_.progress().entryPosition(Info.songPosition);
+  if (playback_.Info.songPosition == display_.ShownPosition) return;
+  display_.ShownPosition = playback_.Info.songPosition;
+  TellHost(platform::HostMessage::position(playback_.Info.songPosition));
   UpdateMeters();
 }
 
 void Player::UpdateTimeAndNames() {
   int32_t seconds = 0;
   std::string prefix;
-  if (Info.division != 0) {
-    const auto position = static_cast<int32_t>(Info.songPosition);
+  if (playback_.Info.division != 0) {
+    const auto position = static_cast<int32_t>(playback_.Info.songPosition);
     int32_t quarters = 0;
-    if (!TimeMode) {
-      quarters = (SongLength - position) / Info.division;
+    if (!input_.TimeMode) {
+      quarters = (playback_.SongLength - position) / playback_.Info.division;
       prefix = std::string(1, TimePrefix);
     } else {
-      quarters = position / Info.division;
+      quarters = position / playback_.Info.division;
       prefix = " ";
     }
     // Formed in 64 bits: a long song at a slow tempo overflows 32.
-    const int64_t wide = int64_t{quarters} * (Info.tempo / 10) / 100'000;
+    const int64_t wide = int64_t{quarters} * (playback_.Info.tempo / 10) / 100'000;
     seconds = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
   }
-  if (seconds == ShownSeconds) return;
+  if (seconds == display_.ShownSeconds) return;
 
   DrawDisplayText(prefix + TwoDigitField(seconds / 60) + ":" + TwoDigitField(seconds % 60), 450,
                   123, 8, true);
-  ShownSeconds = seconds;
-  if (++TitleCounter > SecondsPerTitle) {
-    TitleCounter = 0;
+  display_.ShownSeconds = seconds;
+  if (++display_.TitleCounter > SecondsPerTitle) {
+    display_.TitleCounter = 0;
     DrawTitle();
   }
 
@@ -181,22 +185,22 @@ void Player::UpdateTimeAndNames() {
   for (int channel = 0; channel < ChannelCount; ++channel) {
     const auto x = static_cast<int16_t>(channel < 8 ? 39 : 244);
     const auto y = static_cast<int16_t>(39 + 21 * (channel % 8) + 3);
-    const uint8_t program = Info.channelProgram[static_cast<size_t>(channel)];
-    uint8_t& shown = ShownProgram[static_cast<size_t>(channel)];
-    if (program != shown && program != NoProgram) {
-      if (channel > 5 && Device == 1) {
-        field = PercussionName(channel, Info.percussionChannel);
-      } else if ((Info.fileFlags & (midi::file_flags::Cmf | midi::file_flags::AdlibEventMet)) ==
-                 0) {
-        field = PatchMap >= 0 ? PatchName(program) : "PIANO";
+    const uint8_t program = playback_.Info.channelProgram[static_cast<size_t>(channel)];
+    uint8_t& shown = display_.ShownProgram[static_cast<size_t>(channel)];
+    if (program != shown && program != DisplayState::NoProgram) {
+      if (channel > 5 && list_.Device == 1) {
+        field = PercussionName(channel, playback_.Info.percussionChannel);
+      } else if ((playback_.Info.fileFlags &
+                  (midi::file_flags::Cmf | midi::file_flags::AdlibEventMet)) == 0) {
+        field = list_.PatchMap >= 0 ? PatchName(program) : "PIANO";
       }
       DrawDisplayText(Padded(field, NameWidth), x, y, 8, true);
       shown = program;
     }
-    if (channel == Info.percussionChannel && Info.percussionChannel != ShownPercussionName &&
-        channel != 0) {
+    if (channel == playback_.Info.percussionChannel &&
+        playback_.Info.percussionChannel != display_.ShownPercussionName && channel != 0) {
       DrawDisplayText(Padded("PERCUSSION-MAPPED", NameWidth), x, y, 8, true);
-      ShownPercussionName = Info.percussionChannel;
+      display_.ShownPercussionName = playback_.Info.percussionChannel;
     }
   }
 }
@@ -204,10 +208,10 @@ void Player::UpdateTimeAndNames() {
 void Player::UpdateMeters() {
   for (int channel = 0; channel < ChannelCount; ++channel) {
     const auto index = static_cast<size_t>(channel);
-    int level = Info.channelLevel[index];
-    if (level > 0) level += Info.channelVolume[index];
+    int level = playback_.Info.channelLevel[index];
+    if (level > 0) level += playback_.Info.channelVolume[index];
     level = std::clamp(level, 0, 127);
-    int& shown = MeterLevel[index];
+    int& shown = display_.MeterLevel[index];
     if (shown > level) {
       HideCursor();
       DrawNeedle(channel, shown);

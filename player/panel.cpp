@@ -44,7 +44,9 @@ constexpr char TimePrefix = static_cast<char>(250);
 constexpr std::string_view VgaNeeded = "PLOVEN uses EGA/VGA graphics while playing MIDI files.\n";
 
 constexpr std::string_view FirstTitle = "  PLOVEN 0.8 BETA  ";
-constexpr std::string_view SecondTitle = "SPACE PAUSE  ESC NEXT";
+// As long as the first line, so that each switch covers every letter of the other.
+constexpr std::string_view SecondTitle = "SPACE PAUSE ESC NXT";
+static_assert(SecondTitle.size() == FirstTitle.size());
 
 // Right-aligned in two characters: " 0" .. "15".
 std::string TwoDigits(int number) {
@@ -68,7 +70,7 @@ void Player::DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel
                        int16_t colourA, int16_t colourB) {
   const auto x2 = static_cast<int16_t>(x + w - 1);
   const auto y2 = static_cast<int16_t>(y + h - 1);
-  graphics_.GetWindow(FullScreen);
+  graphics_.GetWindow(display_.FullScreen);
   graphics_.SetWindow({x, y, w, h});
   if (density < 0) {
     graphics_.FillWindow(Replace, colourB);
@@ -91,7 +93,7 @@ void Player::DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel
     }
   }
   DrawFrame(x, y, x2, y2, light, dark);
-  graphics_.SetWindow(FullScreen);
+  graphics_.SetWindow(display_.FullScreen);
 }
 
 void Player::DrawFrame(int16_t x, int16_t y, int16_t x2, int16_t y2, int16_t light, int16_t dark) {
@@ -152,15 +154,15 @@ int16_t Player::DrawPreparedText(int16_t mode, std::string text, int16_t x, int1
 
 bool Player::SetupScreen() {
   if (graphics_.IsVgaActive() != 0) {
-    VideoModeInUse = platform::video_mode::Vga640x480;
+    input_.VideoModeInUse = platform::video_mode::Vga640x480;
   } else if (graphics_.IsEgaActive() != 0) {
-    VideoModeInUse = platform::video_mode::Ega640x350;
+    input_.VideoModeInUse = platform::video_mode::Ega640x350;
   } else {
     machine_.dos().print(VgaNeeded);
     return false;
   }
-  FullScreen = {0, 0, 640, 480};
-  graphics_.SetVideoMode(VideoModeInUse);
+  display_.FullScreen = {0, 0, 640, 480};
+  graphics_.SetVideoMode(input_.VideoModeInUse);
   graphics_.SetLogicalScreen(640, 480);
   graphics_.BlankScreen(1);
   graphics_.DitherWindow(Replace, 2, colour::Green, colour::Blue);
@@ -173,7 +175,7 @@ bool Player::SetupScreen() {
   DrawControls();
   graphics_.BlankScreen(0);
   FillNeedleTable();
-  ScreenReady = true;
+  display_.ScreenReady = true;
   MouseRegs regs;
   MouseCall(platform::mouse_function::Reset, {}, regs);
   MouseCall(platform::mouse_function::SetPosition, {0, 0, 516, 202}, regs);
@@ -181,15 +183,15 @@ bool Player::SetupScreen() {
 }
 
 void Player::DrawTitle() {
-  if (!TitleFramed) {
+  if (!display_.TitleFramed) {
     HideCursor();
     DrawPanel(435, 2, 200, 24, 1, -1, colour::Black, colour::LightGrey);
     DrawPanel(440, 5, 190, 18, -1, -1, colour::LightRed, colour::DarkGrey);
     ShowCursor();
-    TitleFramed = true;
+    display_.TitleFramed = true;
   }
-  const std::string_view line = SecondTitleNext ? SecondTitle : FirstTitle;
-  SecondTitleNext = !SecondTitleNext;
+  const std::string_view line = display_.SecondTitleNext ? SecondTitle : FirstTitle;
+  display_.SecondTitleNext = !display_.SecondTitleNext;
   const auto x = static_cast<int16_t>(440 + CenterOffset(line, 190));
   HideCursor();
   graphics_.DrawText(Opaque, line, x, 7, colour::LightRed, colour::DarkGrey, 0);
@@ -210,8 +212,8 @@ void Player::DrawNowPlaying(std::string_view name) {
 }
 
 void Player::DrawNameList(int16_t mode) {
-  ShownProgram.fill(NoProgram);
-  ShownPercussionName = NotShown;
+  display_.ShownProgram.fill(DisplayState::NoProgram);
+  display_.ShownPercussionName = DisplayState::NotShown;
   HideCursor();
   if (mode == 0) {
     DrawPanel(5, 30, 425, 185, -1, 3, colour::LightGrey, colour::Cyan);
@@ -228,12 +230,12 @@ void Player::DrawNameList(int16_t mode) {
 }
 
 std::string Player::LoopText() const {
-  return LoopCount < 10 ? "LOOP " + std::to_string(LoopCount) : "LOOP >";
+  return list_.LoopCount < 10 ? "LOOP " + std::to_string(list_.LoopCount) : "LOOP >";
 }
 
 std::string Player::RepeatText() const {
-  if (RepeatCount >= 10) return "REPEAT";
-  const std::string digits = " 0" + std::to_string(RepeatCount);
+  if (list_.RepeatCount >= 10) return "REPEAT";
+  const std::string digits = " 0" + std::to_string(list_.RepeatCount);
   return "RPT" + digits.substr(digits.size() - 3);
 }
 
@@ -250,9 +252,15 @@ void Player::DrawInfoPanel() {
     graphics_.DrawText(mode, line, x, y, colour::LightRed, colour::DarkGrey, advance);
   };
   box(445, 40, 60, 20);
-  text(Device == 0 ? "ADLIB/M" : Device == 1 ? "ADLIB/P" : "UNKNOWN", 447, 43, Opaque, 0);
+  text(list_.Device == 0   ? "ADLIB/M"
+       : list_.Device == 1 ? "ADLIB/P"
+                           : "UNKNOWN",
+       447, 43, Opaque, 0);
   box(510, 40, 115, 20);
-  text(PatchMap == 0 ? "GM-L1 MAP" : PatchMap == 1 ? "MT-32 MAP" : "UNKNOWN  ", 512, 43, Opaque, 0);
+  text(list_.PatchMap == 0   ? "GM-L1 MAP"
+       : list_.PatchMap == 1 ? "MT-32 MAP"
+                             : "UNKNOWN  ",
+       512, 43, Opaque, 0);
   box(445, 80, 60, 20);
   text("480 BPM", 447, 83, Transparent, 8);
   box(510, 80, 55, 20);
@@ -323,7 +331,7 @@ Player::MeterOrigin Player::Meter(int channel) {
 
 void Player::DrawNeedle(int channel, int level) {
   const MeterOrigin at = Meter(channel);
-  const NeedleOffset tip = NeedleTable[static_cast<size_t>(level)];
+  const DisplayState::NeedleOffset tip = display_.NeedleTable[static_cast<size_t>(level)];
   graphics_.DrawLine(Xor, colour::LightGrey, at.x + 38, at.y + 35, at.x + 5 + tip.dx,
                      at.y + 15 - tip.dy);
 }
@@ -365,7 +373,7 @@ void Player::DrawMeters() {
 
 void Player::FillNeedleTable() {
   for (int level = 0; level < 128; ++level) {
-    NeedleOffset& tip = NeedleTable[static_cast<size_t>(level)];
+    DisplayState::NeedleOffset& tip = display_.NeedleTable[static_cast<size_t>(level)];
     if (level < 64) {
       tip = {0, 0};
       continue;

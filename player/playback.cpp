@@ -24,39 +24,39 @@ constexpr int16_t Muted = -128;
 }  // namespace
 
 int16_t Player::OpenDevice() {
-  const platform::FarPtr parameters{0, ParameterSegment};
+  const platform::FarPtr parameters{0, run_.ParameterSegment};
   machine_.memory().write16(parameters, DeviceParameterWord);
-  int16_t result = midi_.MidiOpen(static_cast<uint16_t>(Device), 1, FixedPrograms,
-                                  static_cast<uint16_t>(PercussionArg), parameters);
+  int16_t result = midi_.MidiOpen(static_cast<uint16_t>(list_.Device), 1, list_.FixedPrograms,
+                                  static_cast<uint16_t>(list_.PercussionArg), parameters);
   if (result != status::Ok) return result;
-  OpenedDevice = Device;
+  playback_.OpenedDevice = list_.Device;
   // One exit hook closes the library whatever was opened last; registering it for every open
   // would fill DOS's exit list after 32 entries and end a long or repeated list.
-  if (!ExitHookRegistered) {
+  if (!playback_.ExitHookRegistered) {
     result = midi_.MidiCloseAtExit();
-    ExitHookRegistered = result == status::Ok;
+    playback_.ExitHookRegistered = result == status::Ok;
   }
   return result;
 }
 
 int16_t Player::ReopenLastDevice() {
-  if (OpenedDevice < 0) return status::NoDeviceOption;
-  Device = OpenedDevice;
+  if (playback_.OpenedDevice < 0) return status::NoDeviceOption;
+  list_.Device = playback_.OpenedDevice;
   midi_.MidiClose();
   return OpenDevice();
 }
 
 int16_t Player::StartEntry() {
   DrawButton(488, 185, 45, 25, -1);  // stays pressed while the song plays
-  std::string entry = PlayList[static_cast<size_t>(ListIndex - 1)];
+  std::string entry = list_.PlayList[static_cast<size_t>(list_.ListIndex - 1)];
   int16_t result = status::Ok;
   // Only a line with options is parsed: the entry made from the command tail is the bare name,
   // and the options parsed at start-up stay in force.
   if (entry.find('/') != std::string::npos) result = ParseEntry(entry);
   if (result != status::Ok) return result;
-  if (Device < 0) return status::BadLine;
+  if (list_.Device < 0) return status::BadLine;
   // A response file whose first line names no device has opened none: its song could never run.
-  if (OpenedDevice < 0) return status::NoDeviceOption;
+  if (playback_.OpenedDevice < 0) return status::NoDeviceOption;
   return StartFile(entry);
 }
 
@@ -65,48 +65,49 @@ int16_t Player::StartFile(std::string_view name) {
   if (result != status::Ok) return result;
   result = ScanSongLength();
   if (result != status::Ok) return result;
-  if (BoostSteps > -1) {
-    const uint16_t top = Info.device == 0 ? 8 : 5;
-    ResetMode = true;
+  if (list_.BoostSteps > -1) {
+    const uint16_t top = playback_.Info.device == 0 ? 8 : 5;
+    playback_.ResetMode = true;
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
       AdjustVolume(input_code::VolumeFirst + channel);
     }
-    ResetMode = false;
-    for (int step = 0; step <= BoostSteps; ++step) {
+    playback_.ResetMode = false;
+    for (int step = 0; step <= list_.BoostSteps; ++step) {
       for (uint16_t channel = 0; channel <= top; ++channel)
         AdjustVolume(input_code::VolumeFirst + channel);
     }
   }
   DrawNowPlaying(name);
-  NowPlaying = name;
-  machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength),
-                                   platform::EntryStart::NewEntry);
-  return midi_.MidiPlay(ImageAddress(), ImageLength);
+  playback_.NowPlaying = name;
+  TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
+                                               static_cast<uint32_t>(playback_.SongLength)));
+  return midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
 }
 
 int16_t Player::ScanSongLength() {
   midi_.MidiSkipTo(ScanToTheEnd);
-  const int16_t result = midi_.MidiPlay(ImageAddress(), ImageLength);
+  const int16_t result = midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
   if (result < 0) return result;
   for (;;) {
-    midi_.MidiGetInfo(Info);
-    if (Info.stopped != 0) break;
+    midi_.MidiGetInfo(playback_.Info);
+    if (playback_.Info.stopped != 0) break;
     machine_.chargeMainProgram(platform::MainProgramCost::MemoryPoll);
   }
-  SongLength = static_cast<int32_t>(Info.songPosition);
+  playback_.SongLength = static_cast<int32_t>(playback_.Info.songPosition);
   midi_.MidiSkipTo(CancelSkip);
   return status::Ok;
 }
 
 bool Player::EndOfSong() {
   DrawButton(488, 185, 45, 25, 1);
-  if (!SkipRequested && LoopCount > 1) {
-    --LoopCount;
+  if (!playback_.SkipRequested && list_.LoopCount > 1) {
+    --list_.LoopCount;
     // The same image from its start, neither read nor measured again.
-    machine_.progress().entryStarted(NowPlaying, static_cast<uint32_t>(SongLength),
-                                     platform::EntryStart::Loop);
-    Status = midi_.MidiPlay(ImageAddress(), ImageLength);
-    if (Status != status::Ok) return false;
+    TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
+                                                 static_cast<uint32_t>(playback_.SongLength),
+                                                 platform::EntryStart::Loop));
+    run_.Status = midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
+    if (run_.Status != status::Ok) return false;
     DrawNameList(1);
     return true;
   }
@@ -115,55 +116,54 @@ bool Player::EndOfSong() {
   DrawNameList(1);
   for (uint16_t voice = 0; voice <= LastVoice; ++voice)
     adlib_.AdlibSetTotalLevel(voice, SilentTotalLevels);
-  Playing = false;
-  SkipRequested = false;
+  playback_.Playing = false;
+  playback_.SkipRequested = false;
 
-  if (ListIndex < ListCount) {
-    ++ListIndex;
-  } else if (RepeatCount <= 1) {
+  if (list_.ListIndex < list_.ListCount) {
+    ++list_.ListIndex;
+  } else if (list_.RepeatCount <= 1) {
     return false;
   } else {
-    --RepeatCount;
-    ListIndex = 1;
+    --list_.RepeatCount;
+    list_.ListIndex = 1;
   }
 
-  FileName = PlayList[static_cast<size_t>(ListIndex - 1)];
-  Status = ParseEntry(FileName);
-  if (Status == status::Ok && Device < 0) Status = ReopenLastDevice();
-  if (Status != status::Ok) return false;
+  run_.FileName = list_.PlayList[static_cast<size_t>(list_.ListIndex - 1)];
+  run_.Status = ParseEntry(run_.FileName);
+  if (run_.Status == status::Ok && list_.Device < 0) run_.Status = ReopenLastDevice();
+  if (run_.Status != status::Ok) return false;
 
   DrawButton(488, 185, 45, 25, -1);
   DrawButton(536, 185, 45, 25, 1);  // the stop button Esc pressed comes up again
-  Playing = true;
-  if (Paused) TogglePause();
-  Status = StartFile(FileName);
-  return Status == status::Ok;
+  playback_.Playing = true;
+  if (playback_.Paused) TogglePause();
+  run_.Status = StartFile(run_.FileName);
+  return run_.Status == status::Ok;
 }
 
 void Player::TogglePause() {
-  if (Paused) {
+  if (playback_.Paused) {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
-      midi_.MidiSetChannelVolume(channel, ChannelVolume[channel]);
+      midi_.MidiSetChannelVolume(channel, playback_.ChannelVolume[channel]);
     }
     DrawButton(584, 185, 45, 25, 1);
     midi_.MidiResume();
-    Paused = false;
+    playback_.Paused = false;
   } else {
     // Muting every channel silences the notes that are sounding.
     for (uint16_t channel = 0; channel < ChannelCount; ++channel)
       midi_.MidiSetChannelVolume(channel, Muted);
     DrawButton(584, 185, 45, 25, -1);
     midi_.MidiPause();
-    Paused = true;
+    playback_.Paused = true;
   }
 }
 
 void Player::SkipAhead() {
   DrawButton(440, 185, 45, 25, -1);
-  midi_.MidiGetInfo(Info);
-  // Four quarter notes, the product formed in 16 bits and sign-extended.
-  const auto fourQuarters = static_cast<int16_t>(4 * Info.division);
-  midi_.MidiSkipTo(Info.songPosition + static_cast<uint32_t>(static_cast<int32_t>(fourQuarters)));
+  midi_.MidiGetInfo(playback_.Info);
+  // Four quarter notes, formed in 32 bits: at a division above 8,191 four of them pass 16.
+  midi_.MidiSkipTo(playback_.Info.songPosition + 4u * playback_.Info.division);
   DrawButton(440, 185, 45, 25, 1);
 }
 
@@ -214,19 +214,19 @@ void Player::StepSlider(const Slider& slider, uint16_t code,
       midi_.MidiSetChannelTranspose(channel, value);
     }
     // In reset mode the first step goes the way of the button, the next ones walk back to 0.
-    if (!ResetMode || value == 0) return;
+    if (!playback_.ResetMode || value == 0) return;
     n = value > 0 ? channel + 16 : channel;
   }
 }
 
 void Player::AdjustVolume(uint16_t code) {
   static constexpr Slider Volume{input_code::VolumeFirst, 8, -128, 120, VolumeColumn, true};
-  StepSlider(Volume, code, ChannelVolume);
+  StepSlider(Volume, code, playback_.ChannelVolume);
 }
 
 void Player::AdjustTranspose(uint16_t code) {
   static constexpr Slider Transpose{input_code::TransposeFirst, 1, -16, 16, TransposeColumn, false};
-  StepSlider(Transpose, code, ChannelTranspose);
+  StepSlider(Transpose, code, playback_.ChannelTranspose);
 }
 
 }  // namespace player

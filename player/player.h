@@ -1,8 +1,8 @@
 #pragma once
 // The player, PLOVEN's main module: command line and play list, the main loop and its dispatch,
 // playback control, keyboard and mouse input, the panel with its live display and the about box.
-// One Player per program; its members are the module's state, its methods the module's routines,
-// implemented one concern per unit:
+// One Player per program; its state (player_state.h) is private to it, grouped by concern, and
+// open to reading through view(). Its methods are the module's routines, one concern per unit:
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
@@ -20,11 +20,13 @@
 #include "graphics/graphics_types.h"
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
+#include "player/player_state.h"
 #include "player/zone_table.h"
 
 namespace platform {
 class Machine;
-}
+struct HostMessage;
+}  // namespace platform
 namespace midi {
 class Library;
 }
@@ -37,12 +39,10 @@ class Graphics;
 
 namespace player {
 
-inline constexpr int PlayListSize = 128;
 inline constexpr size_t EntryWidth = 80;          // a play-list entry and the parse's work field
 inline constexpr uint32_t MaxFileLength = 65520;  // longest response or music file
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
-inline constexpr int ChannelCount = 16;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
 // The first slider columns of the volume and the transposition groups; a column per channel.
 inline constexpr int16_t VolumeColumn = 14;
@@ -81,10 +81,38 @@ class Player {
   // the caller prints the exit message and ends the process.
   int16_t Run();
 
-  // Command line and response file.
+  // Routines a test may call one by one; each works through the machine as the main loop's call
+  // does.
   int16_t ParseEntry(std::string& text);
   int16_t LoadFile(std::string_view name, FileKind kind);
+  void AdjustVolume(uint16_t code);
+  void AdjustTranspose(uint16_t code);
+  uint16_t ReadKey(bool wait);
+  void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
+  uint16_t PollMouse();
+  void WaitTicks(uint16_t ticks);
+  void SetupZones();
+  // An empty text becomes "?" (in `text` too); a leading "~" selects the small alphabet.
+  std::string PrepareText(std::string& text);
+  int16_t CenterOffset(std::string_view text, int16_t boxWidth);
+  void DrawNowPlaying(std::string_view name);
+  // Shows the title box's other line.
+  void DrawTitle();
 
+  // Where the image buffer lies in machine memory: what MidiPlay receives.
+  platform::FarPtr ImageAddress() const { return {0, run_.ImageSegment}; }
+
+  // What a test or the program's composition may read of the player's state.
+  struct View {
+    const RunState& run;
+    const PlayListState& list;
+    const PlaybackState& playback;
+    const DisplayState& display;
+    const InputState& input;
+  };
+  View view() const { return {run_, list_, playback_, display_, input_}; }
+
+ private:
   // Playback control.
   int16_t OpenDevice();
   int16_t StartEntry();
@@ -95,17 +123,10 @@ class Player {
   bool EndOfSong();
   void TogglePause();
   void SkipAhead();
-  void AdjustVolume(uint16_t code);
-  void AdjustTranspose(uint16_t code);
 
   // Keyboard and mouse.
-  uint16_t ReadKey(bool wait);
-  void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
-  uint16_t PollMouse();
   void WaitMouseRelease();
-  void WaitTicks(uint16_t ticks);
   void DrawZoneButton(int16_t code);
-  void SetupZones();
   void ToggleEgaScroll();
   ZoneRecord Zone(int index) const;
 
@@ -114,11 +135,6 @@ class Player {
   void DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel, int16_t density,
                  int16_t colourA, int16_t colourB);
   void DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t style);
-  // An empty text becomes "?" (in `text` too); a leading "~" selects the small alphabet.
-  std::string PrepareText(std::string& text);
-  int16_t CenterOffset(std::string_view text, int16_t boxWidth);
-  void DrawTitle();
-  void DrawNowPlaying(std::string_view name);
   void DrawNameList(int16_t mode);
   void DrawInfoPanel();
   void DrawControls();
@@ -130,79 +146,6 @@ class Player {
   // The about box.
   void ShowAbout();
 
-  // Where the image buffer lies in machine memory: what MidiPlay receives.
-  platform::FarPtr ImageAddress() const { return {0, ImageSegment}; }
-
-  // Run state.
-  int16_t Status = status::Ok;
-  std::string FileName;
-  bool Playing = false;
-  bool SkipRequested = false;
-
-  // Play list and options.
-  std::array<std::string, PlayListSize> PlayList;  // entries 1..ListCount at 0..ListCount-1
-  int16_t ListCount = 0;
-  int16_t ListIndex = 0;
-  int16_t Device = -1;
-  int16_t PatchMap = -1;
-  int16_t FixedPrograms = -1;
-  int16_t PercussionArg = 0;
-  int16_t LoopCount = 1;
-  int16_t RepeatCount = 0;
-  int16_t BoostSteps = -1;
-  platform::FarPtr PatchTable{};
-  uint16_t PatchRecordSize = 0;
-
-  // Playback.
-  bool Paused = false;
-  std::array<int16_t, ChannelCount> ChannelVolume{};
-  std::array<int16_t, ChannelCount> ChannelTranspose{};
-  bool ResetMode = false;
-  int32_t SongLength = 0;
-  uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
-  std::string NowPlaying;    // the name the file in ImageBuffer was started by
-  midi::MidiInfo Info{};     // the copy of ZOBRIK-MIDI's info block
-  // The device the last /D opened, for entries that name none; -1 before the first open.
-  int16_t OpenedDevice = -1;
-  bool ExitHookRegistered = false;
-
-  // Input.
-  bool TimeMode = false;  // false: remaining time, true: elapsed time
-  bool MousePresent = false;
-  bool EgaScrolled = false;
-  uint8_t VideoModeInUse = 0;  // 18 on a VGA, 16 on an EGA, 0 before the screen is set up
-
-  // The panel.
-  struct NeedleOffset {
-    int16_t dx = 0;
-    int16_t dy = 0;
-  };
-  static constexpr uint8_t NoProgram = 255;
-  static constexpr int32_t NotShown = -99;
-  graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
-  std::array<NeedleOffset, 128> NeedleTable{};
-  bool ScreenReady = false;  // the panel is drawn: the live display may draw on it
-  bool TitleFramed = false;
-  bool SecondTitleNext = false;
-
-  // The live display's shown values; those at NotShown are drawn on the first pass that plays.
-  int32_t ShownSeconds = 0;
-  int16_t TitleCounter = 0;
-  std::array<uint8_t, ChannelCount> ShownProgram{};
-  int32_t ShownPercussionName = NotShown;  // in the name list
-  int32_t ShownDevice = NotShown;
-  int32_t ShownMap = NotShown;
-  int32_t ShownFlags = NotShown;
-  int32_t ShownPercussionMap = NotShown;
-  int32_t ShownFormat = NotShown;
-  uint32_t ShownTempo = 0;
-  int32_t ShownTracks = 0;
-  int32_t ShownLoop = 0;
-  int32_t ShownRepeat = 0;
-  uint32_t ShownPosition = 0;
-  std::array<int, ChannelCount> MeterLevel{};
-
- private:
   struct DispatchRule;
   static const std::array<DispatchRule, 10> DispatchTable;
 
@@ -221,6 +164,8 @@ class Player {
   bool OnTimeStrip(uint16_t code);
   bool OnEscape(uint16_t code);
   void ShutDown();
+  // Where songs start and end, for the host: written to the host port.
+  void TellHost(const platform::HostMessage& message);
   // A play-list entry after the first that named no device plays on the one opened last.
   int16_t ReopenLastDevice();
   // One volume or transposition step, and in reset mode the walk back to 0.
@@ -254,9 +199,11 @@ class Player {
   adlib::Driver& adlib_;
   graphics::Graphics& graphics_;
 
-  uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
-  uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
-  uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
+  RunState run_;
+  PlayListState list_;
+  PlaybackState playback_;
+  DisplayState display_;
+  InputState input_;
 };
 
 }  // namespace player

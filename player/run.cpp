@@ -18,15 +18,6 @@ constexpr uint16_t Paragraphs(uint32_t bytes) {
   return static_cast<uint16_t>((bytes + ParagraphBytes - 1) / ParagraphBytes);
 }
 
-// The DOS command tail as the program takes it: up to the first NUL or carriage return, without
-// its leading blanks, upper-cased.
-std::string CommandLine(std::string_view tail) {
-  const size_t end = tail.find_first_of(std::string_view("\0\r", 2));
-  std::string line(WithoutLeadingBlanks(tail.substr(0, end)));
-  UpperCase(line);
-  return line;
-}
-
 }  // namespace
 
 struct Player::DispatchRule {
@@ -53,40 +44,45 @@ Player::Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& a
                graphics::Graphics& graphics)
     : machine_(machine), midi_(midi), adlib_(adlib), graphics_(graphics) {
   platform::Dos& dos = machine_.dos();
-  ImageSegment = dos.allocate(Paragraphs(ImageBufferSize));
-  ZoneTableSegment = dos.allocate(Paragraphs(ZoneCount * sizeof(ZoneRecord)));
-  ParameterSegment = dos.allocate(1);
+  run_.ImageSegment = dos.allocate(Paragraphs(ImageBufferSize));
+  run_.ZoneTableSegment = dos.allocate(Paragraphs(ZoneCount * sizeof(ZoneRecord)));
+  run_.ParameterSegment = dos.allocate(1);
 }
 
 Player::~Player() {
   platform::Dos& dos = machine_.dos();
-  for (uint16_t segment : {ParameterSegment, ZoneTableSegment, ImageSegment}) {
+  for (uint16_t segment : {run_.ParameterSegment, run_.ZoneTableSegment, run_.ImageSegment}) {
     if (segment != 0) dos.release(segment);
   }
+}
+
+void Player::TellHost(const platform::HostMessage& message) {
+  machine_.out8(platform::host_port::Command, static_cast<uint8_t>(message.command));
+  for (uint8_t byte : message.data) machine_.out8(platform::host_port::Data, byte);
 }
 
 int16_t Player::Run() {
   if (StartUp()) {
     MainLoop();
-    machine_.progress().runEnded();
+    TellHost(platform::HostMessage::runEnded());
   }
   ShutDown();
-  return Status;
+  return run_.Status;
 }
 
 bool Player::StartUp() {
-  if (ImageSegment == 0 || ZoneTableSegment == 0 || ParameterSegment == 0) {
-    Status = status::OutOfMemory;
+  if (run_.ImageSegment == 0 || run_.ZoneTableSegment == 0 || run_.ParameterSegment == 0) {
+    run_.Status = status::OutOfMemory;
     return false;
   }
-  FileName = CommandLine(machine_.dos().commandTail());
-  Status = ParseEntry(FileName);
-  ListIndex = 1;
-  if (Status == status::Ok && Device == -1) Status = status::NoDeviceOption;
-  if (Status != status::Ok) return false;
+  run_.FileName = CommandLine(machine_.dos().commandTail());
+  run_.Status = ParseEntry(run_.FileName);
+  list_.ListIndex = 1;
+  if (run_.Status == status::Ok && list_.Device == -1) run_.Status = status::NoDeviceOption;
+  if (run_.Status != status::Ok) return false;
   SetupZones();
   if (!SetupScreen()) {
-    Status = status::NoGraphicsAdapter;
+    run_.Status = status::NoGraphicsAdapter;
     return false;
   }
   DrawNowPlaying(" ... PRESS ENTER OR F1");
@@ -95,15 +91,15 @@ bool Player::StartUp() {
 }
 
 void Player::MainLoop() {
-  while (Status == status::Ok) {
+  while (run_.Status == status::Ok) {
     uint16_t code = ReadKey(false);
-    if (MousePresent) {
+    if (input_.MousePresent) {
       // A click wins over a key read in the same pass.
       if (const uint16_t zone = PollMouse(); zone != input_code::None) code = zone;
     }
     if (!Dispatch(code)) return;
     UpdateDisplay();
-    if ((Info.stopped != 0 && Playing) || SkipRequested) {
+    if ((playback_.Info.stopped != 0 && playback_.Playing) || playback_.SkipRequested) {
       if (!EndOfSong()) return;
     }
   }
@@ -117,11 +113,11 @@ bool Player::Dispatch(uint16_t code) {
 }
 
 bool Player::OnEnter(uint16_t) {
-  if (Playing) return true;
-  if (Paused) TogglePause();
-  Status = StartEntry();
-  if (Status != status::Ok) return false;
-  Playing = true;
+  if (playback_.Playing) return true;
+  if (playback_.Paused) TogglePause();
+  run_.Status = StartEntry();
+  if (run_.Status != status::Ok) return false;
+  playback_.Playing = true;
   return true;
 }
 
@@ -168,7 +164,7 @@ bool Player::OnTransposeZone(uint16_t code) {
 
 bool Player::OnTimeStrip(uint16_t code) {
   DrawZoneButton(static_cast<int16_t>(-code));
-  TimeMode = !TimeMode;
+  input_.TimeMode = !input_.TimeMode;
   WaitMouseRelease();
   DrawZoneButton(static_cast<int16_t>(code));
   return true;
@@ -176,7 +172,7 @@ bool Player::OnTimeStrip(uint16_t code) {
 
 bool Player::OnEscape(uint16_t) {
   DrawButton(536, 185, 45, 25, -1);
-  SkipRequested = true;
+  playback_.SkipRequested = true;
   return true;
 }
 

@@ -41,4 +41,13 @@ inline std::string WithoutComment(std::string_view line) {
   return kept;
 }
 
+// The DOS command tail as the program takes it: up to the first NUL or carriage return, without
+// its leading blanks, upper-cased.
+inline std::string CommandLine(std::string_view tail) {
+  const size_t end = tail.find_first_of(std::string_view("\0\r", 2));
+  std::string line(WithoutLeadingBlanks(tail.substr(0, end)));
+  UpperCase(line);
+  return line;
+}
+
 }  // namespace player

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
+
+#include "platform/host/render_each.h"
 
 namespace platform::host {
 
@@ -147,6 +150,17 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
       options.gainDecibels = decibels;
     } else if (name == "--normalize") {
       if (!flag(options.normalize)) return fail("--normalize takes no value");
+    } else if (name == "--render-each") {
+      if (needsValue()) return fail("--render-each needs a folder: --render-each=DIR");
+      options.renderEachDir = value;
+    } else if (name == "--jobs") {
+      int jobs = 0;
+      if (needsValue() || !parseNumber(value, jobs) || jobs < 1 || jobs > MaxJobs) {
+        return fail("--jobs needs a whole number from 1 to " + std::to_string(MaxJobs));
+      }
+      options.jobs = jobs;
+    } else if (name == "--flac") {
+      if (!flag(options.flac)) return fail("--flac takes no value");
     } else if (name == "--scale") {
       int scale = 0;
       if (needsValue() || !parseNumber(value, scale) || scale < 1 || scale > 8) {
@@ -163,6 +177,10 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
   }
   if (options.normalize && options.gainDecibels != 0) {
     return fail("--normalize chooses the gain itself: give --gain or --normalize, not both");
+  }
+  parsed.hostArguments.assign(arguments.begin(), arguments.begin() + static_cast<long>(index));
+  if (std::string conflict = renderEachConflict(options); !conflict.empty()) {
+    return fail(std::move(conflict));
   }
 
   for (size_t first = index; index < arguments.size(); ++index) {
@@ -202,6 +220,10 @@ Host options:
   --gain=DB              the level of the sound, renders and window, in dB (default 0)
   --normalize            with --render: the render's loudness brought to -16 LUFS (EBU R128)
                          without clipping, by rendering twice
+  --render-each=DIR      every entry of the list (or the one song) rendered to its own file
+                         in DIR, named after the song, each as its own run of its line
+  --jobs=N               with --render-each, N songs at a time (default one per core)
+  --flac                 with --render-each, FLAC files in place of WAV
   --scale=N              window scale (default 2, smaller on a small display)
   --fullscreen           full-screen window
   --help, --version      this text; the version

@@ -25,16 +25,21 @@ struct HostOptions {
   bool card = true;
   OplEmulatorKind opl = OplEmulatorKind::Nuked;
   uint32_t sampleRate = 44'100;
-  double gainDecibels = 0;   // --gain
-  bool normalize = false;    // --normalize: a render at NormalizedLoudness
-  std::optional<int> scale;  // unset: the window host chooses
+  double gainDecibels = 0;    // --gain
+  bool normalize = false;     // --normalize: a render at NormalizedLoudness
+  std::string renderEachDir;  // --render-each: every entry to its own file in this folder
+  std::optional<int> jobs;    // --jobs; unset: one per core
+  bool flac = false;          // --flac: --render-each writes FLAC files
+  std::optional<int> scale;   // unset: the window host chooses
   bool fullscreen = false;
   bool help = false;
   bool version = false;
   std::string commandTail;
   std::vector<std::string> tailWords;  // the tail's words as the shell gave them
 
-  bool runsHeadless() const { return headless || !renderFile.empty() || keyScript.has_value(); }
+  bool runsHeadless() const {
+    return headless || !renderFile.empty() || keyScript.has_value() || !renderEachDir.empty();
+  }
 };
 
 // What --normalize brings a render's integrated loudness to, in LUFS (EBU R128).
@@ -42,7 +47,8 @@ inline constexpr double NormalizedLoudness = -16;
 
 struct ParsedOptions {
   HostOptions options;
-  std::string error;  // empty when the command line was understood
+  std::vector<std::string> hostArguments;  // the host options as given, before the tail
+  std::string error;                       // empty when the command line was understood
 };
 
 // `arguments` without the program name. A tail word that names an existing host file and holds

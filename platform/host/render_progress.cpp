@@ -91,7 +91,9 @@ void RenderProgress::draw(uint32_t positionTicks, uint64_t clock) {
   const int filled = permille * BarCells / 1000;
   const std::string bar =
       std::string(static_cast<size_t>(filled), '#') + std::string(BarCells - filled, '.');
-  const std::string tail = " [" + bar + "] " + times;
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%3d%%", permille / 10);
+  const std::string tail = " [" + bar + "] " + percent + " " + times;
   const int columns = columns_ > 0 ? columns_ : terminalColumns(out_);
   // One column is left free, so that a full line does not wrap on terminals that wrap early.
   const size_t room = static_cast<size_t>(std::max(8, columns - 1 - static_cast<int>(tail.size())));

@@ -1,10 +1,11 @@
 #pragma once
 // The render host's progress on standard error: on a terminal, one bar per entry, redrawn in place
 // as it moves and ended with the line when it is full: the entry's whole file name (shortened in
-// the middle only when the terminal is too narrow), the bar, the position and the length as m:ss
-// and the time left. The length is the measured length in ticks turned into time at the pace the
-// entry has played so far, so it is exact for a steady tempo and settles as the entry plays.
-// Elsewhere nothing until the final summary line.
+// the middle only when the terminal is too narrow), the bar and its percentage ("] 42%", which
+// --render-each reads from its children), the position and the length as m:ss and the time left.
+// The length is the measured length in ticks turned into time at the pace the entry has played so
+// far, so it is exact for a steady tempo and settles as the entry plays. Elsewhere nothing until
+// the final summary line.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // ploven: the host program. It reads the host options, builds the emulated PC and the host that
 // connects it to the world, and runs the player on it.
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
+#include "platform/host/render_each.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
 #include "platform/host/stop_signals.h"
@@ -22,7 +25,8 @@
 #include "platform/machine.h"
 #include "platform/output/gain_stage.h"
 #include "platform/output/loudness_meter.h"
-#include "player/program.h"
+#include "player/exit_message.h"
+#include "player/main/program.h"
 
 namespace {
 
@@ -166,6 +170,38 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   return playHeadless(options, std::move(script), level, nullptr);
 }
 
+// Every entry of the list the command tail names (or the one song it names) to its own file, each
+// rendered by a run of its own.
+int runRenderEach(const HostOptions& options, const std::vector<std::string>& hostArguments) {
+  if (const std::string problem = platform::host::prepareOutputFolder(options.renderEachDir);
+      !problem.empty()) {
+    return refuse("--render-each: " + problem);
+  }
+  player::PlayListLines list;
+  {
+    platform::Machine machine(machineConfig(options));
+    list = player::ReadPlayList(machine);
+  }
+  if (list.status != 0) {
+    // The list cannot be read: the program's own exit message says so, as a run of it would.
+    std::fputs(player::ExitMessage(list.status, list.fileName).c_str(), stdout);
+    return player::ExitCode(list.status);
+  }
+  if (list.repeatCount != 1) {
+    std::fputs(
+        "ploven: the list's /R is not applied: each entry is rendered once to its own file "
+        "(an entry's own /R repeats it within its file)\n",
+        stderr);
+  }
+  platform::host::RenderEachRun run;
+  run.directory = options.renderEachDir;
+  run.entries = std::move(list.entries);
+  run.childOptions = platform::host::childOptions(hostArguments);
+  run.jobs = options.jobs.value_or(platform::host::availableCores());
+  run.flac = options.flac;
+  return platform::host::renderEach(run, stderr, isatty(fileno(stderr)) != 0);
+}
+
 #ifdef PLOVEN_WITH_WINDOW
 int runWindow(const HostOptions& options) {
   if (!platform::host::displayAvailable()) {
@@ -242,6 +278,7 @@ int main(int argc, char** argv) {
     std::fputs(platform::host::versionText().c_str(), stdout);
     return 0;
   }
+  if (!options.renderEachDir.empty()) return runRenderEach(options, parsed.hostArguments);
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);

@@ -239,8 +239,40 @@ TEST_F(DetectionTest, TheOpenSlotsAnswerThroughTheDeviceRecords) {
   for (size_t slot = 1; slot < midi::SlotCount; ++slot) {
     EXPECT_EQ(melodic.slots[slot].routine, percussive.slots[slot].routine) << slot;
   }
-  for (midi::Slot empty : {midi::Slot{2}, midi::Slot{7}, midi::Slot{10}, midi::Slot{15}}) {
+  for (midi::Slot empty : {midi::Slot{3}, midi::Slot{7}, midi::Slot{10}, midi::Slot{15}}) {
     EXPECT_EQ(melodic[empty].routine, nullptr);
+  }
+}
+
+TEST_F(DetectionTest, ResetPutsBackWhatOpenLeftWritingOnlyWhatASongChanged) {
+  for (const bool percussive : {false, true}) {
+    SCOPED_TRACE(percussive);
+    if (percussive) {
+      openPercussive();
+    } else {
+      openMelodic();
+    }
+    const std::array<uint8_t, RegisterCount> opened = registers();
+    cardLog.clearLog();
+    EXPECT_EQ(driver.AdlibReset(), 0);
+    EXPECT_THAT(takeWrites(), IsEmpty()) << "nothing to put back";
+
+    // What a song can change: programs, the bend range, bends and the mode.
+    driver.AdlibProgramChange(0, 40);
+    driver.AdlibProgramChange(4, 73);
+    driver.AdlibSetBendRange(12);
+    driver.AdlibPitchBend(0, 0x3FFF);
+    EXPECT_EQ(driver.AdlibReset(), 0);
+    driver.AdlibNoteOn(0, 60);
+    EXPECT_EQ(registers()[0xA0], 0xB2) << "no bend left";
+    driver.AdlibNoteOff(0, 60);
+    std::array<uint8_t, RegisterCount> instruments = registers();
+    for (uint8_t reg = 0xA0; reg <= 0xB8; ++reg) instruments[reg] = opened[reg];  // the pitch
+    EXPECT_TRUE(instruments == opened) << "the default instruments back in voices 0 and 4";
+
+    driver.AdlibSetMode(percussive ? 0 : 1);
+    EXPECT_EQ(driver.AdlibReset(), 0);
+    EXPECT_EQ(driver.AdlibNoteOn(10, 60), percussive ? 0 : -1) << "the mode Open chose";
   }
 }
 

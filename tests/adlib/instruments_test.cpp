@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/adlib/adlib_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace adlib::test {
 namespace {
@@ -188,8 +189,8 @@ TEST_F(InstrumentsTest, MT32RecordsRepeatTheNearestGeneralMidiRecord) {
 TEST(GenmidiBank, TheCommittedBankIsTheConvertersOutput) {
   const std::filesystem::path wad = "/usr/share/games/doom/freedoom2.wad";
   if (!std::filesystem::exists(wad)) GTEST_SKIP() << "the freedoom package is not installed";
-  const std::filesystem::path output =
-      std::filesystem::temp_directory_path() / "ploven_genmidi_instruments.inc";
+  const test_support::ScratchFolder scratch;
+  const std::filesystem::path output = scratch.root() / "genmidi_instruments.inc";
   const std::string command =
       std::string(CONVERT_GENMIDI) + " " + wad.string() + " " + output.string();
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -5,17 +5,13 @@
 #include <cstdint>
 
 #include "tests/adlib/adlib_fixture.h"
+#include "tests/support/virtual_time.h"
 
 namespace adlib::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-class TickingTime final : public platform::MainProgramTime {
- public:
-  void spend(platform::Machine& machine, uint64_t clocks) override { machine.advanceBy(clocks); }
-};
 
 using FieldEntry = int16_t (Driver::*)(uint16_t voice, uint16_t values);
 
@@ -164,7 +160,7 @@ class RegisterWaitTest : public AdlibTest {
     return log.size() == 2 ? log[1].clock - log[0].clock : 0;
   }
 
-  TickingTime ticking;
+  test_support::VirtualTime ticking;
 };
 
 TEST_F(RegisterWaitTest, TheDelaySelectorChoosesTheWaits) {

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/played_song.h"
+#include "tools/song_builder/song_builder.h"
 
 namespace {
 
@@ -83,6 +86,34 @@ TEST(SongPlayback, CmfInstrumentsReachTheVoicesAsTheFileGivesThem) {
     ++checked;
   }
   EXPECT_GT(checked, 0) << "the song changes programs";
+}
+
+TEST(SongPlayback, ALegatoLineSoundsFromItsFirstNoteOnToItsLastNoteOff) {
+  // Each next note-on comes before the last note's note-off, in the same tick.
+  song_builder::Smf smf(0, 96);
+  smf.addTrack()
+      .noteOn(0, 0, 60, 100)
+      .noteOn(96, 0, 62, 100)
+      .noteOff(0, 0, 60)
+      .noteOn(96, 0, 64, 100)
+      .noteOff(0, 0, 62)
+      .noteOff(96, 0, 64)
+      .endOfTrack();
+  const PlayedSong song = test_support::playOnMachine(smf.bytes(), 0, 0);
+  ASSERT_TRUE(song.stopped);
+  std::vector<std::pair<uint64_t, bool>> keyChanges;
+  std::vector<uint8_t> pitchesWhileKeyed;
+  bool keyed = false;
+  for (const platform::OplWrite& write : song.writes) {
+    if (write.reg == 0xA0 && keyed) pitchesWhileKeyed.push_back(write.value);
+    if (write.reg != 0xB0 || ((write.value & 0x20) != 0) == keyed) continue;
+    keyed = !keyed;
+    keyChanges.emplace_back(write.clock, keyed);
+  }
+  ASSERT_EQ(keyChanges.size(), 2u) << "one key-on, one key-off";
+  EXPECT_TRUE(keyChanges[0].second);
+  EXPECT_EQ(keyChanges[1].first - keyChanges[0].first, 3u * 96 * 6218) << "three quarters";
+  EXPECT_EQ(pitchesWhileKeyed, (std::vector<uint8_t>{0x06, 0x65})) << "D and E glide in";
 }
 
 }  // namespace

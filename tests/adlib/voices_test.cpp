@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/adlib/adlib_fixture.h"
@@ -107,7 +108,7 @@ TEST_F(VoicesTest, ABendRepitchesWithoutTouchingTheKey) {
       << "the release tail follows the bend";
 }
 
-TEST_F(VoicesTest, ASecondNoteGlidesAndAnyNoteOffReleases) {
+TEST_F(VoicesTest, ASecondNoteGlidesAndOnlyItsOwnNoteOffReleasesIt) {
   driver.AdlibNoteOn(0, 60);
   cardLog.clearLog();
   driver.AdlibNoteOn(0, 64);
@@ -116,8 +117,21 @@ TEST_F(VoicesTest, ASecondNoteGlidesAndAnyNoteOffReleases) {
       EXPECT_TRUE(write.value & 0x20) << write << ": no key off between";
     }
   }
+  EXPECT_EQ(driver.AdlibNoteOff(0, 60), 0);
+  EXPECT_THAT(takeWrites(), IsEmpty()) << "the first note's note-off comes after the second note";
   EXPECT_EQ(driver.AdlibNoteOff(0, 50), 0);
+  EXPECT_THAT(takeWrites(), IsEmpty()) << "a note the voice does not play";
+  EXPECT_EQ(driver.AdlibNoteOff(0, 64), 0);
   EXPECT_THAT(takeWrites(), ElementsAre(RegisterWrite{0xB0, 0x0F}));
+  // Whole MIDI notes count: 0 and 12 both play semitone 0, 120 and 127 semitone 95.
+  for (const auto& [played, other] : {std::pair{0, 12}, std::pair{127, 120}}) {
+    driver.AdlibNoteOn(1, static_cast<uint16_t>(played));
+    cardLog.clearLog();
+    driver.AdlibNoteOff(1, static_cast<uint16_t>(other));
+    EXPECT_THAT(takeWrites(), IsEmpty()) << played << " then " << other;
+    driver.AdlibNoteOff(1, static_cast<uint16_t>(played));
+    EXPECT_EQ(takeWrites().size(), 1u) << played;
+  }
 }
 
 TEST_F(VoicesTest, OutOfRangeCallsFailAndWriteNothing) {

@@ -27,6 +27,7 @@
 #include "platform/machine.h"
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/sound_renderer.h"
+#include "player/main/composition.h"
 #include "tests/support/register_log.h"
 
 namespace {
@@ -51,7 +52,7 @@ const Song Songs[] = {
 class SongMachine {
  public:
   // With `keepLog` the card's writes are kept from the start, detection and reset included.
-  SongMachine(const Song& song, bool keepLog) : driver_(machine_), library_(machine_, driver_) {
+  SongMachine(const Song& song, bool keepLog) : sound_(machine_), library_(sound_.midi) {
     if (keepLog) log_.emplace(*machine_.adlibCard());
     const platform::FarPtr params{0, machine_.dos().allocate(1)};
     machine_.memory().write16(params, 0xFFFF);  // the card at its usual port
@@ -74,8 +75,8 @@ class SongMachine {
 
  private:
   platform::Machine machine_;
-  adlib::Driver driver_;
-  midi::Library library_;
+  player::SoundLibraries sound_;
+  midi::Library& library_;
   std::optional<test_support::RegisterLog> log_;
 };
 

@@ -1,12 +1,11 @@
-// Pictures compared with the golden PNGs under golden/; a picture that differs is written beside
-// its golden as NAME.actual.png, so that the two can be looked at.
+// Pictures compared with the golden PNGs under golden/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "graphics_fixture.h"
-#include "platform/output/png_writer.h"
+#include "tests/support/golden_image.h"
 
 namespace graphics {
 namespace {
@@ -14,20 +13,7 @@ namespace {
 using testing::Screen;
 
 void expectMatchesGolden(platform::VgaAdapter& adapter, const std::string& name) {
-  const std::filesystem::path golden =
-      std::filesystem::path(PLOVEN_SOURCE_DIR) / "tests/graphics/golden" / (name + ".png");
-  const std::filesystem::path actual =
-      std::filesystem::path(golden).replace_extension(".actual.png");
-  const platform::RgbFrame frame = adapter.render();
-  const std::optional<platform::RgbFrame> expected = platform::readPng(golden);
-  const bool same = expected && expected->width == frame.width &&
-                    expected->height == frame.height && expected->rgb == frame.rgb;
-  if (same) {
-    std::filesystem::remove(actual);
-    return;
-  }
-  ASSERT_TRUE(platform::writePng(actual, frame));
-  ADD_FAILURE() << name << " differs from " << golden << "; the picture is in " << actual;
+  test_support::ExpectMatchesGolden(adapter.render(), "tests/graphics/golden", name);
 }
 
 // A needle meter as the player draws it: a dithered box, the dial's upper arcs in two windows, the

@@ -8,14 +8,9 @@
 
 #include "graphics/graphics.h"
 #include "platform/machine.h"
+#include "tests/support/virtual_time.h"
 
 namespace graphics::testing {
-
-// The main program's port reads move the clock, as in the headless host, so retraces come.
-class AdvancingTime final : public platform::MainProgramTime {
- public:
-  void spend(platform::Machine& machine, uint64_t clocks) override { machine.advanceBy(clocks); }
-};
 
 inline platform::MachineConfig configFor(platform::AdapterKind kind) {
   platform::MachineConfig config;
@@ -24,7 +19,7 @@ inline platform::MachineConfig configFor(platform::AdapterKind kind) {
 }
 
 struct Screen {
-  AdvancingTime time;  // first, so that it outlives the machine that points at it
+  test_support::VirtualTime time;  // first, so that it outlives the machine that points at it
 
   explicit Screen(platform::AdapterKind kind = platform::AdapterKind::Vga, int16_t mode = 0x12)
       : owned(std::make_unique<platform::Machine>(configFor(kind))), machine(*owned), g(machine) {

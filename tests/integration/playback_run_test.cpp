@@ -1,10 +1,13 @@
 // Whole runs through the headless host: keys, the card, screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/output/png_writer.h"
 #include "tests/integration/run_ploven.h"
+#include "tests/support/scratch_folder.h"
 
 namespace integration {
 namespace {
@@ -38,27 +41,34 @@ TEST(PlaybackRun, WithoutACardTheDeviceIsRefused) {
 }
 
 TEST(PlaybackRun, TheScreenshotShowsThePictureOfTheReturnToTextMode) {
-  const auto dir = std::filesystem::temp_directory_path() / "ploven-shot-test";
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchFolder scratch;
+  const std::filesystem::path& dir = scratch.root();
   struct Case {
     const char* adapter;
     int height;
   };
   for (const Case c : {Case{"--adapter=vga", 480}, Case{"--adapter=ega", 350}}) {
     const auto shot = dir / (std::string(c.adapter + 10) + ".png");
+    const auto first = dir / (std::string(c.adapter + 10) + "-first.png");
     const auto midway = dir / (std::string(c.adapter + 10) + "-playing.png");
-    const ProgramRun run = runPloven({"--headless", c.adapter, "--screenshot=" + shot.string(),
-                                      "--keys=enter wait:1 shot:" + midway.string() + " alt-x",
-                                      Grabbag, "/d1", "/mgm", "/p9"});
+    const ProgramRun run = runPloven(
+        {"--headless", c.adapter, "--screenshot=" + shot.string(),
+         "--keys=shot:" + first.string() + " enter wait:1 shot:" + midway.string() + " alt-x",
+         Grabbag, "/d1", "/mgm", "/p9"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const auto& file : {shot, midway}) {
+    for (const auto& file : {shot, first, midway}) {
       const auto picture = platform::readPng(file);
       ASSERT_TRUE(picture.has_value()) << file;
       EXPECT_EQ(picture->width, 640);
       EXPECT_EQ(picture->height, c.height);
     }
+    // A script's first step waits for the program's first input poll: the panel stands by then.
+    const auto start = platform::readPng(first);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_NE(std::adjacent_find(start->rgb.begin(), start->rgb.end(), std::not_equal_to<>()),
+              start->rgb.end())
+        << "the first shot is not blank";
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PlaybackRun, AScreenshotThatCannotBeWrittenEndsWithExitCodeTwo) {

@@ -10,6 +10,7 @@
 #include "platform/machine_clock.h"
 #include "tests/integration/run_ploven.h"
 #include "tests/support/played_song.h"
+#include "tests/support/scratch_folder.h"
 
 namespace integration {
 namespace {
@@ -52,14 +53,8 @@ double playedSeconds(const std::string& file, uint16_t device, uint16_t percussi
 
 class Render : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ploven-render-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::ScratchFolder scratch_;
+  const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {

@@ -58,7 +58,7 @@ TEST_F(SongFileTest, CorpusSongsLoadAndPlayAsTheirReadmeSays) {
   const Case cases[] = {
       {"cmf/2.CMF", 1, 0, 1, 50, true, 23, true},
       {"cmf/SNDTRACK.CMF", 1, 0, 1, 48, true, 9, true},
-      {"cmf/MICHAELD.CMF", 1, 0, 1, 48, true, 9, true},  // 44 clamped
+      {"cmf/MICHAELD.CMF", 1, 0, 1, 44, true, 9, true},
       {"cmf/NECRONOM.CMF", -4, 0, 0, 0, false, 0, false},
       {"mid/GRABBAG.MID", 1, 1, 13, 144, false, 0, true},
       {"mid/TEST16.MID", 1, 0, 1, 120, false, 0, true},
@@ -67,9 +67,9 @@ TEST_F(SongFileTest, CorpusSongsLoadAndPlayAsTheirReadmeSays) {
       {"mid/busy_schedule.mid", -2, 1, 17, 0, false, 0, false},
       {"mid/chemistry_lab.mid", 1, 1, 7, 480, false, 0, true},
       // Offsets far outside the file: no instrument lies in the image and the music ends at once.
-      {"damaged/i-100_12.cmf", 1, 0, 1, 480, true, 0xFFFF, false},
+      {"damaged/i-100_12.cmf", 1, 0, 1, 0xF6F6, true, 0xFFFF, false},
       // Cut off inside its header: one whole instrument record, no music.
-      {"damaged/i-100_13.cmf", 1, 0, 1, 48, true, 0, false},
+      {"damaged/i-100_13.cmf", 1, 0, 1, 44, true, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

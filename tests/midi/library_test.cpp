@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "adlib/adlib.h"
+#include "player/main/composition.h"
 #include "tests/midi/recording_device.h"
 #include "tools/song_builder/song_builder.h"
 
@@ -29,8 +29,8 @@ TEST(LibraryWithAdlib, OpenWithoutACardIsRefusedAndLeavesTheLibraryClosed) {
   platform::MachineConfig noCard;
   noCard.adlibCardPresent = false;
   platform::Machine machine(noCard);
-  adlib::Driver adlib(machine);
-  midi::Library library(machine, adlib);
+  player::SoundLibraries sound(machine);
+  midi::Library& library = sound.midi;
   const platform::FarPtr vector8 = machine.interrupts().vector(8);
   for (uint16_t device : {0, 1}) {
     EXPECT_EQ(library.MidiOpen(device, 1, 0, 9, DeviceParams), -1);

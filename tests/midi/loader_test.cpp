@@ -202,7 +202,7 @@ TEST_F(LoaderTest, CmfTempoComesFromItsTickRates) {
   const Case cases[] = {
       {120, 96, 120, 1'250'000, 12437},  // about 96 interrupts per second
       {48, 96, 48, 500'000, 12437},
-      {44, 96, 48, 458'300, 11392},  // the division is clamped, so the ticks come faster
+      {44, 96, 44, 458'300, 12428},  // 96 ticks per second below the smallest division too
       // A quotient above 16 bits: the whole tempo, then the cap of the slowest timer rate.
       {480, 50, 480, 9'600'000, 6552},
       {48, 1, 48, 48'000'000, 65520},

@@ -12,6 +12,8 @@ const char* slotName(midi::Slot slot) {
       return "Open";
     case midi::Slot::Control:
       return "Control";
+    case midi::Slot::Reset:
+      return "Reset";
     case midi::Slot::NoteOn:
       return "NoteOn";
     case midi::Slot::NoteOff:

@@ -179,6 +179,27 @@ TEST_F(SequencerTest, NoteLevelsAndNotesAreAdjustedAndClamped) {
   EXPECT_EQ(info().channelLevel[1], 20);
 }
 
+TEST_F(SequencerTest, ANoteOffNamesTheNoteItsNoteOnKeyedWhateverTheTransposition) {
+  song_builder::Smf smf(0, 96);
+  smf.addTrack()
+      .noteOn(0, 0, 60, 100)
+      .noteOff(96, 0, 60)
+      .noteOn(0, 0, 60, 100)
+      .noteOff(96, 0, 60)
+      .noteOff(0, 0, 61)  // never started: named as the transposition stands
+      .endOfTrack();
+  ASSERT_EQ(open(), 0);
+  library.MidiSetChannelTranspose(0, 2);
+  device.take();
+  ASSERT_EQ(play(smf.bytes()), 0);
+  runInterrupts(machine, 48);
+  library.MidiSetChannelTranspose(0, 7);  // the slider moves while the note sounds
+  playToEnd();
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 62)", "NoteOff(0, 62)",
+                                         "SetLevel(0, 60, 100)", "NoteOn(0, 67)", "NoteOff(0, 67)",
+                                         "NoteOff(0, 68)"));
+}
+
 TEST_F(SequencerTest, RefusedLevelLeavesTheNoteUnkeyed) {
   song_builder::Smf smf(0, 96);
   smf.addTrack().noteOn(0, 9, 60, 90).noteOn(0, 12, 60, 90).noteOn(0, 12, 60, 0).endOfTrack();
@@ -190,28 +211,38 @@ TEST_F(SequencerTest, RefusedLevelLeavesTheNoteUnkeyed) {
                                          "SetLevel(12, 60, 90)", "NoteOff(12, 60)"));
 }
 
-TEST_F(SequencerTest, EveryStatusByteBecomesTheRunningStatus) {
-  song_builder::Smf smf(0, 96);
+TEST_F(SequencerTest, RunningStatusIsTheLastChannelStatusOfTheTrack) {
+  song_builder::Smf smf(1, 96);
   smf.addTrack()
+      .noteOn(0, 0, 60, 100)
       .text(0, "hi")
-      .raw(0, {0x01, 0x02, 'y', 'o'})  // after a meta event: another meta event
+      .raw(0, {0x3E, 0x64})  // after a meta event: still a note-on
       .sysEx(0, std::vector<uint8_t>{0x7E, 0x7F})
-      .raw(0, {0x01, 0x55})        // after a system exclusive: another one
+      .raw(0, {0x40, 0x00})        // after a system exclusive: a note-on of velocity 0
       .raw(0, {0xF3, 0x01, 0x02})  // a system message: two bytes, nothing done
-      .raw(0, {0x03, 0x04})
+      .raw(0, {0x41, 0x50})
       .raw(0, {0xC4, 0x07})
       .raw(0, {0x08})  // program change under running status: one byte
       .endOfTrack();
+  // Data bytes before any channel status: the tracks end there as damaged ones.
+  smf.addTrack().raw(0, {0x3C, 0x64}).noteOn(0, 1, 60, 100).endOfTrack();
+  smf.addTrack().text(0, "yo").raw(0, {0x3C, 0x64}).noteOn(0, 2, 60, 100).endOfTrack();
   const auto bytes = smf.bytes();
   ASSERT_EQ(open(), 0);
   device.take();
   ASSERT_EQ(play(bytes), 1);
-  EXPECT_THAT(device.take(),
-              ElementsAre("MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'h', 'i'})) + ", 2)",
-                          "MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'y', 'o'})) + ", 2)",
-                          "ProgramChange(4, 7)", "ProgramChange(4, 8)"));
+  EXPECT_THAT(
+      device.take(),
+      ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 60)",
+                  "MetaEventHook(0, 1, " + at(windowOffsetOf(bytes, {'h', 'i'})) + ", 2)",
+                  "SetLevel(0, 62, 100)", "NoteOn(0, 62)", "NoteOff(0, 64)", "SetLevel(0, 65, 80)",
+                  "NoteOn(0, 65)", "ProgramChange(4, 7)", "ProgramChange(4, 8)",
+                  "MetaEventHook(2, 1, " + at(windowOffsetOf(bytes, {'y', 'o'})) + ", 2)"));
   EXPECT_EQ(info().channelProgram[4], 8);
   EXPECT_EQ(info().channelProgram[5], 0xFF) << "no program change since the start";
+  for (uint16_t track = 0; track < 3; ++track) {
+    EXPECT_EQ(info().trackStatus[track], midi::TrackEnded) << track;
+  }
 }
 
 TEST_F(SequencerTest, SequencerSpecificEventsGoToTheAdlibDriverOnlyWithItsIdentifier) {

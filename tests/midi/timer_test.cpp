@@ -35,34 +35,67 @@ class TimerTest : public ::testing::Test {
   const platform::FarPtr biosHandler = machine.interrupts().vector(8);
 };
 
-TEST_F(TimerTest, SetTempoGivesOneInterruptPerTick) {
+TEST_F(TimerTest, SetTempoGivesOneInterruptPerTickWhereTheDivisorFits) {
   struct Case {
     uint16_t division;
     uint32_t tempo;
-    uint16_t storedDivision;
     uint16_t divisor;
+    bool oneTick;  // else each interrupt counts its share of a tick
   };
   const Case cases[] = {
-      {96, 500000, 96, 6218},
-      {120, 500000, 120, 4975},
-      {480, 500000, 480, 1243},
-      {1000, 500000, 480, 1243},
-      {24, 500000, 48, 12437},
-      {48, 3000000, 48, 65520},
-      {96, 999, 96, 0},
-      {480, 49000, 480, 121},
-      // Divisors below the smallest accepted one are raised to it.
-      {480, 48000, 480, MinimumDivisor},
-      {480, 1000, 480, MinimumDivisor},
+      {96, 500000, 6218, true},
+      {120, 500000, 4975, true},
+      {480, 500000, 1243, true},
+      {1000, 500000, 597, true},
+      {24, 500000, 24875, true},
+      {48, 3000000, 65520, true},  // the tempo is capped
+      {480, 49000, 121, true},
+      // Ticks shorter than the smallest divisor: one interrupt stands for several.
+      {480, 48000, MinimumDivisor, false},
+      {480, 1000, MinimumDivisor, false},
+      {96, 999, MinimumDivisor, false},
+      {19200, 500000, MinimumDivisor, false},
+      // Ticks longer than the largest divisor: one tick takes several interrupts.
+      {1, 500000, 59659, false},  // ten of them
+      {24, 2500000, 62145, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.division << ", " << c.tempo);
     timer.SetTempo(c.division, c.tempo);
-    EXPECT_EQ(info.division, c.storedDivision);
+    EXPECT_EQ(info.division, c.division) << "the file's own division";
     EXPECT_EQ(info.tempo, c.tempo) << "stored before any cap";
     EXPECT_EQ(timer.divisor(), c.divisor);
     EXPECT_EQ(machine.pit().reload(), c.divisor);
-    EXPECT_EQ(timer.chainEveryTick(), c.divisor == 0);
+    EXPECT_FALSE(timer.chainEveryTick());
+    EXPECT_EQ(timer.oneTickPerInterrupt(), c.oneTick);
+  }
+}
+
+TEST_F(TimerTest, TicksComeAtTheTempoAndTheBiosClockKeepsItsRate) {
+  struct Case {
+    uint16_t division;
+    uint32_t tempo;
+  };
+  const Case cases[] = {{96, 500000},    {960, 500000}, {1024, 500000}, {600, 500000},
+                        {19200, 500000}, {24, 500000},  {24, 2500000},  {1, 500000},
+                        {44, 458300},    {480, 150000}, {32767, 250000}};
+  constexpr uint16_t Wait = 50;
+  answers.assign(2'000'000, StepResult{Wait, 0, 0});
+  timer.TimerHook(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.division << ", " << c.tempo);
+    timer.SetTempo(c.division, c.tempo);
+    steps = 0;
+    timer.TimerArm(Wait);
+    const uint32_t biosBefore = biosTicks();
+    constexpr double Seconds = 20;
+    machine.advanceBy(platform::clocksFromSeconds(Seconds));
+    const double ticks = steps * double{Wait} + (Wait - timer.TimerCountdown());
+    const double expected = Seconds * 1e6 / c.tempo * c.division;
+    // Within 0.1%, and the tick under way when the time was up.
+    EXPECT_NEAR(ticks, expected, expected * 0.001 + 1);
+    // Within the interrupt under way: the slowest rate here is about 19 interrupts per second.
+    EXPECT_NEAR(biosTicks() - biosBefore, 364.13, 1.5) << "18.2 per second";
   }
 }
 

@@ -33,8 +33,8 @@ TEST(AboutBox, F1BeforeEnterShowsTheBoxAndAKeyRestoresTheSlidersExactly) {
     EXPECT_EQ(rig.run(), 0) << "the Alt-X that closes the box does not quit";
     ASSERT_EQ(frames.size(), 3u);
     SCOPED_TRACE(frames[0].height);
-    EXPECT_EQ(rig.player().ChannelVolume[2], 24);
-    EXPECT_EQ(rig.player().ChannelTranspose[5], -2);
+    EXPECT_EQ(rig.player().view().playback.ChannelVolume[2], 24);
+    EXPECT_EQ(rig.player().view().playback.ChannelTranspose[5], -2);
     EXPECT_TRUE(testing::ShowsText(
         frames[1], "PLOVEN IS TELVORN'S INTERACTIVE MIDI PLAYBACK SEQUENCER WHICH DEMOS", 18, 238,
         8, 10));

@@ -43,14 +43,14 @@ TEST(ParseEntry, OptionsInAnyOrderAndCase) {
     player.ParseEntry(text);
     SCOPED_TRACE(c.line);
     EXPECT_EQ(text, "SONG.MID");
-    EXPECT_EQ(player.Device, c.device);
-    EXPECT_EQ(player.PatchMap, c.patchMap);
-    EXPECT_EQ(player.FixedPrograms, c.fixedPrograms);
-    EXPECT_EQ(player.PercussionArg, c.percussion);
-    EXPECT_EQ(player.LoopCount, c.loopCount);
-    EXPECT_EQ(player.BoostSteps, c.boostSteps);
-    EXPECT_EQ(player.ListCount, 1);
-    EXPECT_EQ(player.PlayList[0], "SONG.MID") << "the entry holds the bare name";
+    EXPECT_EQ(player.view().list.Device, c.device);
+    EXPECT_EQ(player.view().list.PatchMap, c.patchMap);
+    EXPECT_EQ(player.view().list.FixedPrograms, c.fixedPrograms);
+    EXPECT_EQ(player.view().list.PercussionArg, c.percussion);
+    EXPECT_EQ(player.view().list.LoopCount, c.loopCount);
+    EXPECT_EQ(player.view().list.BoostSteps, c.boostSteps);
+    EXPECT_EQ(player.view().list.ListCount, 1);
+    EXPECT_EQ(player.view().list.PlayList[0], "SONG.MID") << "the entry holds the bare name";
   }
 }
 
@@ -76,14 +76,14 @@ TEST(ParseEntry, ALineWithoutOptionsKeepsLoopAndBoostOfTheLineBefore) {
   player.ParseEntry(first);
   std::string second = "B.MID";
   player.ParseEntry(second);
-  EXPECT_EQ(player.LoopCount, 3);
-  EXPECT_EQ(player.BoostSteps, 2);
+  EXPECT_EQ(player.view().list.LoopCount, 3);
+  EXPECT_EQ(player.view().list.BoostSteps, 2);
   std::string third = "C.MID /MGM";
   player.ParseEntry(third);
-  EXPECT_EQ(player.LoopCount, 1);
-  EXPECT_EQ(player.BoostSteps, -1);
-  EXPECT_EQ(player.ListCount, 1) << "only the first call fills the list";
-  EXPECT_EQ(player.PlayList[0], "A.MID");
+  EXPECT_EQ(player.view().list.LoopCount, 1);
+  EXPECT_EQ(player.view().list.BoostSteps, -1);
+  EXPECT_EQ(player.view().list.ListCount, 1) << "only the first call fills the list";
+  EXPECT_EQ(player.view().list.PlayList[0], "A.MID");
 }
 
 TEST(ParseEntry, TheWorkFieldIsEightyCharactersAndItsEndTerminatesTheLine) {
@@ -94,14 +94,14 @@ TEST(ParseEntry, TheWorkFieldIsEightyCharactersAndItsEndTerminatesTheLine) {
     PlayerRig rig;
     std::string text = name + " /R2";  // "/R" at 78..79, the value "2" beyond the field
     ASSERT_EQ(rig.player().ParseEntry(text), status::Ok);
-    EXPECT_EQ(rig.player().LoopCount, -48);
+    EXPECT_EQ(rig.player().view().list.LoopCount, -48);
     EXPECT_EQ(text, name);
   }
   {
     PlayerRig rig;
     std::string text = name + "XXXXXXXX /D0";  // the option lies wholly beyond the field
     ASSERT_EQ(rig.player().ParseEntry(text), status::Ok);
-    EXPECT_EQ(rig.player().Device, -1);
+    EXPECT_EQ(rig.player().view().list.Device, -1);
     EXPECT_EQ(text, name + "XXX");
   }
 }
@@ -119,11 +119,11 @@ TEST(ParseEntry, AResponseFileLineTakesOnlyItsRepeatOption) {
     std::string text = c.tail;
     ASSERT_EQ(player.ParseEntry(text), status::Ok) << c.tail;
     EXPECT_EQ(text, c.tail) << "a response-file line is left as it was";
-    EXPECT_EQ(player.RepeatCount, c.repeat) << c.tail;
-    EXPECT_EQ(player.Device, 0) << "so that start-up's missing-/D test passes";
-    EXPECT_EQ(player.BoostSteps, -1);
-    EXPECT_EQ(player.ListCount, 1);
-    EXPECT_EQ(player.PlayList[0], "a.mid /d0");
+    EXPECT_EQ(player.view().list.RepeatCount, c.repeat) << c.tail;
+    EXPECT_EQ(player.view().list.Device, 0) << "so that start-up's missing-/D test passes";
+    EXPECT_EQ(player.view().list.BoostSteps, -1);
+    EXPECT_EQ(player.view().list.ListCount, 1);
+    EXPECT_EQ(player.view().list.PlayList[0], "a.mid /d0");
   }
 }
 
@@ -135,7 +135,7 @@ TEST(ParseEntry, AListLineBeginningWithAnAtSignIsAnOrdinaryLine) {
   std::string line = "@B.MID /R2";
   EXPECT_EQ(player.ParseEntry(line), status::Ok);
   EXPECT_EQ(line, "@B.MID");
-  EXPECT_EQ(player.LoopCount, 2);
+  EXPECT_EQ(player.view().list.LoopCount, 2);
 }
 
 TEST(LoadFile, ResponseFileStoresUsableLinesUpTo128) {
@@ -145,9 +145,10 @@ TEST(LoadFile, ResponseFileStoresUsableLinesUpTo128) {
   rig.writeFile("LIST.RSP", text);
   Player& player = rig.player();
   EXPECT_EQ(player.LoadFile("LIST.RSP", FileKind::ResponseFile), status::Ok);
-  EXPECT_EQ(player.ListCount, 128);
-  EXPECT_EQ(player.PlayList[0], "song1.mid /d0") << "leading blanks and the line end go";
-  EXPECT_EQ(player.PlayList[127], "song128.mid /d0");
+  EXPECT_EQ(player.view().list.ListCount, 128);
+  EXPECT_EQ(player.view().list.PlayList[0], "song1.mid /d0")
+      << "leading blanks and the line end go";
+  EXPECT_EQ(player.view().list.PlayList[127], "song128.mid /d0");
 }
 
 TEST(LoadFile, ResponseFileEntriesAreCutAtEightyCharacters) {
@@ -155,9 +156,9 @@ TEST(LoadFile, ResponseFileEntriesAreCutAtEightyCharacters) {
   rig.writeFile("LIST.RSP", std::string(200, 'A') + "\n" + std::string(5000, 'B'));
   Player& player = rig.player();
   EXPECT_EQ(player.LoadFile("LIST.RSP", FileKind::ResponseFile), status::Ok);
-  ASSERT_EQ(player.ListCount, 2);
-  EXPECT_EQ(player.PlayList[0], std::string(80, 'A'));
-  EXPECT_EQ(player.PlayList[1], std::string(80, 'B'));
+  ASSERT_EQ(player.view().list.ListCount, 2);
+  EXPECT_EQ(player.view().list.PlayList[0], std::string(80, 'A'));
+  EXPECT_EQ(player.view().list.PlayList[1], std::string(80, 'B'));
 }
 
 TEST(LoadFile, RefusesEmptyAndOversizedFilesAndNamesMissingOnes) {
@@ -170,7 +171,7 @@ TEST(LoadFile, RefusesEmptyAndOversizedFilesAndNamesMissingOnes) {
   Player& player = rig.player();
   EXPECT_EQ(player.LoadFile("EMPTY.RSP", FileKind::ResponseFile), status::BadFileLength);
   EXPECT_EQ(player.LoadFile("BIG.RSP", FileKind::ResponseFile), status::BadFileLength);
-  EXPECT_EQ(player.ListCount, 0);
+  EXPECT_EQ(player.view().list.ListCount, 0);
   EXPECT_EQ(player.LoadFile("EDGE.RSP", FileKind::ResponseFile), status::Ok);
   EXPECT_EQ(player.LoadFile("EMPTY.MID", FileKind::MusicFile), status::BadFileLength);
   EXPECT_EQ(player.LoadFile("BIG.MID", FileKind::MusicFile), status::BadFileLength);
@@ -186,7 +187,7 @@ TEST(LoadFile, MusicFileFillsTheImageBufferBlockByBlock) {
   rig.writeFile("SONG.MID", bytes);
   Player& player = rig.player();
   ASSERT_EQ(player.LoadFile("song.mid", FileKind::MusicFile), status::Ok);
-  EXPECT_EQ(player.ImageLength, MaxFileLength);
+  EXPECT_EQ(player.view().playback.ImageLength, MaxFileLength);
   const auto image = rig.machine().memory().bytes(player.ImageAddress(), MaxFileLength);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
 }

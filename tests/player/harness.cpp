@@ -1,110 +1,50 @@
 #include "harness.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/firmware/key_codes.h"
-#include "platform/machine_clock.h"
-#include "player/program.h"
+#include "player/main/program.h"
 
 namespace player::testing {
-
-namespace {
-
-void ReleaseButtons(platform::Machine& machine) {
-  machine.mouse().setButtons(0);
-}
-
-}  // namespace
 
 Script& Script::key(std::string_view name) {
   const std::optional<platform::KeyStroke> stroke = platform::keyFromName(name);
   if (!stroke) throw std::invalid_argument("no key named " + std::string(name));
-  return action([key = *stroke](platform::Machine& machine) { machine.keyboard().push(key); });
+  host_.addStep(platform::host::KeyStep{*stroke});
+  return *this;
 }
 
 Script& Script::wait(double seconds) {
-  scriptTime_ += platform::clocksFromSeconds(seconds);
+  host_.addStep(platform::host::WaitStep{seconds});
   return *this;
 }
 
 Script& Script::click(int16_t x, int16_t y, uint16_t buttons) {
-  return action([this, x, y, buttons](platform::Machine& machine) {
-    machine.mouse().setPosition({x, y});
-    machine.mouse().setButtons(buttons);
-    clickHeld_ = true;
-    clickReadsLeft_ = 1;
-  });
+  host_.addStep(platform::host::ClickStep{x, y, buttons});
+  return *this;
 }
 
-Script& Script::hold(int16_t x, int16_t y, double seconds, uint16_t buttons) {
-  action([x, y, buttons](platform::Machine& machine) {
-    machine.mouse().setPosition({x, y});
-    machine.mouse().setButtons(buttons);
-  });
-  wait(seconds);
-  return action(ReleaseButtons);
+Script& Script::hold(int16_t x, int16_t y, double seconds) {
+  host_.addStep(platform::host::HoldStep{x, y, seconds});
+  return *this;
 }
 
 Script& Script::action(std::function<void(platform::Machine&)> step) {
-  steps_.push_back({scriptTime_, std::move(step)});
+  host_.addStep(platform::host::CallStep{[this, step = std::move(step)] { step(machine_); }});
   return *this;
 }
 
 Script& Script::quitAfter(double seconds) {
-  guardAt_ = platform::clocksFromSeconds(seconds);
+  host_.setMaxTime(seconds);
   return *this;
-}
-
-void Script::beforeMouseService(platform::Machine& machine) {
-  if (clickHeld_ && clickReadsLeft_ == 0) {
-    ReleaseButtons(machine);
-    clickHeld_ = false;
-  }
-  runDueSteps(machine);
-  if (clickHeld_) --clickReadsLeft_;
-}
-
-void Script::runDueSteps(platform::Machine& machine) {
-  const uint64_t now = machine.clock().now();
-  while (next_ < steps_.size() && steps_[next_].at <= now) steps_[next_++].run(machine);
-  if (!guardFired_ && now >= guardAt_) {
-    guardFired_ = true;
-    machine.keyboard().push(*platform::keyFromName("alt-x"));
-  }
 }
 
 namespace {
 
-std::filesystem::path MakeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ploven-player-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  return pattern;
-}
-
-void RemoveFolder(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
-void WriteFileIn(const std::filesystem::path& folder, const std::string& name,
-                 std::span<const uint8_t> bytes) {
-  const std::filesystem::path path = folder / name;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::span<const uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-std::unique_ptr<platform::Machine> MakeMachine(const std::filesystem::path& folder,
-                                               std::string tail, const RunOptions& options,
-                                               std::function<void(std::string_view)> output,
-                                               VirtualTime& time, Script& script) {
+platform::MachineConfig ConfigFor(const std::filesystem::path& folder, std::string tail,
+                                  const RunOptions& options,
+                                  std::function<void(std::string_view)> output) {
   platform::MachineConfig config;
   config.dos.commandTail = std::move(tail);
   config.dos.root = folder;
@@ -113,13 +53,28 @@ std::unique_ptr<platform::Machine> MakeMachine(const std::filesystem::path& fold
   config.adapter = options.adapter;
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
-  auto machine = std::make_unique<platform::Machine>(config);
-  machine->setMainProgramTime(&time);
-  machine->setInputSource(&script);
-  return machine;
+  return config;
+}
+
+platform::host::HeadlessDevices DevicesOf(platform::Machine& machine) {
+  platform::host::HeadlessDevices devices;
+  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
+    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    machine.mouse().setButtons(buttons);
+  };
+  return devices;
 }
 
 }  // namespace
+
+HeadlessMachine::HeadlessMachine(std::string commandTail, const RunOptions& options,
+                                 std::function<void(std::string_view)> output)
+    : machine_(std::make_unique<platform::Machine>(
+          ConfigFor(folder_.root(), std::move(commandTail), options, std::move(output)))),
+      host_(*machine_, {}, 0, DevicesOf(*machine_)),
+      script_(*machine_, host_) {}
+
+HeadlessMachine::~HeadlessMachine() = default;
 
 song_builder::Track& AddNotes(song_builder::Track& track, int quarters, uint8_t channel,
                               uint8_t velocity) {
@@ -157,29 +112,8 @@ midi::MidiDeviceTable LevelRecorder::deviceTable() {
 }
 
 ProgramRun::ProgramRun(std::string commandTail, RunOptions options)
-    : commandTail_(std::move(commandTail)), options_(options), folder_(MakeFolder()) {}
-
-ProgramRun::~ProgramRun() {
-  machine_.reset();
-  RemoveFolder(folder_);
-}
-
-void ProgramRun::writeFile(const std::string& name, std::span<const uint8_t> bytes) {
-  WriteFileIn(folder_, name, bytes);
-}
-
-void ProgramRun::writeFile(const std::string& name, std::string_view text) {
-  writeFile(name, Bytes(text));
-}
-
-platform::Machine& ProgramRun::machine() {
-  if (!machine_) {
-    machine_ = MakeMachine(
-        folder_, commandTail_, options_, [this](std::string_view text) { output_ += text; }, time_,
-        script_);
-  }
-  return *machine_;
-}
+    : HeadlessMachine(std::move(commandTail), options,
+                      [this](std::string_view text) { output_ += text; }) {}
 
 int ProgramRun::run() {
   return RunProgram(machine());
@@ -199,33 +133,28 @@ std::vector<std::string> ProgramRun::outputLines() const {
 
 namespace player::testing {
 
-PlayerRig::PlayerRig(std::string commandTail, RunOptions options) : folder_(MakeFolder()) {
-  machine_ = MakeMachine(
-      folder_, std::move(commandTail), options, [](std::string_view) {}, time_, script_);
-  machine_->setProgressMonitor(&progress_);
-  adlib_ = std::make_unique<adlib::Driver>(*machine_);
-  midi_ = options.recordLevels ? std::make_unique<midi::Library>(*machine_, levels_.deviceTable())
-                               : std::make_unique<midi::Library>(*machine_, *adlib_);
-  graphics_ = std::make_unique<graphics::Graphics>(*machine_);
-  player_ = std::make_unique<Player>(*machine_, *midi_, *adlib_, *graphics_);
+PlayerRig::PlayerRig(std::string commandTail, RunOptions options)
+    : HeadlessMachine(std::move(commandTail), options, [](std::string_view) {}) {
+  machine().setProgressMonitor(&progress_);
+  adlib::Driver* driver = nullptr;
+  if (options.recordLevels) {
+    idleDriver_ = std::make_unique<adlib::Driver>(machine());
+    recordingMidi_ = std::make_unique<midi::Library>(machine(), levels_.deviceTable());
+    driver = idleDriver_.get();
+    midi_ = recordingMidi_.get();
+  } else {
+    sound_ = std::make_unique<SoundLibraries>(machine());
+    driver = &sound_->adlib;
+    midi_ = &sound_->midi;
+  }
+  graphics_ = std::make_unique<graphics::Graphics>(machine());
+  player_ = std::make_unique<Player>(machine(), *midi_, *driver, *graphics_);
 }
 
 PlayerRig::~PlayerRig() {
-  machine_->setProgressMonitor(nullptr);
+  machine().setProgressMonitor(nullptr);
   player_.reset();
   graphics_.reset();
-  midi_.reset();
-  adlib_.reset();
-  machine_.reset();
-  RemoveFolder(folder_);
-}
-
-void PlayerRig::writeFile(const std::string& name, std::span<const uint8_t> bytes) {
-  WriteFileIn(folder_, name, bytes);
-}
-
-void PlayerRig::writeFile(const std::string& name, std::string_view text) {
-  writeFile(name, Bytes(text));
 }
 
 }  // namespace player::testing

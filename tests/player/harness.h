@@ -1,6 +1,6 @@
 #pragma once
-// What the player's tests drive the program with: a machine on virtual time in a folder of its
-// own, a script of keys and mouse actions, and songs built in code.
+// What the player's tests drive the program with: a machine on the headless host in a folder of
+// its own, a script of keys and mouse actions, and songs built in code.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,50 +14,37 @@
 #include "adlib/adlib.h"
 #include "graphics/graphics.h"
 #include "midi/midi.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "player/main/composition.h"
 #include "player/player.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/song_builder/song_builder.h"
 
 namespace player::testing {
 
-// Every poll and port read of the main program moves the clock by its cost, so that the timer
-// interrupt runs inline, as in the headless host.
-class VirtualTime final : public platform::MainProgramTime {
+// The steps of a run, carried out by the headless host as it carries out the program's own key
+// script: each when the program next asks the keyboard or the mouse, a key once the one before it
+// was read, a click held for one mouse status read.
+class Script {
  public:
-  void spend(platform::Machine& machine, uint64_t clocks) override { machine.advanceBy(clocks); }
-};
+  Script(platform::Machine& machine, platform::host::HeadlessHost& host)
+      : machine_(machine), host_(host) {}
 
-// Keys and mouse actions at points of virtual time, carried out when the program next asks the
-// keyboard or the mouse. A click holds its buttons for one mouse status read and then lets go.
-class Script final : public platform::InputSource {
- public:
   Script& key(std::string_view name);
   Script& wait(double seconds);
   Script& click(int16_t x, int16_t y, uint16_t buttons = 1);
-  Script& hold(int16_t x, int16_t y, double seconds, uint16_t buttons = 1);
+  // The left button held at (x, y) for `seconds`.
+  Script& hold(int16_t x, int16_t y, double seconds);
   Script& action(std::function<void(platform::Machine&)> step);
   // Alt-X once this much virtual time has passed, so that a run that would go on for ever ends.
   Script& quitAfter(double seconds);
-  bool guardFired() const { return guardFired_; }
-
-  void beforeKeyboardService(platform::Machine& machine) override { runDueSteps(machine); }
-  void beforeMouseService(platform::Machine& machine) override;
+  bool guardFired() const { return host_.guardFired(); }
 
  private:
-  struct Step {
-    uint64_t at;
-    std::function<void(platform::Machine&)> run;
-  };
-  void runDueSteps(platform::Machine& machine);
-
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  uint64_t scriptTime_ = 0;
-  uint64_t guardAt_ = UINT64_MAX;
-  bool guardFired_ = false;
-  bool clickHeld_ = false;
-  int clickReadsLeft_ = 0;
+  platform::Machine& machine_;
+  platform::host::HeadlessHost& host_;
 };
 
 // `quarters` notes of a quarter each on `channel` at the default 120 BPM of a division of 96, so
@@ -107,21 +94,38 @@ struct RunOptions {
   bool recordLevels = false;
 };
 
-// One run of the program in a temporary folder that is its DOS current directory and root.
-class ProgramRun {
+// A machine on the headless host in a folder of its own, which is its DOS current directory and
+// root; what the program prints goes to `output`.
+class HeadlessMachine {
+ public:
+  HeadlessMachine(std::string commandTail, const RunOptions& options,
+                  std::function<void(std::string_view)> output);
+  HeadlessMachine(const HeadlessMachine&) = delete;
+  HeadlessMachine& operator=(const HeadlessMachine&) = delete;
+  ~HeadlessMachine();
+
+  void writeFile(const std::string& name, std::span<const uint8_t> bytes) {
+    folder_.write(name, bytes);
+  }
+  void writeFile(const std::string& name, std::string_view text) { folder_.write(name, text); }
+  const std::filesystem::path& folder() const { return folder_.root(); }
+
+  platform::Machine& machine() { return *machine_; }
+  Script& script() { return script_; }
+  // The picture the adapter shows now.
+  platform::RgbFrame screen() { return machine_->adapter()->render(); }
+
+ private:
+  test_support::ScratchFolder folder_;
+  std::unique_ptr<platform::Machine> machine_;  // the I/O bus alone is megabytes: not on the stack
+  platform::host::HeadlessHost host_;
+  Script script_;
+};
+
+// One run of the whole program, exit message and all.
+class ProgramRun : public HeadlessMachine {
  public:
   explicit ProgramRun(std::string commandTail, RunOptions options = {});
-  ~ProgramRun();
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-
-  void writeFile(const std::string& name, std::span<const uint8_t> bytes);
-  void writeFile(const std::string& name, std::string_view text);
-  const std::filesystem::path& folder() const { return folder_; }
-
-  // The machine is built on first use, so that a test can write its files first.
-  platform::Machine& machine();
-  Script& script() { return script_; }
 
   // Runs the program to its end; its exit code.
   int run();
@@ -129,50 +133,32 @@ class ProgramRun {
   std::vector<std::string> outputLines() const;
 
  private:
-  std::string commandTail_;
-  RunOptions options_;
-  std::filesystem::path folder_;
   std::string output_;
-  VirtualTime time_;
-  Script script_;
-  std::unique_ptr<platform::Machine> machine_;
 };
 
-// A player on a machine in a folder of its own, whose libraries and state stay open to the test:
-// run as a whole (without the exit message), or its routines called one by one.
-class PlayerRig {
+// A player on a headless machine whose libraries stay open to the test: run as a whole (without
+// the exit message), or its routines called one by one.
+class PlayerRig : public HeadlessMachine {
  public:
   explicit PlayerRig(std::string commandTail = "", RunOptions options = {});
   ~PlayerRig();
-  PlayerRig(const PlayerRig&) = delete;
-  PlayerRig& operator=(const PlayerRig&) = delete;
 
-  void writeFile(const std::string& name, std::span<const uint8_t> bytes);
-  void writeFile(const std::string& name, std::string_view text);
-
-  const std::filesystem::path& folder() const { return folder_; }
-  platform::Machine& machine() { return *machine_; }
   midi::Library& midi() { return *midi_; }
   graphics::Graphics& graphics() { return *graphics_; }
   Player& player() { return *player_; }
-  Script& script() { return script_; }
   RecordingProgress& progress() { return progress_; }
   LevelRecorder& levels() { return levels_; }
 
   // Start-up, main loop and shut-down; the run's status.
   int16_t run() { return player_->Run(); }
-  // The picture the adapter shows now.
-  platform::RgbFrame screen() { return machine_->adapter()->render(); }
 
  private:
-  std::filesystem::path folder_;
-  VirtualTime time_;
-  Script script_;
   RecordingProgress progress_;
   LevelRecorder levels_;
-  std::unique_ptr<platform::Machine> machine_;
-  std::unique_ptr<adlib::Driver> adlib_;
-  std::unique_ptr<midi::Library> midi_;
+  std::unique_ptr<SoundLibraries> sound_;
+  std::unique_ptr<adlib::Driver> idleDriver_;  // the Player's driver while levels are recorded
+  std::unique_ptr<midi::Library> recordingMidi_;
+  midi::Library* midi_ = nullptr;
   std::unique_ptr<graphics::Graphics> graphics_;
   std::unique_ptr<Player> player_;
 };

@@ -52,7 +52,7 @@ TEST(MouseCall, TheDriverIsDetectedFromItsVector) {
       rig.machine().interrupts().setVector(0x33, platform::InterruptTable::DummyHandler);
     MouseRegs out{1, 1, 1, 1};
     rig.player().MouseCall(platform::mouse_function::Reset, {}, out);
-    EXPECT_EQ(rig.player().MousePresent, c.present) << c.what;
+    EXPECT_EQ(rig.player().view().input.MousePresent, c.present) << c.what;
     EXPECT_EQ(out.ax, c.present ? platform::MouseDriver::Installed : 0) << c.what;
     // Without a driver, the other functions leave the answer as it was.
     MouseRegs status{7, 7, 7, 7};
@@ -99,10 +99,9 @@ TEST(PollMouse, AClickGivesTheCodeOfTheFirstZoneUnderTheCursor) {
   for (const Case& c : cases) {
     rig.machine().mouse().setPosition({c.x, c.y});
     rig.machine().mouse().setButtons(c.buttons);
-    player.ResetMode = !c.resetMode;
     EXPECT_EQ(player.PollMouse(), c.code) << c.x << "," << c.y << " buttons " << c.buttons;
     if (c.buttons == 1 || c.buttons == 2) {
-      EXPECT_EQ(player.ResetMode, c.resetMode) << c.x << "," << c.y;
+      EXPECT_EQ(player.view().playback.ResetMode, c.resetMode) << c.x << "," << c.y;
     }
   }
 }
@@ -121,10 +120,10 @@ TEST(MainLoop, AHeldButtonRepeatsOnASliderOncePerTickAndWaitsForTheReleaseOnPaus
   rig.writeFile("SONG.MID", testing::NotesSong(40));
   int16_t volume = 0;
   rig.script().wait(0.2).hold(20, 323, 0.55).wait(0.2).action([&](platform::Machine&) {
-    volume = rig.player().ChannelVolume[0];
+    volume = rig.player().view().playback.ChannelVolume[0];
   });
   rig.script().key("enter").wait(1).hold(600, 195, 1.0).wait(0.5).action([&](platform::Machine&) {
-    EXPECT_TRUE(rig.player().Paused) << "paused once, not once per pass";
+    EXPECT_TRUE(rig.player().view().playback.Paused) << "paused once, not once per pass";
   });
   rig.script().key("alt-x").quitAfter(Guard);
   rig.run();

@@ -42,7 +42,8 @@ std::string PatchName(PlayerRig& rig, int program) {
   std::string name(20, '\0');
   for (int i = 0; i < 20; ++i) {
     name[static_cast<size_t>(i)] = static_cast<char>(rig.machine().memory().read8(
-        player.PatchTable + static_cast<uint16_t>(32 + program * player.PatchRecordSize + i)));
+        player.view().list.PatchTable +
+        static_cast<uint16_t>(32 + program * player.view().list.PatchRecordSize + i)));
   }
   return name;
 }
@@ -99,7 +100,33 @@ TEST(LiveDisplay, RemainingTimeCountsDownAndTheTimeStripSwitchesToElapsed) {
   EXPECT_TRUE(testing::ShowsText(frames[0], std::string(1, TimePrefix) + "00:06", 450, 123));
   EXPECT_TRUE(testing::ShowsText(frames[1], " 00:05", 450, 123)) << "next event 1050: 10 quarters";
   EXPECT_TRUE(testing::ShowsText(frames[2], " 00:08", 450, 123)) << "next event 1626: 16 quarters";
-  EXPECT_TRUE(rig.player().TimeMode);
+  EXPECT_TRUE(rig.player().view().input.TimeMode);
+}
+
+TEST(LiveDisplay, TimeAndTempoAreRightAtEveryDivision) {
+  for (const uint16_t division : {uint16_t{1}, uint16_t{960}, uint16_t{19200}}) {
+    SCOPED_TRACE(division);
+    // Twenty quarters at 120 BPM: ten seconds.
+    song_builder::Smf smf(0, division);
+    song_builder::Track& track = smf.addTrack();
+    for (int quarter = 0; quarter < 20; ++quarter) {
+      track.noteOn(0, 0, 60, 100).noteOff(division, 0, 60);
+    }
+    track.endOfTrack();
+    PlayerRig rig("SONG.MID /D0");
+    rig.writeFile("SONG.MID", smf.bytes());
+    platform::RgbFrame frame;
+    rig.script()
+        .key("enter")
+        .wait(3.2)
+        .action([&](platform::Machine&) { frame = rig.screen(); })
+        .key("alt-x")
+        .quitAfter(Guard);
+    rig.run();
+    EXPECT_TRUE(testing::ShowsText(frame, "120 BPM", 447, 83));
+    // At 3.2 s the next event is the seventh quarter's: 13 quarters, 6.5 seconds, remain.
+    EXPECT_TRUE(testing::ShowsText(frame, std::string(1, TimePrefix) + "00:06", 450, 123));
+  }
 }
 
 TEST(LiveDisplay, TempoTracksAndFormat) {
@@ -168,7 +195,7 @@ TEST(LiveDisplay, PercussionNamesAndTheMappedChannel) {
           << c.tail << " channel " << channel;
     }
     EXPECT_TRUE(testing::ShowsText(frame, c.map, 512, 43, 0)) << c.tail;
-    if (rig.player().PatchMap >= 0) {
+    if (rig.player().view().list.PatchMap >= 0) {
       EXPECT_TRUE(testing::ShowsText(frame, PatchName(rig, 0), NameX(0), NameY(0)))
           << c.tail << ": a percussion channel of 0 never marks row 0";
     }
@@ -192,7 +219,7 @@ TEST(LiveDisplay, TheNeedleJumpsToTheAdjustedLevelAndFallsByFourPerMovingPass) {
   std::vector<int> levels;
   std::vector<uint32_t> tipColours;
   const auto sample = [&](platform::Machine&) {
-    levels.push_back(rig.player().MeterLevel[0]);
+    levels.push_back(rig.player().view().display.MeterLevel[0]);
     tipColours.push_back(rig.screen().pixel(10 + 5 + 20, 355 + 15 - 8));  // the tip at level 84
   };
   testing::Script& script = rig.script();

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "harness.h"
-#include "platform/output/png_writer.h"
+#include "tests/support/golden_image.h"
 
 namespace player {
 namespace {
@@ -14,21 +14,8 @@ namespace {
 using testing::PlayerRig;
 using testing::RunOptions;
 
-const std::filesystem::path GoldenFolder =
-    std::filesystem::path(PLOVEN_SOURCE_DIR) / "tests/player/golden";
-
-// Compares `frame` with the golden image; when they differ the picture is written beside it as
-// NAME.actual.png, to look at and, if it is right, to take as the new golden image.
 void ExpectGolden(const platform::RgbFrame& frame, const std::string& name) {
-  const std::filesystem::path golden = GoldenFolder / (name + ".png");
-  const std::optional<platform::RgbFrame> expected = platform::readPng(golden);
-  const bool same = expected && expected->width == frame.width &&
-                    expected->height == frame.height && expected->rgb == frame.rgb;
-  if (!same) {
-    const std::filesystem::path actual = GoldenFolder / (name + ".actual.png");
-    platform::writePng(actual, frame);
-    ADD_FAILURE() << "the picture differs from " << golden << "; it is in " << actual;
-  }
+  test_support::ExpectMatchesGolden(frame, "tests/player/golden", name);
 }
 
 platform::RgbFrame StartUpPicture(platform::AdapterKind adapter) {
@@ -89,6 +76,27 @@ TEST(CenterOffset, CentresByTheGlyphWidthsOfTheCurrentFont) {
   EXPECT_EQ(rig.player().CenterOffset("  PLOVEN 0.8 BETA  ", 190), 95 - 76);
   rig.graphics().UseProportionalFont();
   EXPECT_EQ(rig.player().CenterOffset("Hi!", 100), 50 - 9);
+}
+
+TEST(DrawTitle, TheTwoLinesTakeTurnsAndEachCoversTheOther) {
+  PlayerRig rig("SONG.MID /D0");
+  std::vector<platform::RgbFrame> frames;
+  rig.script()
+      .wait(0.2)
+      .action([&](platform::Machine&) {
+        frames.push_back(rig.screen());
+        rig.player().DrawTitle();
+        frames.push_back(rig.screen());
+        rig.player().DrawTitle();
+        frames.push_back(rig.screen());
+      })
+      .key("alt-x");
+  rig.run();
+  ASSERT_EQ(frames.size(), 3u);
+  // Both lines have 19 characters of 8 pixels: 152 of the box's 190, from x = 459.
+  EXPECT_TRUE(testing::ShowsText(frames[0], "  PLOVEN 0.8 BETA  ", 459, 7, 0));
+  EXPECT_TRUE(testing::ShowsText(frames[1], "SPACE PAUSE ESC NXT", 459, 7, 0));
+  EXPECT_TRUE(testing::SameArea(frames[0], frames[2], 435, 2, 200, 24)) << "nothing left behind";
 }
 
 TEST(DrawNowPlaying, TheNameIsCutOrPaddedSoThatAltXQuitsStaysInPlace) {

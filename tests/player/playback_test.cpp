@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "harness.h"
@@ -116,6 +117,75 @@ TEST(Playback, AListRepeatedTwicePlaysEveryEntryTwice) {
   EXPECT_FALSE(rig.script().guardFired());
 }
 
+// The chip's registers at every key-on of voice 0, and when it came.
+struct KeyOn {
+  uint64_t clock;
+  std::array<uint8_t, 256> registers;
+};
+std::vector<KeyOn> KeyOnsOfVoiceZero(const test_support::RegisterLog& cardLog) {
+  std::vector<KeyOn> keyOns;
+  std::array<uint8_t, 256> registers{};
+  for (const platform::OplWrite& write : cardLog.writes()) {
+    const bool rising =
+        write.reg == 0xB0 && (write.value & 0x20) != 0 && (registers[0xB0] & 0x20) == 0;
+    registers[write.reg] = write.value;
+    if (rising) keyOns.push_back({write.clock, registers});
+  }
+  return keyOns;
+}
+
+TEST(Playback, EveryStartOfASongIsTheSame) {
+  // The song ends in the percussive mode with a program change, a bend range of 12 and a full bend
+  // up; none of it may reach the next start, nor the first one after the silent scan.
+  song_builder::Smf smf(0, 96);
+  smf.addTrack()
+      .noteOn(0, 0, 60, 100)
+      .noteOff(96, 0, 60)
+      .sequencerSpecific(0, std::vector<uint8_t>{0x00, 0x00, 0x3F, 0x00, 0x02, 1})
+      .programChange(0, 0, 40)
+      .sequencerSpecific(0, std::vector<uint8_t>{0x00, 0x00, 0x3F, 0x00, 0x03, 12})
+      .pitchBend(0, 0, 0x3FFF)
+      .endOfTrack(10);
+  struct Case {
+    const char* commandTail;
+    size_t plays;
+  };
+  for (const Case& c :
+       {Case{"SONG.MID /D0 /MGM", 1}, Case{"SONG.MID /D0 /MGM /R2", 2}, Case{"@LIST.RSP /R2", 2}}) {
+    SCOPED_TRACE(c.commandTail);
+    PlayerRig rig(c.commandTail);
+    test_support::RegisterLog cardLog(*rig.machine().adlibCard());
+    rig.writeFile("LIST.RSP", "SONG.MID /D0 /MGM\n");
+    rig.writeFile("SONG.MID", smf.bytes());
+    rig.script().key("enter").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0);
+    const std::vector<KeyOn> keyOns = KeyOnsOfVoiceZero(cardLog);
+    ASSERT_EQ(keyOns.size(), c.plays);
+    for (const KeyOn& keyOn : keyOns) {
+      EXPECT_EQ(keyOn.registers[0xA0], 0xB2) << "note 60 at its own pitch: F-number 2B2h";
+      EXPECT_EQ(keyOn.registers[0xB0], 0x2E) << "in block 3";
+      EXPECT_EQ(keyOn.registers[0xBD] & 0x20, 0) << "in melodic mode";
+      EXPECT_TRUE(keyOn.registers == keyOns[0].registers) << "the chip as at the first start";
+    }
+  }
+}
+
+TEST(Playback, TheFirstNoteComesAtOnceAfterTheSilentScan) {
+  // Thousands of pitch bends, each of which would cost register writes if the scan sent them.
+  song_builder::Smf smf(0, 96);
+  song_builder::Track& track = smf.addTrack().noteOn(0, 0, 60, 100).noteOff(96, 0, 60);
+  for (uint16_t bend = 0; bend < 6000; ++bend) track.pitchBend(0, 0, bend);
+  track.endOfTrack();
+  PlayerRig rig("SONG.MID /D0");
+  test_support::RegisterLog cardLog(*rig.machine().adlibCard());
+  rig.writeFile("SONG.MID", smf.bytes());
+  rig.script().wait(0.5).key("enter").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  const std::vector<KeyOn> keyOns = KeyOnsOfVoiceZero(cardLog);
+  ASSERT_EQ(keyOns.size(), 1u);
+  EXPECT_LT(platform::secondsFromClocks(keyOns[0].clock) - 0.5, 0.020) << "seconds after Enter";
+}
+
 TEST(Playback, EscapeDuringTheLastEntryEndsTheRunAndSilencesTheCard) {
   PlayerRig rig("SONG.MID /D0");
   rig.writeFile("SONG.MID", testing::NotesSong(20));
@@ -148,7 +218,7 @@ TEST(Playback, PauseThenEscapeStartsTheNextSongUnpausedWithTheVolumesRestored) {
       .key("space")
       .wait(1)
       .action([&](platform::Machine&) {
-        EXPECT_TRUE(rig.player().Paused);
+        EXPECT_TRUE(rig.player().view().playback.Paused);
         EXPECT_EQ(rig.midi().state().paused, 1);
         for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, -128) << "muted";
       })
@@ -157,7 +227,7 @@ TEST(Playback, PauseThenEscapeStartsTheNextSongUnpausedWithTheVolumesRestored) {
       .action([&](platform::Machine&) {
         checked = true;
         EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"A.MID", "B.MID"}));
-        EXPECT_FALSE(rig.player().Paused);
+        EXPECT_FALSE(rig.player().view().playback.Paused);
         EXPECT_EQ(rig.midi().state().paused, 0);
         for (int16_t volume : rig.midi().info().channelVolume) EXPECT_EQ(volume, 0) << "restored";
       })
@@ -184,7 +254,7 @@ TEST(Playback, TheBoostRaisesTheMelodicChannelsOfTheDevice) {
     EXPECT_EQ(rig.run(), 0) << c.tail;
     for (int channel = 0; channel < ChannelCount; ++channel) {
       const int16_t expected = channel <= c.top ? c.raised : 0;
-      EXPECT_EQ(rig.player().ChannelVolume[static_cast<size_t>(channel)], expected)
+      EXPECT_EQ(rig.player().view().playback.ChannelVolume[static_cast<size_t>(channel)], expected)
           << c.tail << " channel " << channel;
       EXPECT_EQ(shown[static_cast<size_t>(channel)], expected) << c.tail << " channel " << channel;
     }
@@ -210,7 +280,7 @@ TEST(Playback, ARightClickWalksAVolumeSliderBackToZero) {
     testing::Script& script = rig.script();
     for (int click = 0; click < 5; ++click) script.wait(0.3).click(X, UpY);
     script.wait(0.3).action([&](platform::Machine&) {
-      EXPECT_EQ(rig.player().ChannelVolume[3], 40);
+      EXPECT_EQ(rig.player().view().playback.ChannelVolume[3], 40);
       rig.levels().calls.clear();
     });
     script.wait(0.3)
@@ -248,7 +318,8 @@ TEST(Playback, SlidersStopAtTheEndsOfTheirRanges) {
         player.AdjustTranspose(c.code);
       }
     }
-    const int16_t kept = c.volume ? player.ChannelVolume[2] : player.ChannelTranspose[2];
+    const int16_t kept = c.volume ? player.view().playback.ChannelVolume[2]
+                                  : player.view().playback.ChannelTranspose[2];
     const int16_t sent =
         c.volume ? rig.midi().info().channelVolume[2] : rig.midi().info().channelTranspose[2];
     EXPECT_EQ(kept, c.end) << c.code;
@@ -257,14 +328,23 @@ TEST(Playback, SlidersStopAtTheEndsOfTheirRanges) {
 }
 
 TEST(Playback, SkipAheadJumpsFourQuartersPastThePosition) {
-  PlayerRig rig("SONG.MID /D0");
-  rig.writeFile("SONG.MID", testing::NotesSong(40));  // twenty seconds
-  rig.script().key("enter").wait(1).key("f").wait(2).key("F").quitAfter(Guard);
-  EXPECT_EQ(rig.run(), 0);
-  // Two skips of four quarters each take four of the twenty seconds away.
-  const double seconds = platform::secondsFromClocks(rig.machine().clock().now());
-  EXPECT_GT(seconds, 15);
-  EXPECT_LT(seconds, 17);
+  for (const uint16_t division : {uint16_t{96}, uint16_t{19200}}) {
+    SCOPED_TRACE(division);
+    song_builder::Smf smf(0, division);
+    song_builder::Track& track = smf.addTrack();
+    for (int quarter = 0; quarter < 40; ++quarter) {  // twenty seconds
+      track.noteOn(0, 0, 60, 100).noteOff(division, 0, 60);
+    }
+    track.endOfTrack();
+    PlayerRig rig("SONG.MID /D0");
+    rig.writeFile("SONG.MID", smf.bytes());
+    rig.script().key("enter").wait(1).key("f").wait(2).key("F").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0);
+    // Two skips of four quarters each take four of the twenty seconds away.
+    const double seconds = platform::secondsFromClocks(rig.machine().clock().now());
+    EXPECT_GT(seconds, 15);
+    EXPECT_LT(seconds, 17);
+  }
 }
 
 // The choices where the program's rules leave a song that could never run.
@@ -296,7 +376,7 @@ TEST(Playback, AnEntryWithoutADeviceOfItsOwn) {
     EXPECT_EQ(rig.progress().names(), c.played) << c.what;
     EXPECT_FALSE(rig.script().guardFired()) << c.what;
     if (c.status == status::Ok) {
-      EXPECT_EQ(rig.player().Device, 1) << c.what;
+      EXPECT_EQ(rig.player().view().list.Device, 1) << c.what;
     }
   }
 }

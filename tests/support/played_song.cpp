@@ -5,9 +5,8 @@
 #include <iterator>
 #include <memory>
 
-#include "adlib/adlib.h"
-#include "midi/midi.h"
 #include "platform/machine.h"
+#include "player/main/composition.h"
 #include "tests/support/register_log.h"
 
 namespace test_support {
@@ -20,8 +19,8 @@ std::vector<uint8_t> corpusFile(const std::string& name) {
 PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t percussionChannel) {
   auto machine = std::make_unique<platform::Machine>();
   RegisterLog cardLog(*machine->adlibCard());
-  adlib::Driver driver(*machine);
-  midi::Library library(*machine, driver);
+  player::SoundLibraries sound(*machine);
+  midi::Library& library = sound.midi;
   PlayedSong played;
   played.image = std::move(image);
   const auto length = static_cast<uint32_t>(played.image.size());

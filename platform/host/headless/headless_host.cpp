@@ -21,10 +21,17 @@ HeadlessHost::~HeadlessHost() {
   machine_.setInputSource(nullptr);
 }
 
+void HeadlessHost::addStep(ScriptStep step) {
+  script_.push_back(std::move(step));
+}
+
+void HeadlessHost::setMaxTime(double seconds) {
+  maxTimeClocks_ = clocksFromSeconds(seconds);
+}
+
 void HeadlessHost::spend(Machine& machine, uint64_t clocks) {
   machine.advanceBy(clocks);
   if (devices_.afterTimePassed) devices_.afterTimePassed();
-  runDueSteps();
 }
 
 void HeadlessHost::beforeKeyboardService(Machine&) {
@@ -33,6 +40,7 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
   if ((stop || (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_)) &&
       machine_.keyboard().empty()) {
     machine_.keyboard().push(AltXKey);
+    guardFired_ = true;
   }
 }
 
@@ -75,6 +83,8 @@ void HeadlessHost::startStep() {
           if (devices_.setMouse) devices_.setMouse(step.x, step.y, 1);
         } else if constexpr (std::is_same_v<Step, ShotStep>) {
           if (devices_.takeScreenshot) devices_.takeScreenshot(step.file);
+        } else if constexpr (std::is_same_v<Step, CallStep>) {
+          step.call();
         }
       },
       script_[next_]);

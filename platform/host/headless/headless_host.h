@@ -1,8 +1,9 @@
 #pragma once
 // The headless host: no window and no sound device. The clock runs in virtual time, moved only by
 // the main program's polls and port reads, so every wait of the program ends and a song plays in
-// a fraction of its length. Input comes from a key script; a guard presses Alt-X after a set time,
-// and so does a request to stop (a signal).
+// a fraction of its length. Input comes from a key script, whose steps are carried out when the
+// program next asks the keyboard or the mouse, so a screenshot never shows a half-drawn picture;
+// a guard presses Alt-X after a set time, and so does a request to stop (a signal).
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,14 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   void beforeKeyboardService(Machine& machine) override;
   void beforeMouseService(Machine& machine) override;
 
+  // Steps after the ones given at the start, carried out when those are done.
+  void addStep(ScriptStep step);
+  // The guard's time from the start of the run; 0 turns it off.
+  void setMaxTime(double seconds);
+
   bool scriptFinished() const { return next_ >= script_.size(); }
+  // Whether the guard has pressed Alt-X.
+  bool guardFired() const { return guardFired_; }
 
  private:
   void runDueSteps();
@@ -59,6 +67,7 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   int mouseX_ = 0;
   int mouseY_ = 0;
   uint64_t maxTimeClocks_ = 0;  // 0: no guard
+  bool guardFired_ = false;
   HeadlessDevices devices_;
 };
 

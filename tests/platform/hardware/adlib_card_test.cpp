@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/virtual_time.h"
 
 namespace platform {
 namespace {
 
 constexpr uint16_t IndexPort = 0x388;
 constexpr uint16_t DataPort = 0x389;
-
-// The headless host's way: every port read of the main program moves the clock on.
-class TickingTime final : public MainProgramTime {
- public:
-  void spend(Machine& machine, uint64_t clocks) override { machine.advanceBy(clocks); }
-};
 
 class RecordingListener final : public OplWriteListener {
  public:
@@ -118,7 +113,7 @@ TEST(AdlibCard, TimersRunOnTheMachineClock) {
 
 TEST(AdlibCard, ReadsThatAlsoMoveTheClockAreNotCountedTwice) {
   Machine machine;
-  TickingTime ticking;
+  test_support::VirtualTime ticking;
   machine.setMainProgramTime(&ticking);
   writeRegister(machine, 0x02, 0xFF);
   writeRegister(machine, 0x04, 0x21);

@@ -121,6 +121,28 @@ TEST(HeadlessHost, TheGuardPressesAltXAfterMaxTime) {
   EXPECT_GE(machine.clock().now(), clocksFromSeconds(0.5));
 }
 
+TEST(HeadlessHost, StepsAddedInCodeRunAtTheProgramsInputPollsAfterTheGivenOnes) {
+  Machine machine;
+  HeadlessHost host(machine, parseKeyScript("wait:0.5").steps, 0, {});
+  std::vector<uint64_t> calledAt;
+  host.addStep(CallStep{[&] { calledAt.push_back(machine.clock().now()); }});
+  host.addStep(KeyStep{*keyFromName("esc")});
+  host.setMaxTime(2);
+  machine.advanceTo(clocksFromSeconds(1));
+  EXPECT_TRUE(calledAt.empty()) << "time passing alone carries out no step";
+  uint16_t key = 0;
+  while ((key = readKey(machine)) == 0) {
+  }
+  EXPECT_EQ(key, 0x011B);
+  ASSERT_EQ(calledAt.size(), 1u);
+  EXPECT_GE(calledAt[0], clocksFromSeconds(1.5)) << "the wait began at the first poll";
+  EXPECT_FALSE(host.guardFired());
+  while ((key = readKey(machine)) == 0) {
+  }
+  EXPECT_EQ(key, 0x2D00);
+  EXPECT_TRUE(host.guardFired());
+}
+
 TEST(HeadlessHost, AClickIsHeldForOneMouseStatusReadThenReleased) {
   Machine machine;
   std::vector<uint16_t> buttonStates;

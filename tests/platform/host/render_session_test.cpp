@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "tests/platform/scratch_folder.h"
 #include "tests/support/register_log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::host {
 namespace {
 
-using testing_support::ScratchFolder;
+using test_support::ScratchFolder;
 
 // Where the session's progress goes, read back as text.
 class CapturedOutput {
@@ -36,6 +36,12 @@ class CapturedOutput {
  private:
   std::FILE* file_;
 };
+
+// What the player writes to the host port.
+void tell(Machine& machine, const HostMessage& message) {
+  machine.out8(host_port::Command, static_cast<uint8_t>(message.command));
+  for (uint8_t byte : message.data) machine.out8(host_port::Data, byte);
+}
 
 void writeRegister(Machine& machine, uint8_t reg, uint8_t value) {
   machine.out8(adlib_port::IndexStatus, reg);
@@ -84,10 +90,10 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
                                   22'050};
     RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
     ASSERT_NE(opened.session, nullptr) << opened.error;
-    machine.progress().entryStarted("SONG.MID", 960, EntryStart::NewEntry);
-    machine.progress().entryPosition(480);
+    tell(machine, HostMessage::entryStarted("SONG.MID", 960));
+    tell(machine, HostMessage::position(480));
     playOneNote(machine, *opened.session);
-    machine.progress().entryPosition(960);
+    tell(machine, HostMessage::position(960));
     EXPECT_EQ(opened.session->finish(), "");
 
     SF_INFO info{};
@@ -121,22 +127,23 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminalAndCountsSongsAndLoops) {
   RenderSession::Opened opened = RenderSession::open(
       machine, {folder.path("out.wav"), "", "nuked", 44'100}, progress.output(true));
   ASSERT_NE(opened.session, nullptr) << opened.error;
-  machine.progress().entryStarted("C:\\SONGS\\ONE.MID", 100, EntryStart::NewEntry);
+  tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100));
   for (uint32_t tick = 0; tick <= 100; ++tick) {
     machine.advanceBy(PitClockHz / 10);
-    machine.progress().entryPosition(tick);
+    tell(machine, HostMessage::position(tick));
   }
-  machine.progress().entryStarted("C:\\SONGS\\ONE.MID", 100, EntryStart::Loop);
-  machine.progress().entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0, EntryStart::NewEntry);
+  tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100, EntryStart::Loop));
+  tell(machine, HostMessage::entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0));
   EXPECT_EQ(opened.session->finish(), "");
 
   const std::string text = progress.text();
   const std::string full(RenderProgress::BarCells, '#');
   const std::string empty(RenderProgress::BarCells, '.');
-  EXPECT_NE(text.find("\rONE.MID [" + empty + "] 0:00"), std::string::npos) << text;
-  EXPECT_NE(text.find("] 0:05 / 0:10, 0:05 left"), std::string::npos)
+  EXPECT_NE(text.find("\rONE.MID [" + empty + "]   0% 0:00"), std::string::npos) << text;
+  EXPECT_NE(text.find("]  50% 0:05 / 0:10, 0:05 left"), std::string::npos)
       << "half way at a steady pace: " << text;
-  EXPECT_NE(text.find("\rONE.MID [" + full + "] 0:10 / 0:10, 0:00 left\033[K\n"), std::string::npos)
+  EXPECT_NE(text.find("\rONE.MID [" + full + "] 100% 0:10 / 0:10, 0:00 left\033[K\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("\rA-VERY-LONG-NAME-INDEED.MID [" + full + "]"), std::string::npos)
       << "the whole name; a song of no length is complete";
@@ -157,7 +164,7 @@ TEST(RenderProgress, ShortensANameInTheMiddleOnlyWhenTheTerminalIsTooNarrow) {
   const std::string line = text.substr(1, text.find("\033[K") - 1);
   EXPECT_EQ(line.size(), 59u) << line;
   EXPECT_TRUE(line.starts_with("THE-LONGEST")) << line;
-  EXPECT_NE(line.find("...-THIS-LIST.MID ["), std::string::npos) << line;
+  EXPECT_NE(line.find("...IS-LIST.MID ["), std::string::npos) << line;
   EXPECT_EQ(RenderProgress::clockText(59), "0:59");
   EXPECT_EQ(RenderProgress::clockText(3 * 3600 + 61), "3:01:01");
 }
@@ -172,10 +179,10 @@ TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoop
   RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
   ASSERT_NE(opened.session, nullptr) << opened.error;
   machine.advanceTo(PitClockHz);  // start-up, left out of the file
-  machine.progress().entryStarted("QUIET.MID", 96, EntryStart::NewEntry);
+  tell(machine, HostMessage::entryStarted("QUIET.MID", 96));
   machine.advanceTo(4 * PitClockHz);
-  machine.progress().entryPosition(96);  // played to its end
-  machine.progress().runEnded();
+  tell(machine, HostMessage::position(96));  // played to its end
+  tell(machine, HostMessage::runEnded());
   machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
   EXPECT_EQ(opened.session->finish(), "");
   SF_INFO info{};

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/platform/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
 
-using testing_support::ScratchFolder;
+using test_support::ScratchFolder;
 
 // A second of a decaying tone, then silence: something a lossy or careless writer would change.
 std::vector<int16_t> testSignal() {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/platform/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
 
-using testing_support::ScratchFolder;
+using test_support::ScratchFolder;
 
 uint32_t field(const std::vector<uint8_t>& bytes, size_t offset) {
   uint32_t value = 0;

@@ -1,0 +1,77 @@
+#pragma once
+// The host port: two I/O ports through which the program tells the host where its songs start and
+// end, as DOS emulators give their guests a port of the emulator's own. The host decodes the
+// messages into its progress monitor (the render host's progress bar and the sound file's start
+// and end). Writes cost the program no machine time; reads float.
+//
+// The protocol: a write to the command port begins a message and drops any unfinished one; its
+// data bytes follow on the data port, numbers in little-endian order.
+//   01h entry started  length of the song in ticks (4 bytes), name length n (1 byte), n bytes of
+//                      name; the message is complete with its last name byte
+//   02h position       song position in ticks (4 bytes)
+//   03h run ended      no data: the main loop has ended, the shut-down follows
+//   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
+//                      count), so the host counts songs and loops apart
+// A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hardware/io_bus.h"
+#include "platform/host_interface.h"
+
+namespace platform {
+
+namespace host_port {
+inline constexpr uint16_t Command = 0x00E0;
+inline constexpr uint16_t Data = 0x00E1;
+
+enum class Message : uint8_t {
+  EntryStarted = 0x01,
+  Position = 0x02,
+  RunEnded = 0x03,
+  EntryLooped = 0x04,
+};
+
+inline constexpr size_t LongestName = 255;
+}  // namespace host_port
+
+// One message as the program writes it: the command byte, then each data byte in turn.
+struct HostMessage {
+  host_port::Message command;
+  std::vector<uint8_t> data;
+
+  // A name longer than host_port::LongestName is cut to it.
+  static HostMessage entryStarted(std::string_view name, uint32_t lengthTicks,
+                                  EntryStart start = EntryStart::NewEntry);
+  static HostMessage position(uint32_t positionTicks);
+  static HostMessage runEnded();
+};
+
+class HostPort {
+ public:
+  explicit HostPort(IoBus& bus);
+  HostPort(const HostPort&) = delete;
+  HostPort& operator=(const HostPort&) = delete;
+
+  // Where the decoded messages go; nullptr: nowhere.
+  void setMonitor(ProgressMonitor* monitor) { monitor_ = monitor ? monitor : &noProgress_; }
+
+ private:
+  void writeCommand(uint8_t value);
+  void writeData(uint8_t value);
+  // The data bytes the open message still expects; 0 once it is complete.
+  size_t expectedDataBytes() const;
+  void deliver();
+
+  IoPort ports_;
+  NoProgress noProgress_;
+  ProgressMonitor* monitor_ = &noProgress_;
+  bool open_ = false;
+  host_port::Message command_ = host_port::Message::RunEnded;
+  std::vector<uint8_t> data_;
+};
+
+}  // namespace platform

@@ -1,0 +1,415 @@
+#include "platform/host/render_each.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "platform/host/render_each_display.h"
+#include "platform/host/render_each_names.h"
+
+extern char** environ;
+
+namespace platform::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Host options of --render-each itself, not handed on to the children.
+constexpr std::string_view OwnOptions[] = {"--render-each", "--jobs", "--flac", "--headless", "--"};
+
+// How much of a child's output is kept for its report: the end, where its last words are.
+constexpr size_t KeptOutput = 16 * 1024;
+
+constexpr int PollMilliseconds = 100;
+
+// The signal that asked the run to stop, 0 while none has. A handler can only set a flag.
+volatile std::sig_atomic_t stopRequest = 0;
+
+void requestStop(int signal) {
+  stopRequest = signal;
+}
+
+// While it lives, an interrupt, a termination or a hang-up stops the launching of entries instead
+// of ending the program, so that the running children can complete their files and the summary
+// tells what was left.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopRequest = 0;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (size_t index = 0; index < std::size(Signals); ++index) {
+      sigaction(Signals[index], &action, &previous_[index]);
+    }
+  }
+  ~StopSignals() {
+    for (size_t index = 0; index < std::size(Signals); ++index) {
+      sigaction(Signals[index], &previous_[index], nullptr);
+    }
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  int received() const { return stopRequest; }
+
+ private:
+  static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(Signals)]{};
+};
+
+// One output stream of a child, read as it comes; only its end is kept.
+struct ChildStream {
+  int fd = -1;
+  std::string text;
+
+  bool open() const { return fd >= 0; }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  // Reads what is there; the end of the stream (or the error of a pseudo-terminal whose other
+  // side has gone) closes it.
+  void readAvailable() {
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) return;
+    if (count <= 0) {
+      close();
+      return;
+    }
+    text.append(buffer, static_cast<size_t>(count));
+    if (text.size() > 2 * KeptOutput) text.erase(0, text.size() - KeptOutput);
+  }
+};
+
+struct Child {
+  size_t entry = 0;
+  pid_t pid = -1;
+  ChildStream out;
+  ChildStream err;
+  std::string path;
+  bool existedBefore = false;
+  bool stopped = false;  // running when a signal stopped the run
+  Clock::time_point start;
+};
+
+// Both ends of a child's output channel: the parent reads one, the child writes the other.
+struct Channel {
+  int parent = -1;
+  int child = -1;
+};
+
+std::optional<Channel> pipeChannel() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  return Channel{fds[0], fds[1]};
+}
+
+// A pseudo-terminal, so that the child sees a terminal and draws its progress bar for us to read.
+std::optional<Channel> terminalChannel() {
+  const int parent = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (parent < 0) return std::nullopt;
+  char name[128];
+  if (grantpt(parent) != 0 || unlockpt(parent) != 0 || ptsname_r(parent, name, sizeof name) != 0) {
+    ::close(parent);
+    return std::nullopt;
+  }
+  const int child = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (child < 0) {
+    ::close(parent);
+    return std::nullopt;
+  }
+  return Channel{parent, child};
+}
+
+// Starts the child that renders `line` to `path`; the error in words when it cannot be started.
+std::string spawnChild(const RenderEachRun& run, const std::string& line, bool terminal,
+                       Child& child) {
+  std::optional<Channel> out = pipeChannel();
+  std::optional<Channel> err = terminal ? terminalChannel() : std::nullopt;
+  if (!err) err = pipeChannel();
+  if (!out || !err) {
+    for (const std::optional<Channel>& channel : {out, err}) {
+      if (channel) {
+        ::close(channel->parent);
+        ::close(channel->child);
+      }
+    }
+    return std::string("no channel to the child: ") + std::strerror(errno);
+  }
+
+  std::vector<std::string> arguments{run.program};
+  arguments.insert(arguments.end(), run.childOptions.begin(), run.childOptions.end());
+  arguments.push_back("--render=" + child.path);
+  arguments.push_back("--");
+  arguments.push_back(line);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out->child, 1);
+  posix_spawn_file_actions_adddup2(&actions, err->child, 2);
+  const int failure =
+      posix_spawn(&child.pid, run.program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out->child);
+  ::close(err->child);
+  child.out.fd = out->parent;
+  child.err.fd = err->parent;
+  if (failure != 0) {
+    child.out.close();
+    child.err.close();
+    return "cannot start " + run.program + ": " + std::strerror(failure);
+  }
+  return {};
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// What a failed child said: the program's exit line and its hint (the usage text after them is
+// left out), then the host's own lines but for the progress bars and the render's summary.
+std::string failureReason(const Child& child, int waitStatus) {
+  std::string reason;
+  auto add = [&reason](std::string_view part) {
+    if (!reason.empty()) reason += "; ";
+    reason += part;
+  };
+  const std::string_view out = child.out.text;
+  for (const std::string_view line : linesOf(out.substr(0, out.find("\n\n")))) add(line);
+  for (const std::string_view line : linesOf(child.err.text)) {
+    if (!lastBarPercent(line) && line.find(child.path) == std::string_view::npos) add(line);
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    add("ended by signal " + std::to_string(WTERMSIG(waitStatus)) + " (" +
+        strsignal(WTERMSIG(waitStatus)) + ")");
+  } else if (reason.empty()) {
+    add("exit code " + std::to_string(WEXITSTATUS(waitStatus)));
+  }
+  return reason;
+}
+
+std::string seconds(Clock::duration elapsed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
+  return text;
+}
+
+std::string entryNumbers(const std::vector<size_t>& entries) {
+  std::string text = entries.size() == 1 ? "entry " : "entries ";
+  for (size_t index = 0; index < entries.size(); ++index) {
+    if (index > 0) text += ", ";
+    text += std::to_string(entries[index] + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string renderEachConflict(const HostOptions& options) {
+  if (options.renderEachDir.empty()) {
+    if (options.jobs) return "--jobs goes with --render-each=DIR";
+    if (options.flac) {
+      return "--flac goes with --render-each=DIR (a --render file's kind is its extension)";
+    }
+    return {};
+  }
+  const std::pair<bool, std::string_view> others[] = {
+      {!options.renderFile.empty(), "--render"},
+      {options.keyScript.has_value(), "--keys"},
+      {!options.screenshotFile.empty(), "--screenshot"},
+      {!options.captureFile.empty(), "--capture"}};
+  for (const auto& [given, name] : others) {
+    if (given) {
+      return "--render-each writes a file of its own per entry; it does not go with " +
+             std::string(name);
+    }
+  }
+  return {};
+}
+
+int availableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+std::string prepareOutputFolder(const std::string& directory) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(directory, error);
+  if (std::filesystem::exists(status)) {
+    if (!std::filesystem::is_directory(status)) return directory + " is not a folder";
+  } else if (!std::filesystem::create_directories(directory, error)) {
+    return "cannot make the folder " + directory + ": " + error.message();
+  }
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write in the folder " + directory + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
+std::vector<std::string> childOptions(const std::vector<std::string>& hostArguments) {
+  std::vector<std::string> options;
+  for (const std::string& argument : hostArguments) {
+    const std::string_view name = std::string_view(argument).substr(0, argument.find('='));
+    if (std::find(std::begin(OwnOptions), std::end(OwnOptions), name) == std::end(OwnOptions)) {
+      options.push_back(argument);
+    }
+  }
+  return options;
+}
+
+int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
+  const std::vector<std::string> names = outputNames(run.entries, run.flac ? ".flac" : ".wav");
+  const size_t jobs = std::max<size_t>(1, std::min<size_t>(run.jobs, run.entries.size()));
+  const auto started = Clock::now();
+  RenderEachDisplay display(messages, terminal);
+  StopSignals signals;
+  std::list<Child> running;
+  std::vector<size_t> failed;
+  size_t next = 0;
+  bool stopForwarded = false;
+
+  auto fail = [&](size_t entry, const std::string& reason) {
+    failed.push_back(entry);
+    display.finished(entry, names[entry] + ": entry " + std::to_string(entry + 1) + " (" +
+                                run.entries[entry] + ") failed: " + reason);
+  };
+
+  for (;;) {
+    while (!signals.received() && next < run.entries.size() && running.size() < jobs) {
+      const size_t entry = next++;
+      if (run.entries[entry].starts_with('@')) {
+        // Alone on a command line such a line would name another list.
+        fail(entry, "a line of the list that begins with \"@\" names no song");
+        continue;
+      }
+      Child child;
+      child.entry = entry;
+      child.path = (std::filesystem::path(run.directory) / names[entry]).string();
+      std::error_code ignored;
+      child.existedBefore = std::filesystem::exists(child.path, ignored);
+      child.start = Clock::now();
+      if (const std::string error = spawnChild(run, run.entries[entry], terminal, child);
+          !error.empty()) {
+        fail(entry, error);
+        continue;
+      }
+      display.started(entry, names[entry]);
+      running.push_back(std::move(child));
+    }
+    if (running.empty()) break;
+    display.redraw();
+
+    std::vector<pollfd> watched;
+    for (const Child& child : running) {
+      for (const ChildStream* stream : {&child.out, &child.err}) {
+        if (stream->open()) watched.push_back({stream->fd, POLLIN, 0});
+      }
+    }
+    if (::poll(watched.data(), watched.size(), PollMilliseconds) > 0) {
+      for (Child& child : running) {
+        for (ChildStream* stream : {&child.out, &child.err}) {
+          const auto ready = std::find_if(watched.begin(), watched.end(), [&](const pollfd& p) {
+            return p.fd == stream->fd && p.revents != 0;
+          });
+          if (stream->open() && ready != watched.end()) stream->readAvailable();
+        }
+        if (const std::optional<int> percent = lastBarPercent(child.err.text)) {
+          display.progressed(child.entry, *percent);
+        }
+      }
+    }
+
+    // A termination or hang-up that reached this process alone is passed on; an interrupt from
+    // the terminal has reached the children already.
+    if (const int signal = signals.received(); signal != 0 && !stopForwarded) {
+      stopForwarded = true;
+      for (Child& child : running) {
+        child.stopped = true;
+        if (signal != SIGINT) ::kill(child.pid, signal);
+      }
+    }
+
+    for (auto child = running.begin(); child != running.end();) {
+      if (child->out.open() || child->err.open()) {
+        ++child;
+        continue;
+      }
+      int status = 0;
+      while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (child->stopped) {
+        // Whatever the run had written when it ended stays, as an interrupted --render leaves it.
+        fail(child->entry, "stopped by a signal before its end");
+      } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        display.finished(child->entry, names[child->entry] + ": entry " +
+                                           std::to_string(child->entry + 1) + " rendered in " +
+                                           seconds(Clock::now() - child->start));
+      } else {
+        // A file that the failed run made, and that was not there before, is no song.
+        if (!child->existedBefore) {
+          std::error_code ignored;
+          std::filesystem::remove(child->path, ignored);
+        }
+        fail(child->entry, failureReason(*child, status));
+      }
+      child = running.erase(child);
+    }
+  }
+
+  std::sort(failed.begin(), failed.end());
+  const size_t notStarted = run.entries.size() - next;
+  const size_t rendered = next - failed.size();
+  std::string summary = "ploven: " + std::to_string(run.entries.size()) +
+                        (run.entries.size() == 1 ? " entry" : " entries");
+  if (failed.empty() && notStarted == 0) {
+    summary += " rendered to " + run.directory;
+  } else {
+    summary += ", " + std::to_string(rendered) + " rendered to " + run.directory;
+    if (!failed.empty()) {
+      summary += ", " + std::to_string(failed.size()) + " failed (" + entryNumbers(failed) + ")";
+    }
+    if (notStarted > 0) {
+      summary += ", " + std::to_string(notStarted) + " not started (stopped by a signal)";
+    }
+  }
+  summary += ", " + std::to_string(jobs) + " at a time, in " + seconds(Clock::now() - started);
+  display.summary(summary);
+  if (signals.received() != 0) return 128 + signals.received();
+  return failed.empty() ? 0 : 1;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,50 @@
+#pragma once
+// --render-each: every entry of a list rendered to its own file in one folder, several at once.
+// Each entry is its own run of the same program, `ploven --render=FILE -- LINE`, started as a
+// child process with the other host options of the command line: its own machine, nothing carried
+// over from other entries, and so the very bytes that the single render of that line gives.
+// Children run as many at a time as the run allows; each one's progress is shown (one line per
+// running song on a terminal, a plain line per finished song otherwise), then a summary. An entry
+// that fails is reported with the reason it gave, and the others go on.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_options.h"
+
+namespace platform::host {
+
+inline constexpr int MaxJobs = 256;
+
+// Empty when the options go together, else why not: --render-each writes files of its own, so
+// --render, --keys, --screenshot and --capture have no place beside it; --jobs and --flac mean
+// nothing without it.
+std::string renderEachConflict(const HostOptions& options);
+
+// The cores this process may run on.
+int availableCores();
+
+// Makes `directory` ready for the files: created when missing; empty when it is a folder that can
+// be written in, else why not, in one line.
+std::string prepareOutputFolder(const std::string& directory);
+
+struct RenderEachRun {
+  std::string directory;                  // created when missing
+  std::vector<std::string> entries;       // the lines, each the command tail of one child
+  std::vector<std::string> childOptions;  // host options handed to every child
+  int jobs = 1;
+  bool flac = false;
+  std::string program = "/proc/self/exe";  // what the children run
+};
+
+// The host options of the command line that each child is given: all but those of --render-each
+// itself.
+std::vector<std::string> childOptions(const std::vector<std::string>& hostArguments);
+
+// Renders every entry and returns the exit code: 0 when every entry was rendered, 1 when one or
+// more failed, 128 + the signal when a signal stopped the run before every entry was started.
+// `messages` receives the progress and the summary; `terminal` tells whether it is a terminal.
+int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal);
+
+}  // namespace platform::host

@@ -1,0 +1,52 @@
+#pragma once
+// What --render-each shows while it runs. On a terminal: a line per finished song, and below them
+// one line per running song (its file name, a bar and its percentage), redrawn in place. Elsewhere
+// only the plain line per finished song. Both end with the summary line.
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::host {
+
+// The percentage of the newest progress bar a render drew into `text` ("NAME [###...]  42%"),
+// if it drew one.
+std::optional<int> lastBarPercent(std::string_view text);
+
+class RenderEachDisplay {
+ public:
+  static constexpr size_t NameColumns = 24;
+  static constexpr int BarCells = 30;
+
+  RenderEachDisplay(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+
+  void started(size_t entry, std::string name);
+  void progressed(size_t entry, int percent);
+  // The song's line of record; the song is no longer running.
+  void finished(size_t entry, std::string line);
+  void summary(const std::string& line);
+
+  // Brings a terminal's lines up to date, at most a few times a second unless `now` is asked.
+  void redraw(bool now = false);
+
+ private:
+  struct Running {
+    size_t entry;
+    std::string name;
+    int percent = 0;
+    std::chrono::steady_clock::time_point start;
+  };
+
+  std::FILE* out_;
+  bool terminal_;
+  std::vector<Running> running_;
+  std::vector<std::string> pending_;  // finished lines not yet printed on the terminal
+  int drawnLines_ = 0;                // running lines drawn below the finished ones
+  bool changed_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace platform::host

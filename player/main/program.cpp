@@ -1,0 +1,52 @@
+#include "player/main/program.h"
+
+#include <cstddef>
+
+#include "graphics/graphics.h"
+#include "platform/machine.h"
+#include "player/exit_message.h"
+#include "player/main/composition.h"
+#include "player/player.h"
+#include "player/text_fields.h"
+
+namespace player {
+
+int RunProgram(platform::Machine& machine) {
+  SoundLibraries sound(machine);
+  graphics::Graphics graphics(machine);
+  int16_t status = 0;
+  std::string fileName;
+  {
+    Player player(machine, sound.midi, sound.adlib, graphics);
+    status = player.Run();
+    fileName = player.view().run.FileName;
+  }
+  machine.dos().print(ExitMessage(status, fileName));
+  const uint8_t code = ExitCode(status);
+  machine.dos().terminate(code);
+  return code;
+}
+
+PlayListLines ReadPlayList(platform::Machine& machine) {
+  SoundLibraries sound(machine);
+  graphics::Graphics graphics(machine);
+  Player player(machine, sound.midi, sound.adlib, graphics);
+  PlayListLines lines;
+  const std::string tail(machine.dos().commandTail());
+  std::string line = CommandLine(tail);
+  if (!line.starts_with('@')) {
+    lines.entries.push_back(tail);
+    return lines;
+  }
+  // An "@" line opens no device: parsing it only reads the list.
+  lines.status = player.ParseEntry(line);
+  lines.fileName = line;
+  const PlayListState& list = player.view().list;
+  for (int16_t index = 0; index < list.ListCount; ++index) {
+    lines.entries.push_back(list.PlayList[static_cast<size_t>(index)]);
+  }
+  lines.repeatCount = list.RepeatCount;
+  return lines;
+}
+
+}  // namespace player

@@ -1,0 +1,30 @@
+#pragma once
+// The program: the libraries and the player built on one machine, run from the DOS command tail
+// to the exit message.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Machine;
+}
+
+namespace player {
+
+// Runs PLOVEN on `machine`: prints the exit message, ends the DOS process with the exit code and
+// returns that code (the low 8 bits of the run's status).
+int RunProgram(platform::Machine& machine);
+
+// The lines a run of `machine`'s command tail would play, read as the program reads them but
+// without playing anything: for an "@" tail the response file's entries and the list's /R, else
+// the tail itself as the one entry.
+struct PlayListLines {
+  int16_t status = 0;    // as the run would end with it when it is not 0
+  std::string fileName;  // the file the status concerns
+  std::vector<std::string> entries;
+  int16_t repeatCount = 1;  // the "@" line's /R; 32767 = endless
+};
+PlayListLines ReadPlayList(platform::Machine& machine);
+
+}  // namespace player

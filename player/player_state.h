@@ -1,0 +1,102 @@
+#pragma once
+// The player's state, by concern: the run, the play list and its options, playback, the panel and
+// the live display's shown values, input. The Player owns one of each, private to it; a test or
+// the program's composition reads them through Player::view().
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "graphics/graphics_types.h"
+#include "midi/midi_info.h"
+#include "platform/far_pointer.h"
+
+namespace player {
+
+inline constexpr int PlayListSize = 128;
+inline constexpr int ChannelCount = 16;
+
+// The run as a whole, and the player's buffers in machine memory.
+struct RunState {
+  int16_t Status = 0;             // status::Ok; the run ends when it is no longer
+  std::string FileName;           // the file a file problem names in the exit message
+  uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
+  uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
+  uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
+};
+
+// The play list and the options of the entry being parsed or played.
+struct PlayListState {
+  std::array<std::string, PlayListSize> PlayList;  // entries 1..ListCount at 0..ListCount-1
+  int16_t ListCount = 0;
+  int16_t ListIndex = 0;
+  int16_t Device = -1;
+  int16_t PatchMap = -1;
+  int16_t FixedPrograms = -1;
+  int16_t PercussionArg = 0;
+  int16_t LoopCount = 1;
+  int16_t RepeatCount = 0;
+  int16_t BoostSteps = -1;
+  platform::FarPtr PatchTable{};
+  uint16_t PatchRecordSize = 0;
+};
+
+// The song in the image buffer and how it plays.
+struct PlaybackState {
+  bool Playing = false;
+  bool SkipRequested = false;
+  bool Paused = false;
+  std::array<int16_t, ChannelCount> ChannelVolume{};
+  std::array<int16_t, ChannelCount> ChannelTranspose{};
+  bool ResetMode = false;  // the right button walks a slider back to 0
+  int32_t SongLength = 0;
+  uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
+  std::string NowPlaying;    // the name the file in ImageBuffer was started by
+  midi::MidiInfo Info{};     // the copy of ZOBRIK-MIDI's info block
+  // The device the last /D opened, for entries that name none; -1 before the first open.
+  int16_t OpenedDevice = -1;
+  bool ExitHookRegistered = false;
+};
+
+// The panel and the values the live display shows; those at NotShown are drawn on the first pass
+// that plays.
+struct DisplayState {
+  struct NeedleOffset {
+    int16_t dx = 0;
+    int16_t dy = 0;
+  };
+  static constexpr uint8_t NoProgram = 255;
+  static constexpr int32_t NotShown = -99;
+
+  graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
+  std::array<NeedleOffset, 128> NeedleTable{};
+  bool ScreenReady = false;  // the panel is drawn: the live display may draw on it
+  bool TitleFramed = false;
+  bool SecondTitleNext = false;
+
+  int32_t ShownSeconds = 0;
+  int16_t TitleCounter = 0;
+  std::array<uint8_t, ChannelCount> ShownProgram{};
+  int32_t ShownPercussionName = NotShown;  // in the name list
+  int32_t ShownDevice = NotShown;
+  int32_t ShownMap = NotShown;
+  int32_t ShownFlags = NotShown;
+  int32_t ShownPercussionMap = NotShown;
+  int32_t ShownFormat = NotShown;
+  uint32_t ShownTempo = 0;
+  int32_t ShownTracks = 0;
+  int32_t ShownLoop = 0;
+  int32_t ShownRepeat = 0;
+  uint32_t ShownPosition = 0;
+  std::array<int, ChannelCount> MeterLevel{};
+};
+
+// Keyboard, mouse and screen mode.
+struct InputState {
+  bool TimeMode = false;  // false: remaining time, true: elapsed time
+  bool MousePresent = false;
+  bool EgaScrolled = false;
+  uint8_t VideoModeInUse = 0;  // 18 on a VGA, 16 on an EGA, 0 before the screen is set up
+};
+
+}  // namespace player

@@ -1,0 +1,101 @@
+// The host port: the program's messages about its songs, decoded into the host's progress calls.
+#include "platform/hardware/host_port.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+// Every call the port made, as text.
+class RecordingMonitor final : public ProgressMonitor {
+ public:
+  void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) override {
+    calls.push_back((start == EntryStart::Loop ? "loop " : "start ") + std::string(name) + " " +
+                    std::to_string(lengthTicks));
+  }
+  void entryPosition(uint32_t positionTicks) override {
+    calls.push_back("position " + std::to_string(positionTicks));
+  }
+  void runEnded() override { calls.push_back("end"); }
+  std::vector<std::string> calls;
+};
+
+// A port write: the command port or the data port.
+struct Write {
+  uint16_t port;
+  uint8_t value;
+};
+
+std::vector<Write> writesOf(const HostMessage& message) {
+  std::vector<Write> writes{{host_port::Command, static_cast<uint8_t>(message.command)}};
+  for (uint8_t byte : message.data) writes.push_back({host_port::Data, byte});
+  return writes;
+}
+
+std::vector<Write> operator+(std::vector<Write> a, const std::vector<Write>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(HostPort, DecodesEachMessageOnceItIsCompleteAndIgnoresWhatIsNotAMessage) {
+  const std::string longName(300, 'N');
+  const std::vector<Write> entryStarted = writesOf(HostMessage::entryStarted("A.MID", 0x01020304));
+  const struct {
+    const char* what;
+    std::vector<Write> writes;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"an entry with its name and length", entryStarted, {"start A.MID 16909060"}},
+      {"a position", writesOf(HostMessage::position(480)), {"position 480"}},
+      {"the run's end", writesOf(HostMessage::runEnded()), {"end"}},
+      {"an entry without a name", writesOf(HostMessage::entryStarted("", 7)), {"start  7"}},
+      {"the same entry again, a loop",
+       writesOf(HostMessage::entryStarted("A.MID", 9, EntryStart::Loop)),
+       {"loop A.MID 9"}},
+      {"a name cut to 255 bytes",
+       writesOf(HostMessage::entryStarted(longName, 1)),
+       {"start " + std::string(255, 'N') + " 1"}},
+      {"an unfinished message is dropped by the next command",
+       std::vector<Write>(entryStarted.begin(), entryStarted.end() - 2) +
+           writesOf(HostMessage::position(5)),
+       {"position 5"}},
+      {"data bytes with no message open",
+       std::vector<Write>{{host_port::Data, 1}, {host_port::Data, 2}} +
+           writesOf(HostMessage::runEnded()) + std::vector<Write>{{host_port::Data, 3}},
+       {"end"}},
+      {"an unknown command and its bytes",
+       std::vector<Write>{{host_port::Command, 0x7F},
+                          {host_port::Data, 1},
+                          {host_port::Data, 2},
+                          {host_port::Data, 3},
+                          {host_port::Data, 4},
+                          {host_port::Data, 5}} +
+           writesOf(HostMessage::position(9)),
+       {"position 9"}},
+  };
+  for (const auto& c : cases) {
+    Machine machine;
+    RecordingMonitor monitor;
+    machine.setProgressMonitor(&monitor);
+    for (const Write& write : c.writes) machine.out8(write.port, write.value);
+    EXPECT_EQ(monitor.calls, c.calls) << c.what;
+    machine.setProgressMonitor(nullptr);
+  }
+}
+
+TEST(HostPort, WithoutAMonitorTheMessagesGoNowhereAndReadsFloat) {
+  Machine machine;
+  for (const Write& write : writesOf(HostMessage::entryStarted("A.MID", 1))) {
+    machine.out8(write.port, write.value);
+  }
+  EXPECT_EQ(machine.io().read(host_port::Command), IoBus::FloatingBus);
+  EXPECT_EQ(machine.io().read(host_port::Data), IoBus::FloatingBus);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,121 @@
+// --render-each's own parts: the file names it gives the songs, what it reads from a child's
+// progress bar, what it hands on to the children and the options it refuses beside it.
+#include "platform/host/render_each.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host/render_each_display.h"
+#include "platform/host/render_each_names.h"
+#include "platform/host/render_progress.h"
+
+namespace platform::host {
+namespace {
+
+TEST(RenderEachNames, TheSongIsTheLinesFileNameWithoutFoldersOrExtension) {
+  struct Case {
+    const char* line;
+    const char* song;
+  };
+  const Case cases[] = {
+      {"GRABBAG.MID /D1 /MGM /P9", "GRABBAG"},
+      {"demo\\OdeToJoy.cmf /d0", "OdeToJoy"},
+      {"C:\\SND\\CMF\\ZARDOZ.CMF /D0 /V3", "ZARDOZ"},
+      {"C:SONG.MID /D0", "SONG"},
+      {"  song.mid   /d0", "song"},
+      {"song.mid\t;a comment /d0", "song"},
+      {"my.song.mid /d0", "my.song"},
+      {"noextension /d0", "noextension"},
+      {".hidden /d0", ".hidden"},
+      // The options start at the first "/", as the player reads the line.
+      {"sub/song.mid /d0", "sub"},
+      {"folder\\ /d0", ""},
+      {".. /d0", ""},
+      {"/d0", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(songName(c.line), c.song) << c.line;
+}
+
+TEST(RenderEachNames, ASecondSongOfOneNameGetsASuffixInListOrder) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"A.MID /D0", "B.MID /D0"}, {"A.wav", "B.wav"}},
+      {{"A.MID /D0", "A.MID /D1", "x\\A.CMF /D0"}, {"A.wav", "A-2.wav", "A-3.wav"}},
+      // The names stay apart on a file system that folds case.
+      {{"song.mid /d0", "SONG.MID /D1"}, {"song.wav", "SONG-2.wav"}},
+      // A song that is itself called like a suffixed name does not take another's file.
+      {{"A.MID /D0", "A.MID /D0", "A-2.MID /D0"}, {"A.wav", "A-2.wav", "A-2-2.wav"}},
+      {{"A-2.MID /D0", "A.MID /D0", "A.MID /D0"}, {"A-2.wav", "A.wav", "A-3.wav"}},
+      // A line that names no file is called after its place in the list.
+      {{"/d0", "A.MID /D0", ".. /d0"}, {"entry-1.wav", "A.wav", "entry-3.wav"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outputNames(c.entries, ".wav"), c.names);
+  EXPECT_EQ(outputNames({"A.MID /D0", "a.cmf /d0"}, ".flac"),
+            (std::vector<std::string>{"A.flac", "a-2.flac"}));
+}
+
+// What a render draws on a terminal, for the parent to read the percentage from.
+std::string drawnProgress(uint32_t length, const std::vector<uint32_t>& positions) {
+  std::FILE* file = std::tmpfile();
+  RenderProgress progress(file, true);
+  progress.entryStarted("C:\\SONGS\\LONG] 12%NAME.MID", length, 0);
+  for (const uint32_t position : positions) progress.entryPosition(position, 0);
+  std::string text(static_cast<size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  return text;
+}
+
+TEST(RenderEachDisplay, ReadsTheNewestPercentageOfARendersProgressBar) {
+  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {})), 0);
+  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {100, 420})), 42);
+  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {999, 1000})), 100);
+  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {500}) + "\nploven: 1 entry, 0:01.000 of sound"),
+            50);
+  EXPECT_EQ(lastBarPercent(""), std::nullopt);
+  EXPECT_EQ(lastBarPercent("PLOVEN: 53 \nCould be a file problem with 100%.MID"), std::nullopt);
+  EXPECT_EQ(lastBarPercent("] -5%"), std::nullopt);
+}
+
+TEST(RenderEach, EveryHostOptionButItsOwnPassesToTheChildren) {
+  EXPECT_EQ(childOptions({"--opl=mame", "--render-each=out", "--rate=22050", "--jobs=4", "--flac",
+                          "--headless", "--no-card", "--max-time=30", "--"}),
+            (std::vector<std::string>{"--opl=mame", "--rate=22050", "--no-card", "--max-time=30"}));
+}
+
+TEST(RenderEach, OptionsThatMakeNoSenseBesideItAreRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{"--render-each=out", "--jobs=3", "--flac", "--opl=ken", "@list.rsp"}, false},
+      {{"--render-each=out", "--headless", "--max-time=20", "@list.rsp"}, false},
+      {{"--render-each=out", "--render=a.wav", "@list.rsp"}, true},
+      {{"--render-each=out", "--keys=enter", "@list.rsp"}, true},
+      {{"--render-each=out", "--screenshot=a.png", "@list.rsp"}, true},
+      {{"--render-each=out", "--capture=a.vgm", "@list.rsp"}, true},
+      {{"--jobs=2", "song.mid", "/d0"}, true},
+      {{"--flac", "--render=a.flac", "song.mid", "/d0"}, true},
+      {{"--render-each=", "@list.rsp"}, true},
+      {{"--render-each=out", "--jobs=0", "@list.rsp"}, true},
+      {{"--render-each=out", "--jobs=many", "@list.rsp"}, true},
+      {{"--render-each=out", "--flac=yes", "@list.rsp"}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string error = parseHostOptions(c.arguments).error;
+    EXPECT_EQ(!error.empty(), c.refused) << c.arguments[1] << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+  EXPECT_TRUE(parseHostOptions({"--render-each=out", "@list.rsp"}).options.runsHeadless());
+}
+
+}  // namespace
+}  // namespace platform::host
