@@ -61,6 +61,7 @@ class Machine {
   BiosKeyboard& keyboard() { return keyboard_; }
   MouseDriver& mouse() { return mouse_; }
   Dos& dos() { return dos_; }
+  const Dos& dos() const { return dos_; }
   // The EGA/VGA adapter, or nullptr when the machine has none.
   VgaAdapter* adapter() { return adapter_.get(); }
   // The AdLib card, or nullptr when the machine has none.

@@ -158,17 +158,17 @@ void Player::UpdateTimeAndNames() {
   int32_t seconds = 0;
   std::string prefix;
   if (playback_.Info.division != 0) {
-    const auto position = static_cast<int32_t>(playback_.Info.songPosition);
-    int32_t quarters = 0;
+    // In 64 bits: the distance from a position to the end of a long song overflows 32.
+    const int64_t position = static_cast<int32_t>(playback_.Info.songPosition);
+    int64_t quarters = 0;
     if (!input_.TimeMode) {
-      quarters = (playback_.SongLength - position) / playback_.Info.division;
+      quarters = (int64_t{playback_.SongLength} - position) / playback_.Info.division;
       prefix = std::string(1, TimePrefix);
     } else {
       quarters = position / playback_.Info.division;
       prefix = " ";
     }
-    // Formed in 64 bits: a long song at a slow tempo overflows 32.
-    const int64_t wide = int64_t{quarters} * (playback_.Info.tempo / 10) / 100'000;
+    const int64_t wide = quarters * (playback_.Info.tempo / 10) / 100'000;
     seconds = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
   }
   if (seconds == display_.ShownSeconds) return;

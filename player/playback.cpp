@@ -53,6 +53,8 @@ int16_t Player::StartEntry() {
   // Only a line with options is parsed: the entry made from the command tail is the bare name,
   // and the options parsed at start-up stay in force.
   if (entry.find('/') != std::string::npos) result = ParseEntry(entry);
+  // The exit line names the entry being started, the first one too, not the command tail.
+  run_.FileName = entry;
   if (result != status::Ok) return result;
   if (list_.Device < 0) return status::BadLine;
   // A response file whose first line names no device has opened none: its song could never run.

@@ -1,5 +1,9 @@
 #include "platform/firmware/dos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/machine.h"
@@ -83,11 +87,37 @@ bool Dos::release(uint16_t segment) {
   return blocks_.erase(segment) != 0;
 }
 
+ResolvedName Dos::resolve(std::string_view dosName) const {
+  return resolveDosName(dosName, config_);
+}
+
 int16_t Dos::open(std::string_view dosName, int& handle) {
-  const ResolvedName resolved = resolveDosName(dosName, config_.root, config_.currentDirectory);
+  if (const auto written = config_.writtenFiles.find(dosUpperCase(dosName));
+      written != config_.writtenFiles.end() && !written->second.empty()) {
+    std::FILE* file = ::fmemopen(written->second.data(), written->second.size(), "r");
+    if (file == nullptr) return dos_error::DeviceIo;
+    handle = nextHandle_++;
+    files_[handle] = file;
+    return dos_error::None;
+  }
+  const ResolvedName resolved = resolve(dosName);
   if (resolved.error != dos_error::None) return resolved.error;
-  std::FILE* file = std::fopen(resolved.hostPath.c_str(), "rb");
-  if (file == nullptr) return errno == ENOENT ? dos_error::FileNotFound : dos_error::PathFileAccess;
+  // Opened without waiting, so a FIFO with no writer does not hold the open, then looked at.
+  const int descriptor = ::open(resolved.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return errno == ENOENT ? dos_error::FileNotFound : dos_error::PathFileAccess;
+  }
+  struct stat about {};
+  if (::fstat(descriptor, &about) != 0 || !S_ISREG(about.st_mode)) {
+    ::close(descriptor);
+    return dos_error::NotARegularFile;
+  }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    ::close(descriptor);
+    return dos_error::DeviceIo;
+  }
   handle = nextHandle_++;
   files_[handle] = file;
   return dos_error::None;
@@ -111,6 +141,14 @@ int16_t Dos::readLine(int handle, std::string& line, bool& endOfFile) {
   const auto found = files_.find(handle);
   if (found == files_.end()) return dos_error::DeviceIo;
   std::FILE* file = found->second;
+  if (std::ftell(file) == 0) {
+    // A byte-order mark some editors put first in a UTF-8 file.
+    unsigned char mark[3] = {};
+    if (std::fread(mark, 1, 3, file) != 3 || mark[0] != 0xEF || mark[1] != 0xBB ||
+        mark[2] != 0xBF) {
+      std::rewind(file);
+    }
+  }
   bool any = false;
   for (;;) {
     const int c = std::fgetc(file);
@@ -124,9 +162,12 @@ int16_t Dos::readLine(int handle, std::string& line, bool& endOfFile) {
     }
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      if (const int next = std::fgetc(file); next != '\n' && next != EOF) std::ungetc(next, file);
+      break;
+    }
     line += static_cast<char>(c);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   endOfFile = !any;
   return dos_error::None;
 }

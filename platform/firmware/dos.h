@@ -21,10 +21,10 @@ namespace platform {
 class Machine;
 struct Registers;
 
-struct DosConfig {
+struct DosConfig : DosFolders {
   std::string commandTail;
-  std::filesystem::path root = "/";
-  std::filesystem::path currentDirectory;             // empty: the host process's
+  // Text files the host wrote for the program, by upper-cased DOS name: found before any host file.
+  std::map<std::string, std::string> writtenFiles;
   std::function<void(std::string_view)> writeOutput;  // empty: the host's standard output
 };
 
@@ -39,6 +39,7 @@ class Dos {
   ~Dos();
 
   const std::string& commandTail() const { return config_.commandTail; }
+  const DosFolders& folders() const { return config_; }
 
   // Functions 35h and 25h, through interrupt 21h.
   FarPtr getVector(uint8_t number);
@@ -49,10 +50,14 @@ class Dos {
   // False when `segment` is no block that allocate() handed out.
   bool release(uint16_t segment);
 
-  // Files. Each returns 0 or an error number of dos_error.
+  // Files. Each returns 0 or an error number of dos_error. Only regular files open: a FIFO or a
+  // device would wait for ever or never end.
   int16_t open(std::string_view dosName, int& handle);
+  // The host file a DOS name leads to, without opening it.
+  ResolvedName resolve(std::string_view dosName) const;
   int16_t fileLength(int handle, uint32_t& length);
-  // Reads one text line (without its line end); `endOfFile` when no line was left.
+  // Reads one text line without its line end (CR LF, LF or CR alone); a UTF-8 byte-order mark
+  // at the start of the file is no part of the first line. `endOfFile` when no line was left.
   int16_t readLine(int handle, std::string& line, bool& endOfFile);
   // Reads up to `buffer.size()` bytes; `count` tells how many arrived (0 at the end).
   int16_t read(int handle, std::span<uint8_t> buffer, size_t& count);

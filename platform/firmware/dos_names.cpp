@@ -1,26 +1,14 @@
 #include "platform/firmware/dos_names.h"
 
+#include <algorithm>
 #include <cctype>
-#include <string>
 #include <system_error>
-#include <vector>
 
 namespace platform {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool isBadNameCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -42,39 +30,65 @@ std::vector<std::string> splitComponents(std::string_view path) {
   return parts;
 }
 
-// The entry of `folder` named `component` in any case; an exact match wins.
-bool findEntry(const fs::path& folder, const std::string& component, fs::path& found) {
+enum class Lookup { Found, Missing, Ambiguous };
+
+// The entry of `folder` named `component`: the one spelled so, else the only one that matches it
+// in another case; two of those leave the choice to no one.
+Lookup findEntry(const fs::path& folder, const std::string& component, fs::path& found,
+                 std::vector<fs::path>& matches) {
   std::error_code error;
-  if (fs::exists(folder / component, error)) {
+  if (fs::symlink_status(folder / component, error).type() != fs::file_type::not_found && !error) {
     found = folder / component;
-    return true;
+    return Lookup::Found;
   }
+  matches.clear();
+  const std::string wanted = dosUpperCase(component);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (sameIgnoringCase(it->path().filename().string(), component)) {
-      found = it->path();
-      return true;
-    }
+    if (dosUpperCase(it->path().filename().string()) == wanted) matches.push_back(it->path());
   }
-  return false;
+  if (matches.empty()) return Lookup::Missing;
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
+    return Lookup::Ambiguous;
+  }
+  found = matches.front();
+  matches.clear();
+  return Lookup::Found;
 }
 
 }  // namespace
 
-ResolvedName resolveDosName(std::string_view dosName, const fs::path& root,
-                            const fs::path& currentDirectory) {
+std::string dosUpperCase(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+ResolvedName resolveDosName(std::string_view dosName, const DosFolders& folders) {
+  if (const auto named = folders.namedFiles.find(dosUpperCase(dosName));
+      named != folders.namedFiles.end()) {
+    return {dos_error::None, named->second, {}};
+  }
   std::string_view name = dosName;
+  const fs::path* driveFolder = nullptr;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    const auto drive = folders.drives.find(static_cast<char>(std::toupper(name[0])));
+    if (drive != folders.drives.end()) driveFolder = &drive->second;
     name.remove_prefix(2);
   }
-  if (name.empty()) return {dos_error::BadFileName, {}};
+  if (name.empty()) return {dos_error::BadFileName, {}, {}};
   for (char c : name) {
-    if (isBadNameCharacter(c)) return {dos_error::BadFileName, {}};
+    if (isBadNameCharacter(c)) return {dos_error::BadFileName, {}, {}};
   }
   const bool rooted = name.front() == '\\' || name.front() == '/';
   const std::vector<std::string> parts = splitComponents(name);
-  if (parts.empty()) return {dos_error::BadFileName, {}};
+  if (parts.empty()) return {dos_error::BadFileName, {}, {}};
 
-  fs::path at = rooted ? root : currentDirectory;
+  fs::path at = driveFolder != nullptr ? *driveFolder
+                : rooted               ? folders.root
+                                       : folders.currentDirectory;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const std::string& part = parts[i];
@@ -84,16 +98,22 @@ ResolvedName resolveDosName(std::string_view dosName, const fs::path& root,
       continue;
     }
     fs::path next;
-    if (!findEntry(at, part, next)) {
-      return {last ? dos_error::FileNotFound : dos_error::PathNotFound, {}};
+    std::vector<fs::path> matches;
+    switch (findEntry(at, part, next, matches)) {
+      case Lookup::Found:
+        break;
+      case Lookup::Missing:
+        return {last ? dos_error::FileNotFound : dos_error::PathNotFound, {}, {}};
+      case Lookup::Ambiguous:
+        return {dos_error::AmbiguousName, {}, std::move(matches)};
     }
     std::error_code error;
-    if (!last && !fs::is_directory(next, error)) return {dos_error::PathNotFound, {}};
+    if (!last && !fs::is_directory(next, error)) return {dos_error::PathNotFound, {}, {}};
     at = next;
   }
   std::error_code error;
-  if (fs::is_directory(at, error)) return {dos_error::PathFileAccess, {}};
-  return {dos_error::None, at};
+  if (fs::is_directory(at, error)) return {dos_error::PathFileAccess, {}, {}};
+  return {dos_error::None, at, {}};
 }
 
 }  // namespace platform

@@ -1,31 +1,51 @@
 #pragma once
 // DOS file names on the host's file system. A DOS name arrives upper-cased with backslashes; it is
 // found on the host case-insensitively, one component at a time, with "\" and "/" the same
-// separator, a leading separator rooted at the host root and a drive prefix ignored.
+// separator and a leading separator rooted at the host root. A drive letter the host mounted
+// names that host folder, as a DOS emulator mounts one; any other drive prefix is ignored. A name
+// the host command line gave is the host file it named, whatever else differs from it in case.
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // Error numbers of failed file operations: all above 10, so the player names the file.
 namespace dos_error {
 inline constexpr int16_t None = 0;
+inline constexpr int16_t AmbiguousName = 52;  // two host files match it, in different cases
 inline constexpr int16_t FileNotFound = 53;
-inline constexpr int16_t DeviceIo = 57;  // a read that failed
+inline constexpr int16_t NotARegularFile = 54;  // a FIFO, a device or a socket
+inline constexpr int16_t DeviceIo = 57;         // a read that failed
 inline constexpr int16_t BadFileName = 64;
-inline constexpr int16_t PathFileAccess = 75;  // a folder where a file was asked for
+inline constexpr int16_t PathFileAccess = 75;  // a folder where a file was asked for, or no access
 inline constexpr int16_t PathNotFound = 76;
 }  // namespace dos_error
+
+// Where DOS names lead on the host.
+struct DosFolders {
+  std::filesystem::path root = "/";
+  std::filesystem::path currentDirectory;  // empty: the host process's
+  // Host folders mounted as drives: "D:NAME" is NAME in drives['D'].
+  std::map<char, std::filesystem::path> drives;
+  // Host files the command line named, by the upper-cased DOS name the program asks for.
+  std::map<std::string, std::filesystem::path> namedFiles;
+};
 
 struct ResolvedName {
   int16_t error = dos_error::None;
   std::filesystem::path hostPath;
+  std::vector<std::filesystem::path> matches;  // for AmbiguousName: the host files that match
 };
 
-// Finds the host file for `dosName`, relative names from `currentDirectory`, rooted ones at `root`.
-ResolvedName resolveDosName(std::string_view dosName, const std::filesystem::path& root,
-                            const std::filesystem::path& currentDirectory);
+// Finds the host file for `dosName`; it is not opened, so it may be any kind of file.
+ResolvedName resolveDosName(std::string_view dosName, const DosFolders& folders);
+
+// `name` upper-cased as the program upper-cases its lines (letters a-z only).
+std::string dosUpperCase(std::string_view name);
 
 }  // namespace platform

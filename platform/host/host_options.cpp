@@ -1,7 +1,7 @@
 #include "platform/host/host_options.h"
 
 #include <charconv>
-#include <filesystem>
+#include <cstddef>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -33,20 +33,6 @@ bool parseSeconds(std::string_view text, double& seconds) {
   return seconds >= 0 && seconds < 1e7;
 }
 
-// A word of the tail that names an existing host file (or, after "@", a response file) is handed
-// over as a DOS path.
-std::string tailWord(const std::string& word) {
-  if (word.find('/') == std::string::npos) return word;
-  const std::string path = word.starts_with('@') ? word.substr(1) : word;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return word;
-  std::string dos = word;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
-}
-
 }  // namespace
 
 const char* oplEmulatorName(OplEmulatorKind kind) {
@@ -60,6 +46,10 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   HostOptions& options = parsed.options;
   size_t index = 0;
+  if (arguments.size() == 1 && arguments.front() == "-h") {
+    options.help = true;
+    return parsed;
+  }
   auto fail = [&](std::string message) {
     parsed.error = std::move(message);
     return parsed;
@@ -182,12 +172,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
   if (std::string conflict = renderEachConflict(options); !conflict.empty()) {
     return fail(std::move(conflict));
   }
-
-  for (size_t first = index; index < arguments.size(); ++index) {
-    if (index > first) options.commandTail += ' ';
-    options.commandTail += tailWord(arguments[index]);
-    options.tailWords.push_back(arguments[index]);
-  }
+  options.tail.assign(arguments.begin() + static_cast<ptrdiff_t>(index), arguments.end());
   return parsed;
 }
 
@@ -196,7 +181,12 @@ std::string hostUsage() {
        ploven [host options] [--] @list.rsp [/rn]
 
 Everything after the host options is the DOS command tail; ploven with an empty tail prints the
-player's own usage. A tail word that names an existing file and contains "/" is passed with "\".
+player's own usage. A host file named there (or in a response file named there) reaches the
+program as its own name, after a drive letter for its folder (D:, E:, ...) unless it lies in the
+current directory, so any path keeps the line within the program's 79 characters. Two or more
+files before the options play as a list, each with those options:
+       ploven [host options] [--] FILE... /dn [/mx] [/pn] [/rn] [/vn]
+After the program's exit line, a line on standard error tells what a non-zero status means.
 
 Host options:
   --headless             no window and no sound device; the clock runs in virtual time
@@ -226,7 +216,7 @@ Host options:
   --flac                 with --render-each, FLAC files in place of WAV
   --scale=N              window scale (default 2, smaller on a small display)
   --fullscreen           full-screen window
-  --help, --version      this text; the version
+  --help (-h), --version this text; the version
 )";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The host command line: `ploven [host options] [--] tail...`. The host options come first; the
-// rest, joined by single blanks, is the DOS command tail the player parses.
+// rest becomes the DOS command tail the player parses (host files in it are handed over by
+// host_files.h).
 
 #include <cstdint>
 #include <optional>
@@ -34,8 +35,7 @@ struct HostOptions {
   bool fullscreen = false;
   bool help = false;
   bool version = false;
-  std::string commandTail;
-  std::vector<std::string> tailWords;  // the tail's words as the shell gave them
+  std::vector<std::string> tail;  // the words after the host options
 
   bool runsHeadless() const {
     return headless || !renderFile.empty() || keyScript.has_value() || !renderEachDir.empty();
@@ -51,8 +51,7 @@ struct ParsedOptions {
   std::string error;                       // empty when the command line was understood
 };
 
-// `arguments` without the program name. A tail word that names an existing host file and holds
-// "/" is handed over with "\" in its place, so a shell path works as a DOS path.
+// `arguments` without the program name. "-h" alone is "--help".
 ParsedOptions parseHostOptions(const std::vector<std::string>& arguments);
 
 std::string hostUsage();

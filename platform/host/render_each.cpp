@@ -322,7 +322,9 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
       std::error_code ignored;
       child.existedBefore = std::filesystem::exists(child.path, ignored);
       child.start = Clock::now();
-      if (const std::string error = spawnChild(run, run.entries[entry], terminal, child);
+      if (const std::string error =
+              spawnChild(run, run.childLines.empty() ? run.entries[entry] : run.childLines[entry],
+                         terminal, child);
           !error.empty()) {
         fail(entry, error);
         continue;

@@ -30,8 +30,10 @@ int availableCores();
 std::string prepareOutputFolder(const std::string& directory);
 
 struct RenderEachRun {
-  std::string directory;                  // created when missing
-  std::vector<std::string> entries;       // the lines, each the command tail of one child
+  std::string directory;             // created when missing
+  std::vector<std::string> entries;  // the lines, each the command tail of one child
+  // Where not empty, what each child is given in place of its entry (the host files it names).
+  std::vector<std::string> childLines;
   std::vector<std::string> childOptions;  // host options handed to every child
   int jobs = 1;
   bool flac = false;

@@ -1,18 +1,23 @@
 // ploven: the host program. It reads the host options, builds the emulated PC and the host that
 // connects it to the world, and runs the player on it.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/exit_reason.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
 #include "platform/host/render_each.h"
@@ -30,17 +35,34 @@
 
 namespace {
 
+using platform::host::HandedOver;
 using platform::host::HeadlessHost;
 using platform::host::HostOptions;
+
+// A closed standard descriptor would be taken by the first file opened, and the program's exit
+// line would be written into it.
+void openClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      ::dup2(opened, descriptor);
+      ::close(opened);
+    }
+  }
+}
 
 int refuse(const std::string& message) {
   std::fprintf(stderr, "ploven: %s\n", message.c_str());
   return 2;
 }
 
-platform::MachineConfig machineConfig(const HostOptions& options) {
+platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files) {
   platform::MachineConfig config;
-  config.dos.commandTail = options.commandTail;
+  config.dos.commandTail = files.commandTail;
+  config.dos.drives = files.folders.drives;
+  config.dos.namedFiles = files.folders.namedFiles;
+  config.dos.writtenFiles = files.writtenFiles;
   config.adapter = options.adapter;
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
@@ -57,13 +79,25 @@ int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFa
   return screenshotFailed ? 2 : exitCode;
 }
 
+// After the program's exit line, a non-zero status told in words on standard error.
+void tellReason(const platform::Machine& machine, const player::ProgramEnd& end,
+                const HostOptions& options, const HandedOver& files) {
+  const std::string reason = platform::host::exitReason(
+      {end.status, end.fileName, end.device},
+      {machine.dos(), files.commandTail, options.card, options.adapter, files.userNames});
+  if (!reason.empty()) std::fprintf(stderr, "ploven: %s\n", reason.c_str());
+}
+
 // Runs the player; should the emulation itself fail, the files written so far are completed.
 int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
                bool& screenshotFailed,
-               const std::optional<platform::host::TextModeScreenshot>& screenshot) {
+               const std::optional<platform::host::TextModeScreenshot>& screenshot,
+               const HostOptions& options, const HandedOver& files) {
   int exitCode = 0;
   try {
-    exitCode = player::RunProgram(machine);
+    const player::ProgramEnd end = player::RunProgram(machine);
+    tellReason(machine, end, options, files);
+    exitCode = end.exitCode;
   } catch (const platform::host::OutputFailure& failure) {
     // A file could not be written: the run ends here, with what reached the files completed.
     machine.setDisplayObserver(nullptr);
@@ -86,14 +120,15 @@ struct Normalizing {
 
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
 // the meter, and nothing is written (no sound file, log or screenshot).
-int playHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script,
-                 const Normalizing& level, platform::LoudnessMeter* meter) {
+int playHeadless(const HostOptions& options, const HandedOver& files,
+                 std::vector<platform::host::ScriptStep> script, const Normalizing& level,
+                 platform::LoudnessMeter* meter) {
   if (meter != nullptr) {
     std::erase_if(script, [](const platform::host::ScriptStep& step) {
       return std::holds_alternative<platform::host::ShotStep>(step);
     });
   }
-  platform::Machine machine(machineConfig(options));
+  platform::Machine machine(machineConfig(options, files));
   platform::host::HeadlessDevices devices;
   devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
     machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
@@ -129,7 +164,8 @@ int playHeadless(const HostOptions& options, std::vector<platform::host::ScriptS
     screenshot.emplace(options.screenshotFile);
     machine.setDisplayObserver(&*screenshot);
   }
-  const int exitCode = runProgram(machine, sound.get(), screenshotFailed, screenshot);
+  const int exitCode =
+      runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
     return 128 + signal;
@@ -150,7 +186,8 @@ Normalizing normalizingGain(const platform::LoudnessMeter& meter) {
   return {wanted, limit};
 }
 
-int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptStep> script) {
+int runHeadless(const HostOptions& options, const HandedOver& files,
+                std::vector<platform::host::ScriptStep> script) {
   if (!options.renderFile.empty()) {
     // A render run starts playing at once: Enter comes before the script's own steps.
     std::vector<platform::host::ScriptStep> steps;
@@ -163,23 +200,24 @@ int runHeadless(const HostOptions& options, std::vector<platform::host::ScriptSt
   if (options.normalize) {
     // The render is deterministic, so a first pass measures exactly what the second one writes.
     platform::LoudnessMeter meter(options.sampleRate);
-    const int measured = playHeadless(options, script, {}, &meter);
+    const int measured = playHeadless(options, files, script, {}, &meter);
     if (platform::host::stopSignal() != 0 || measured == 2) return measured;
     level = normalizingGain(meter);
   }
-  return playHeadless(options, std::move(script), level, nullptr);
+  return playHeadless(options, files, std::move(script), level, nullptr);
 }
 
 // Every entry of the list the command tail names (or the one song it names) to its own file, each
 // rendered by a run of its own.
-int runRenderEach(const HostOptions& options, const std::vector<std::string>& hostArguments) {
+int runRenderEach(const HostOptions& options, const HandedOver& files,
+                  const std::vector<std::string>& hostArguments) {
   if (const std::string problem = platform::host::prepareOutputFolder(options.renderEachDir);
       !problem.empty()) {
     return refuse("--render-each: " + problem);
   }
   player::PlayListLines list;
   {
-    platform::Machine machine(machineConfig(options));
+    platform::Machine machine(machineConfig(options, files));
     list = player::ReadPlayList(machine);
   }
   if (list.status != 0) {
@@ -195,6 +233,10 @@ int runRenderEach(const HostOptions& options, const std::vector<std::string>& ho
   }
   platform::host::RenderEachRun run;
   run.directory = options.renderEachDir;
+  // Each child hands its own line over again: it gets the host files, not this run's drives.
+  for (const std::string& entry : list.entries) {
+    run.childLines.push_back(platform::host::hostLine(files, entry));
+  }
   run.entries = std::move(list.entries);
   run.childOptions = platform::host::childOptions(hostArguments);
   run.jobs = options.jobs.value_or(platform::host::availableCores());
@@ -203,11 +245,14 @@ int runRenderEach(const HostOptions& options, const std::vector<std::string>& ho
 }
 
 #ifdef PLOVEN_WITH_WINDOW
-int runWindow(const HostOptions& options) {
+// The start of the refusal when no window opens; ./dev play renders instead when it reads it.
+constexpr const char* NoWindow = "no window could be opened";
+
+int runWindow(const HostOptions& options, const HandedOver& files) {
   if (!platform::host::displayAvailable()) {
-    return refuse("no display to open a window on (use --headless or --render=FILE.wav)");
+    return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
   }
-  platform::Machine machine(machineConfig(options));
+  platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;
   if (!options.captureFile.empty()) {
     platform::host::RenderSettings settings;
@@ -232,10 +277,11 @@ int runWindow(const HostOptions& options) {
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, capture.get(), false);
-    return refuse(failure.what());
+    return refuse(std::string(NoWindow) + ": " + failure.what());
   }
   bool screenshotFailed = false;
-  const int exitCode = runProgram(machine, capture.get(), screenshotFailed, screenshot);
+  const int exitCode =
+      runProgram(machine, capture.get(), screenshotFailed, screenshot, options, files);
   host.reset();
   return exitCode;
 }
@@ -260,12 +306,13 @@ std::string checkOutputs(const HostOptions& options,
       outputs.push_back({"shot:", shot->file, OutputKind::Picture});
     }
   }
-  return platform::host::checkOutputs(outputs, options.tailWords);
+  return platform::host::checkOutputs(outputs, options.tail);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const platform::host::ParsedOptions parsed = platform::host::parseHostOptions(arguments);
   if (!parsed.error.empty()) return refuse(parsed.error);
@@ -278,7 +325,11 @@ int main(int argc, char** argv) {
     std::fputs(platform::host::versionText().c_str(), stdout);
     return 0;
   }
-  if (!options.renderEachDir.empty()) return runRenderEach(options, parsed.hostArguments);
+  std::error_code error;
+  const HandedOver files =
+      platform::host::handOverHostFiles(options.tail, std::filesystem::current_path(error));
+  if (!files.error.empty()) return refuse(files.error);
+  if (!options.renderEachDir.empty()) return runRenderEach(options, files, parsed.hostArguments);
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
@@ -287,7 +338,7 @@ int main(int argc, char** argv) {
   }
   platform::host::catchStopSignals();
 #ifdef PLOVEN_WITH_WINDOW
-  if (!options.runsHeadless()) return runWindow(options);
+  if (!options.runsHeadless()) return runWindow(options, files);
 #endif
-  return runHeadless(options, std::move(script.steps));
+  return runHeadless(options, files, std::move(script.steps));
 }

@@ -11,20 +11,21 @@
 
 namespace player {
 
-int RunProgram(platform::Machine& machine) {
+ProgramEnd RunProgram(platform::Machine& machine) {
   SoundLibraries sound(machine);
   graphics::Graphics graphics(machine);
-  int16_t status = 0;
-  std::string fileName;
+  ProgramEnd end;
   {
     Player player(machine, sound.midi, sound.adlib, graphics);
-    status = player.Run();
-    fileName = player.view().run.FileName;
+    end.status = player.Run();
+    end.fileName = player.view().run.FileName;
+    end.device = player.view().list.Device;
   }
-  machine.dos().print(ExitMessage(status, fileName));
-  const uint8_t code = ExitCode(status);
+  machine.dos().print(ExitMessage(end.status, end.fileName));
+  const uint8_t code = ExitCode(end.status);
   machine.dos().terminate(code);
-  return code;
+  end.exitCode = code;
+  return end;
 }
 
 PlayListLines ReadPlayList(platform::Machine& machine) {

@@ -12,9 +12,16 @@ class Machine;
 
 namespace player {
 
+struct ProgramEnd {
+  int exitCode = 0;      // the low 8 bits of the status
+  int16_t status = 0;    // the run's status, as the exit line prints it
+  std::string fileName;  // the player's FileName: what the status concerns
+  int16_t device = -1;   // the /D value last asked for
+};
+
 // Runs PLOVEN on `machine`: prints the exit message, ends the DOS process with the exit code and
-// returns that code (the low 8 bits of the run's status).
-int RunProgram(platform::Machine& machine);
+// tells how the run ended.
+ProgramEnd RunProgram(platform::Machine& machine);
 
 // The lines a run of `machine`'s command tail would play, read as the program reads them but
 // without playing anything: for an "@" tail the response file's entries and the list's /R, else

@@ -40,12 +40,26 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
     std::vector<std::string> tail;
     std::vector<std::string> lines;
     int exitCode;
+    std::string reason;
   };
   const Case cases[] = {
-      {{}, withUsage({"PLOVEN:-1 "}), 255},
-      {{"song.mid"}, withUsage({"PLOVEN:-98 "}), 158},
-      {{"so@ng.mid", "/d0"}, withUsage({"PLOVEN:-1 "}), 255},
-      {{"song.mid", ";", "/d0"}, withUsage({"PLOVEN:-98 "}), 158},
+      {{},
+       withUsage({"PLOVEN:-1 "}),
+       255,
+       "ploven: no song named: ploven SONG.MID /d1, see ploven --help\n"},
+      {{"song.mid"},
+       withUsage({"PLOVEN:-98 "}),
+       158,
+       "ploven: no /D option: add /d0 or /d1, see ploven --help\n"},
+      {{"so@ng.mid", "/d0"},
+       withUsage({"PLOVEN:-1 "}),
+       255,
+       "ploven: SO@NG.MID /D0: \"@\" names a response file only as the first character of the "
+       "line (ploven @LIST.RSP)\n"},
+      {{"song.mid", ";", "/d0"},
+       withUsage({"PLOVEN:-98 "}),
+       158,
+       "ploven: no /D option: add /d0 or /d1, see ploven --help\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--headless"};
@@ -53,7 +67,7 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
     const ProgramRun run = runPloven(arguments);
     EXPECT_EQ(run.outLines(), c.lines) << (c.tail.empty() ? "(empty tail)" : c.tail[0]);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.reason);
   }
 }
 

@@ -1,6 +1,7 @@
 // --render and --capture: the sound of a run in WAV or FLAC, its register log in VGM.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "tests/integration/run_ploven.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,13 +31,15 @@ std::vector<std::string> ProgramRun::outLines() const {
   return lines;
 }
 
-ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory) {
+ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory,
+                     RunSetting setting) {
   std::vector<std::string> command{PLOVEN_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return runCommand(command, directory);
+  return runCommand(command, directory, setting);
 }
 
-ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory) {
+ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory,
+                      RunSetting setting) {
   const auto scratch =
       std::filesystem::temp_directory_path() /
       ("ploven-run-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
@@ -47,8 +50,12 @@ ProgramRun runCommand(const std::vector<std::string>& command, const std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  if (setting.standardOutputClosed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -62,7 +69,15 @@ ProgramRun runCommand(const std::vector<std::string>& command, const std::string
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    // A run that hangs is ended, so that the test fails instead of waiting for ever.
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == setting.timeoutSeconds * 100) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(10'000);
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);

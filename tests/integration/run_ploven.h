@@ -13,9 +13,16 @@ struct ProgramRun {
   std::vector<std::string> outLines() const;
 };
 
+struct RunSetting {
+  bool standardOutputClosed = false;
+  int timeoutSeconds = 120;  // then the program is killed, and the run's exit code is 128 + 9
+};
+
 // `arguments` are passed as they stand (no shell); `directory` is the working directory.
-ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory = ".");
+ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory = ".",
+                     RunSetting setting = {});
 // Any program: `command` is its path and then its arguments.
-ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory = ".");
+ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory = ".",
+                      RunSetting setting = {});
 
 }  // namespace integration

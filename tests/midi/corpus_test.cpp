@@ -38,9 +38,9 @@ class SongFileTest : public LibraryTest {
     library.MidiPlay(image, length);
     playToEnd(10'000'000);
     EXPECT_EQ(info().stopped, 1);
-    EXPECT_EQ(info().songPosition, songLength) << "the scan measured the song";
+    EXPECT_EQ(uint32_t{info().songPosition}, songLength) << "the scan measured the song";
     for (uint16_t t = 0; t < info().trackCount; ++t) {
-      EXPECT_LE(info().trackOffset[t], ImageStart + bytes.size()) << "track " << t;
+      EXPECT_LE(uint32_t{info().trackOffset[t]}, ImageStart + bytes.size()) << "track " << t;
     }
     return songLength;
   }
@@ -100,7 +100,7 @@ TEST_F(SongFileTest, DemoMidiFilePlaysWithDrumsOnChannelNine) {
   EXPECT_EQ(scanAndPlay(bytes), 25u * 4 * 96) << "25 bars of 4/4";
   EXPECT_EQ(info().format, 1);
   EXPECT_EQ(info().trackCount, 6);
-  EXPECT_EQ(info().tempo, 500000u);
+  EXPECT_EQ(uint32_t{info().tempo}, 500000u);
   EXPECT_EQ(info().timeSigNumerator, 4);
   EXPECT_EQ(info().timeSigDenominator, 4);
   EXPECT_GT(countCalls(device.calls, "[1] NoteOn(9, 36)"), 20u);
@@ -117,7 +117,7 @@ TEST_F(SongFileTest, DemoCmfPlaysWithItsOwnInstruments) {
       readFile(std::string(PLOVEN_SOURCE_DIR) + "/demo/ODETOJOY.CMF");
   EXPECT_GT(scanAndPlay(bytes), 25u * 4 * 48 - 48);
   EXPECT_EQ(library.state().song.cmfLastInstrument, 2);
-  EXPECT_EQ(info().tempo, 500000u) << "48 ticks per quarter at 96 per second";
+  EXPECT_EQ(uint32_t{info().tempo}, 500000u) << "48 ticks per quarter at 96 per second";
   EXPECT_EQ(info().division, 48);
   EXPECT_THAT(std::vector<std::string>(device.calls.begin(), device.calls.begin() + 4),
               ::testing::ElementsAre("ProgramChange(0, 0)", "ProgramChange(1, 1)",

@@ -163,7 +163,8 @@ TEST_F(InterfaceTest, ImageWindowStartsAtTheParagraphOfTheFirstByte) {
     EXPECT_EQ(info().eventSegment, c.segment);
     EXPECT_EQ(library.state().song.window.data(), machine.memory().bytes({0, c.segment}, 1).data());
     EXPECT_EQ(library.state().song.window.size(), c.start + bytes.size());
-    EXPECT_EQ(info().trackOffset[0], c.start + bytes.size() - 3) << "on the end-of-track event";
+    EXPECT_EQ(uint32_t{info().trackOffset[0]}, c.start + bytes.size() - 3)
+        << "on the end-of-track event";
   }
 }
 

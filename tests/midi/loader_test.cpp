@@ -59,7 +59,7 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
        {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'M', 'T', 'h', 'd'},
        -4,
        [](const midi::MidiInfo& info, const midi::LibraryState&) {
-         EXPECT_EQ(info.songPosition, 0u);
+         EXPECT_EQ(uint32_t{info.songPosition}, 0u);
          EXPECT_EQ(info.currentTrack, 0);
          EXPECT_EQ(info.format, 0);
        }},
@@ -84,7 +84,7 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
        [&cmfNoTempo](const midi::MidiInfo& info, const midi::LibraryState& state) {
          EXPECT_EQ(info.format, 0);
          EXPECT_EQ(info.trackCount, 1);
-         EXPECT_EQ(info.trackOffset[0], ImageStart + littleEndianAt(cmfNoTempo, 8));
+         EXPECT_EQ(uint32_t{info.trackOffset[0]}, ImageStart + littleEndianAt(cmfNoTempo, 8));
          EXPECT_EQ(state.song.cmfInstrumentOffset, ImageStart + littleEndianAt(cmfNoTempo, 6));
          EXPECT_EQ(state.song.cmfLastInstrument, 1);
          EXPECT_EQ(info.division, 0);
@@ -93,7 +93,7 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
        [](const midi::MidiInfo& info, const midi::LibraryState&) {
          EXPECT_EQ(info.division, 120);
          EXPECT_EQ(info.fileFlags, 0) << "not yet marked as a CMF";
-         EXPECT_EQ(info.tempo, 0u);
+         EXPECT_EQ(uint32_t{info.tempo}, 0u);
        }},
       {"SMF cut inside its header",
        {smfHeader.begin(), smfHeader.begin() + 13},
@@ -127,7 +127,7 @@ TEST_F(LoaderTest, SixteenTracksLoad) {
   library.MidiSkipTo(0xFFFFFFFF);
   EXPECT_EQ(play(smfWithTracks(1, 16)), 1);
   EXPECT_EQ(info().trackCount, 16);
-  EXPECT_EQ(info().songPosition, 15u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 15u);
 }
 
 TEST_F(LoaderTest, SmfHeaderFieldsAndChunksAsTheyCome) {
@@ -176,18 +176,18 @@ TEST_F(LoaderTest, PrimingPutsEachTracksFirstDeltaAndStatusInPlace) {
   EXPECT_EQ(state.info.trackStatus[0], 0xFF);
   EXPECT_EQ(state.info.trackStatus[1], 0xC4);
   // Two-byte deltas: the offsets point at each first status byte.
-  EXPECT_EQ(state.info.trackOffset[0], ImageStart + 14 + 8 + 2);
-  EXPECT_EQ(bytes[state.info.trackOffset[1] - ImageStart], 0xC4);
+  EXPECT_EQ(uint32_t{state.info.trackOffset[0]}, ImageStart + 14 + 8 + 2);
+  EXPECT_EQ(bytes[uint32_t{state.info.trackOffset[1]} - ImageStart], 0xC4);
   EXPECT_EQ(state.info.currentTrack, 0);
   EXPECT_EQ(state.info.division, 96);
-  EXPECT_EQ(state.info.tempo, 0u) << "the loader sets no tempo for an SMF";
+  EXPECT_EQ(uint32_t{state.info.tempo}, 0u) << "the loader sets no tempo for an SMF";
 }
 
 TEST_F(LoaderTest, DivisionZeroRunsAtTheStandardRate) {
   ASSERT_EQ(open(), 0);
   ASSERT_EQ(play(smfWithTracks(1, 2, 0)), 0);
   EXPECT_EQ(info().division, 0);
-  EXPECT_EQ(info().tempo, 0u);
+  EXPECT_EQ(uint32_t{info().tempo}, 0u);
   EXPECT_EQ(machine.pit().reload(), 0);
 }
 
@@ -216,7 +216,7 @@ TEST_F(LoaderTest, CmfTempoComesFromItsTickRates) {
     EXPECT_EQ(info().format, 0);
     EXPECT_EQ(info().trackCount, 1);
     EXPECT_EQ(info().division, c.division);
-    EXPECT_EQ(info().tempo, c.tempo);
+    EXPECT_EQ(uint32_t{info().tempo}, c.tempo);
     EXPECT_EQ(machine.pit().reload(), c.divisor);
   }
 }
@@ -309,16 +309,16 @@ TEST_F(LoaderTest, DamagedImagesEndTheirTracksAtTheImagesEnd) {
     ASSERT_EQ(open(), 0);
     library.MidiSkipTo(0xFFFFFFFF);
     EXPECT_EQ(play(c.bytes), 1) << "the silent scan reaches the end";
-    EXPECT_EQ(info().songPosition, c.length);
+    EXPECT_EQ(uint32_t{info().songPosition}, c.length);
     library.MidiSkipTo(0);
     device.take();
     library.MidiPlay(image, length);
     playToEnd();
     EXPECT_EQ(info().stopped, 1);
-    EXPECT_EQ(info().songPosition, c.length);
+    EXPECT_EQ(uint32_t{info().songPosition}, c.length);
     EXPECT_EQ(device.take(), c.calls);
     for (uint16_t t = 0; t < std::max<uint16_t>(info().trackCount, 1); ++t) {
-      EXPECT_LE(info().trackOffset[t], ImageStart + c.bytes.size()) << "track " << t;
+      EXPECT_LE(uint32_t{info().trackOffset[t]}, ImageStart + c.bytes.size()) << "track " << t;
       EXPECT_EQ(info().trackStatus[t], midi::TrackEnded);
     }
   }

@@ -59,7 +59,7 @@ TEST_F(SequencerTest, WorkedExampleGivesEveryCallAtItsTick) {
 
   ASSERT_EQ(play(bytes), 0);
   EXPECT_EQ(machine.pit().reload(), 6218);
-  EXPECT_EQ(info().tempo, 500000u);
+  EXPECT_EQ(uint32_t{info().tempo}, 500000u);
   EXPECT_EQ(info().timeSigNumerator, 6);
   EXPECT_EQ(info().timeSigDenominator, 8);
   EXPECT_EQ(info().clocksPerClick, 24);
@@ -68,28 +68,28 @@ TEST_F(SequencerTest, WorkedExampleGivesEveryCallAtItsTick) {
               ElementsAre("ProgramChange(0, 5)", "SetLevel(0, 60, 100)", "NoteOn(0, 72)",
                           "ProgramChange(1, 16)", "SetLevel(1, 64, 64)", "NoteOn(1, 64)"));
   EXPECT_EQ(countdown(), 48);
-  EXPECT_EQ(info().songPosition, 48u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 48u);
 
   runInterrupts(machine, 47);
   EXPECT_THAT(device.take(), IsEmpty());
   runInterrupts(machine, 1);
   EXPECT_THAT(device.take(), ElementsAre("SetLevel(1, 64, 16)", "SetLevel(1, 0, 32)"));
   EXPECT_EQ(countdown(), 48);
-  EXPECT_EQ(info().songPosition, 96u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 96u);
 
   runInterrupts(machine, 48);
   EXPECT_THAT(device.take(), ElementsAre("NoteOff(0, 72)", "PitchBend(1, 8192)", "NoteOff(1, 64)"));
   EXPECT_EQ(info().trackStatus[0], midi::TrackEnded);
   EXPECT_EQ(info().trackTime[0], midi::TrackTimeEnded);
   EXPECT_EQ(countdown(), 10);
-  EXPECT_EQ(info().songPosition, 106u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 106u);
 
   runInterrupts(machine, 10);
   EXPECT_THAT(device.take(), ElementsAre("MetaEventHook(1, 1, " + at(textData) + ", 3)",
                                          "AdlibSequencerEvent(0 2)"));
   EXPECT_EQ(info().stopped, 1);
   EXPECT_FALSE(library.state().paused);
-  EXPECT_EQ(info().songPosition, 106u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 106u);
   EXPECT_EQ(machine.pit().reload(), 0) << "the timer is back at its standard rate";
   EXPECT_TRUE(device.allWithInterruptsDisabled);
 
@@ -149,7 +149,7 @@ TEST_F(SequencerTest, WaitIsTheGapModulo65536) {
     const size_t notesAtOnce = c.wait == 0 ? 4 : 2;
     EXPECT_EQ(device.take().size(), notesAtOnce);
     EXPECT_EQ(countdown(), c.wait == 0 ? 3 : c.wait);
-    EXPECT_EQ(info().songPosition, c.gap + (c.wait == 0 ? 3 : 0));
+    EXPECT_EQ(uint32_t{info().songPosition}, c.gap + (c.wait == 0 ? 3 : 0));
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(SequencerTest, SkipDropsNotesUpToTheTargetInOneStep) {
   // Everything up to tick 42 went by silently in the first step, note-offs included; the wait is
   // the time since the last event skipped.
   EXPECT_THAT(device.take(), IsEmpty());
-  EXPECT_EQ(info().songPosition, 45u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 45u);
   EXPECT_EQ(countdown(), 5);
   EXPECT_FALSE(library.state().skipping);
   EXPECT_EQ(library.state().skipTarget, 0u);
@@ -335,14 +335,14 @@ TEST_F(SequencerTest, SilentScanRunsTheWholeSongInOneCall) {
   EXPECT_EQ(play(tenNotes()), 1);
   EXPECT_THAT(device.take(), IsEmpty());
   EXPECT_EQ(info().stopped, 1);
-  EXPECT_EQ(info().songPosition, 95u) << "the song's length in ticks";
+  EXPECT_EQ(uint32_t{info().songPosition}, 95u) << "the song's length in ticks";
   EXPECT_EQ(machine.pit().reload(), 0);
 
   library.MidiSkipTo(0);
   EXPECT_EQ(library.MidiPlay(image, length), 0) << "the song starts again, for real";
   EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 60)"));
   playToEnd();
-  EXPECT_EQ(info().songPosition, 95u);
+  EXPECT_EQ(uint32_t{info().songPosition}, 95u);
   EXPECT_EQ(device.take().size(), 28u);
 }
 
@@ -376,7 +376,7 @@ TEST_F(SequencerTest, TempoEventReprogramsTheTimerAtOnce) {
   EXPECT_EQ(machine.pit().reload(), 4975);
   runInterrupts(machine, 10);
   EXPECT_EQ(machine.pit().reload(), 2487);
-  EXPECT_EQ(info().tempo, 250000u);
+  EXPECT_EQ(uint32_t{info().tempo}, 250000u);
   runInterrupts(machine, 10);
   EXPECT_EQ(machine.pit().reload(), midi::timer_constants::MinimumDivisor)
       << "a tempo that asks for more interrupts than the machine can serve";

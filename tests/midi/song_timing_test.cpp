@@ -51,7 +51,7 @@ TEST(SongTiming, ASongLastsWhatItsTempoMapSaysAtEveryDivision) {
     const test_support::PlayedSong song =
         test_support::playOnMachine(tempoMapSong(c.division, c.base), 0, 0);
     ASSERT_TRUE(song.stopped);
-    EXPECT_EQ(song.info.songPosition, 12u * c.division) << "the file's own ticks";
+    EXPECT_EQ(uint32_t{song.info.songPosition}, 12u * c.division) << "the file's own ticks";
     const double expected = 9.0 * c.base / 1e6;
     const double firstTick = c.base / 1e6 / c.division;
     EXPECT_NEAR(platform::secondsFromClocks(song.playClocks), expected,

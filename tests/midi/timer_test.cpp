@@ -63,7 +63,7 @@ TEST_F(TimerTest, SetTempoGivesOneInterruptPerTickWhereTheDivisorFits) {
     SCOPED_TRACE(testing::Message() << c.division << ", " << c.tempo);
     timer.SetTempo(c.division, c.tempo);
     EXPECT_EQ(info.division, c.division) << "the file's own division";
-    EXPECT_EQ(info.tempo, c.tempo) << "stored before any cap";
+    EXPECT_EQ(uint32_t{info.tempo}, c.tempo) << "stored before any cap";
     EXPECT_EQ(timer.divisor(), c.divisor);
     EXPECT_EQ(machine.pit().reload(), c.divisor);
     EXPECT_FALSE(timer.chainEveryTick());
@@ -105,7 +105,7 @@ TEST_F(TimerTest, SetTempoWithDivisionZeroOnlyRestoresTheStandardRate) {
   EXPECT_EQ(machine.pit().reload(), 0);
   EXPECT_TRUE(timer.chainEveryTick());
   EXPECT_EQ(info.division, 96);
-  EXPECT_EQ(info.tempo, 500000u);
+  EXPECT_EQ(uint32_t{info.tempo}, 500000u);
 }
 
 TEST_F(TimerTest, HookTakesVectorEightOnceAndGivesItBack) {

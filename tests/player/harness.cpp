@@ -116,7 +116,7 @@ ProgramRun::ProgramRun(std::string commandTail, RunOptions options)
                       [this](std::string_view text) { output_ += text; }) {}
 
 int ProgramRun::run() {
-  return RunProgram(machine());
+  return RunProgram(machine()).exitCode;
 }
 
 std::vector<std::string> ProgramRun::outputLines() const {

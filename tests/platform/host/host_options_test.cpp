@@ -22,7 +22,7 @@ TEST(HostOptions, OptionsComeFirstAndTheRestIsTheTail) {
   EXPECT_EQ(options.opl, OplEmulatorKind::Dosbox);
   EXPECT_EQ(options.sampleRate, 48000u);
   EXPECT_DOUBLE_EQ(*options.maxTimeSeconds, 12.5);
-  EXPECT_EQ(options.commandTail, "song.mid /d1 --not-an-option /mgm");
+  EXPECT_EQ(options.tail, (std::vector<std::string>{"song.mid", "/d1", "--not-an-option", "/mgm"}));
 }
 
 TEST(HostOptions, AKeyScriptEvenAnEmptyOneRunsHeadless) {
@@ -36,19 +36,12 @@ TEST(HostOptions, DoubleDashEndsTheOptions) {
   ASSERT_EQ(parsed.error, "");
   EXPECT_TRUE(parsed.options.runsHeadless());
   EXPECT_FALSE(parsed.options.help);
-  EXPECT_EQ(parsed.options.commandTail, "--help");
+  EXPECT_EQ(parsed.options.tail, std::vector<std::string>{"--help"});
 }
 
-TEST(HostOptions, AnExistingHostPathIsHandedOverAsADosPath) {
-  const std::string here = PLOVEN_SOURCE_DIR "/CMakeLists.txt";
-  const ParsedOptions parsed = parseHostOptions({here, "/d0", "no/such/file"});
-  std::string expected = here;
-  for (char& c : expected) {
-    if (c == '/') c = '\\';
-  }
-  EXPECT_EQ(parsed.options.commandTail, expected + " /d0 no/such/file");
-  EXPECT_EQ(parseHostOptions({"@" + here, "/r2"}).options.commandTail, "@" + expected + " /r2")
-      << "a response file named after @";
+TEST(HostOptions, DashHAloneIsHelp) {
+  EXPECT_TRUE(parseHostOptions({"-h"}).options.help);
+  EXPECT_FALSE(parseHostOptions({"-h", "/d0"}).options.help) << "-h with more is the tail's";
 }
 
 TEST(HostOptions, MalformedOrUnknownOptionsAreRefusedWithOneLine) {

@@ -1,0 +1,386 @@
+#include "platform/host/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace platform::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t LongestResponseFile = 65'520;
+constexpr char TextEndOfFile = 0x1A;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// What the program keeps of a line: the text before a ";" that is not its first character,
+// without blanks around it.
+std::string_view lineContent(std::string_view line) {
+  line = withoutLeadingBlanks(line);
+  const size_t semicolon = line.find(';');
+  if (semicolon != std::string_view::npos && semicolon >= 1) line = line.substr(0, semicolon);
+  return withoutTrailingBlanks(line);
+}
+
+// A DOS name can hold neither the program's comment mark nor its response-file mark.
+std::optional<char> unusableCharacter(std::string_view name) {
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ';' || c == '@' || u < 0x20 || c == '*' || c == '?' || c == '<' || c == '>' ||
+        c == '|' || c == '"') {
+      return c;
+    }
+  }
+  return std::nullopt;
+}
+
+// The host file `typed` names, if it is one (any kind but a folder): as spelled, else (with
+// `anyCase`) as the DOS layer would find it in another case.
+std::optional<fs::path> existingFile(const std::string& typed, const fs::path& currentDirectory,
+                                     bool anyCase) {
+  if (typed.empty() || isOptionWord(typed)) return std::nullopt;
+  std::error_code error;
+  const fs::path path = fs::absolute(currentDirectory / typed, error).lexically_normal();
+  const fs::file_status status = fs::status(path, error);
+  if (!error && fs::exists(status)) {
+    if (fs::is_directory(status)) return std::nullopt;
+    return path;
+  }
+  if (!anyCase) return std::nullopt;
+  DosFolders folders;
+  folders.currentDirectory = currentDirectory;
+  const ResolvedName resolved = resolveDosName(typed, folders);
+  if (resolved.error != dos_error::None) return std::nullopt;
+  return resolved.hostPath;
+}
+
+// The text of a response file as the program would read its lines, or nothing when the host
+// leaves it to the program (not a regular file, empty or too long, unreadable).
+std::optional<std::vector<std::string>> readResponseLines(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  struct stat about {};
+  std::string bytes;
+  if (::fstat(descriptor, &about) == 0 && S_ISREG(about.st_mode) && about.st_size > 0 &&
+      static_cast<size_t>(about.st_size) <= LongestResponseFile) {
+    bytes.resize(static_cast<size_t>(about.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(descriptor, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  ::close(descriptor);
+  if (bytes.empty()) return std::nullopt;
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (const size_t end = text.find(TextEndOfFile); end != std::string_view::npos) {
+    text = text.substr(0, end);
+  }
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const size_t end = text.find_first_of("\r\n");
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + (text.substr(end).starts_with("\r\n") ? 2 : 1));
+  }
+  return lines;
+}
+
+std::string upperName(std::string_view name) {
+  return dosUpperCase(name);
+}
+
+class Handover {
+ public:
+  explicit Handover(fs::path currentDirectory) : currentDirectory_(std::move(currentDirectory)) {
+    std::error_code error;
+    canonicalCurrent_ = fs::weakly_canonical(currentDirectory_, error);
+  }
+
+  // The DOS name the program gets for host file `path` (named `typed` by the user), registered
+  // with the DOS layer; nothing when it cannot be handed over (the reason is in error()).
+  std::optional<std::string> map(const std::string& typed, const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (const std::optional<char> bad = unusableCharacter(name)) {
+      return fail("\"" + typed + "\" cannot be handed to the program: a DOS name cannot hold " +
+                  (*bad == ';' || *bad == '@' ? std::string("\"") + *bad + "\""
+                                              : std::string("that character")) +
+                  "; rename the file");
+    }
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+    std::vector<char>& letters = drivesOf_[folder];
+    // In the current directory a name needs no drive; elsewhere (or where another named file has
+    // the same DOS name) its folder is mounted, as often as names there collide.
+    const bool here = folder == canonicalCurrent_;
+    for (size_t attempt = 0;; ++attempt) {
+      std::string dosName;
+      if (here && attempt == 0) {
+        dosName = name;
+      } else {
+        const size_t letterIndex = here ? attempt - 1 : attempt;
+        if (letterIndex == letters.size()) {
+          if (nextDrive_ > 'Z') {
+            return fail(
+                "the files named lie in more folders than DOS has drive letters (D: to Z:)");
+          }
+          letters.push_back(nextDrive_);
+          result.folders.drives[nextDrive_] = folder;
+          ++nextDrive_;
+        }
+        dosName = std::string(1, letters[letterIndex]) + ":" + name;
+      }
+      const std::string key = upperName(dosName);
+      const auto taken = result.folders.namedFiles.find(key);
+      if (taken == result.folders.namedFiles.end() || taken->second == path) {
+        result.folders.namedFiles[key] = path;
+        result.userNames[key] = typed;
+        return dosName;
+      }
+    }
+  }
+
+  // The shortest run of `words` from `first` (before any option word or comment) whose text
+  // joined by single blanks names a host file; 0 when none does. A shell splits an unquoted path
+  // that holds blanks into such a run.
+  size_t fileRun(const std::vector<std::string>& words, size_t first, fs::path& found) const {
+    std::string joined;
+    for (size_t last = first; last < words.size(); ++last) {
+      if (isOptionWord(words[last]) || words[last].starts_with(';')) break;
+      joined += (last > first ? " " : "") + words[last];
+      if (const std::optional<fs::path> file =
+              existingFile(joined, currentDirectory_, /*anyCase=*/last == first)) {
+        found = *file;
+        return last - first + 1;
+      }
+    }
+    return 0;
+  }
+
+  // A response file's usable lines with their host paths mapped; its original text when nothing
+  // changed.
+  void mapResponseFile(const std::string& typed, const fs::path& path, const std::string& dosName) {
+    const std::optional<std::vector<std::string>> lines = readResponseLines(path);
+    if (!lines) return;
+    bool changed = false;
+    std::string text;
+    size_t usable = 0;
+    for (size_t number = 0; number < lines->size(); ++number) {
+      std::string line = (*lines)[number];
+      const std::string_view stripped = withoutLeadingBlanks(line);
+      if (stripped.empty() || stripped.front() == ';' || usable == MaxListedFiles) {
+        text += line + "\n";
+        continue;
+      }
+      ++usable;
+      const std::optional<std::string> mapped = mapLineName(std::string(stripped));
+      if (!error().empty()) return;
+      if (mapped) {
+        line = *mapped;
+        changed = true;
+      }
+      if (const size_t length = lineContent(line).size(); length > ProgramLineLength) {
+        fail("line " + std::to_string(number + 1) + " of " + typed + " is " +
+             std::to_string(length) + " characters as PLOVEN reads it (at most " +
+             std::to_string(ProgramLineLength) + "); its options would be lost");
+        return;
+      }
+      text += line + "\n";
+    }
+    if (changed) result.writtenFiles[upperName(dosName)] = std::move(text);
+  }
+
+  const std::string& error() const { return result.error; }
+  std::nullopt_t fail(std::string message) {
+    if (result.error.empty()) result.error = std::move(message);
+    return std::nullopt;
+  }
+
+  const fs::path& currentDirectory() const { return currentDirectory_; }
+
+  // A line (of a response file, or one word holding a whole line) whose name part names a host
+  // file, with that name mapped.
+  std::optional<std::string> mapLineName(const std::string& line) {
+    const std::string_view content = lineContent(line);
+    std::vector<std::string> words;
+    std::vector<size_t> ends;
+    for (size_t at = 0; at < content.size();) {
+      while (at < content.size() && isBlank(content[at])) ++at;
+      const size_t begin = at;
+      while (at < content.size() && !isBlank(content[at])) ++at;
+      if (at > begin) {
+        words.emplace_back(content.substr(begin, at - begin));
+        ends.push_back(at);
+      }
+    }
+    size_t end = 0;
+    while (end < words.size() && !isOptionWord(words[end])) ++end;
+    for (size_t last = end; last > 0; --last) {
+      const std::string name(content.substr(0, ends[last - 1]));
+      // A DOS name is the program's to find; only a host path spelled as it is is handed over.
+      if (const std::optional<fs::path> file = existingFile(name, currentDirectory_, false)) {
+        const std::optional<std::string> dosName = map(name, *file);
+        if (!dosName) return std::nullopt;
+        return *dosName + line.substr(ends[last - 1]);
+      }
+    }
+    return std::nullopt;
+  }
+
+  HandedOver result;
+
+ private:
+  fs::path currentDirectory_;
+  fs::path canonicalCurrent_;
+  std::map<fs::path, std::vector<char>> drivesOf_;
+  char nextDrive_ = 'D';
+};
+
+std::string joinWords(const std::vector<std::string>& words, size_t first) {
+  std::string text;
+  for (size_t i = first; i < words.size(); ++i) text += (i > first ? " " : "") + words[i];
+  return text;
+}
+
+}  // namespace
+
+bool isOptionWord(std::string_view word) {
+  if (word.size() < 2 || word.size() > 4 || word.front() != '/') return false;
+  if (word.find('/', 1) != std::string_view::npos) return false;
+  const char letter = static_cast<char>(word[1] & ~0x20);
+  return std::string_view("DMPRV").find(letter) != std::string_view::npos;
+}
+
+HandedOver handOverHostFiles(const std::vector<std::string>& words,
+                             const fs::path& currentDirectory) {
+  Handover handover(currentDirectory);
+  HandedOver& result = handover.result;
+  std::vector<std::string> tail;
+
+  if (!words.empty() && words.front().starts_with('@')) {
+    // A response file: its own name and the host paths in its lines.
+    std::vector<std::string> rest = words;
+    rest.front().erase(0, 1);
+    fs::path file;
+    const size_t run = handover.fileRun(rest, 0, file);
+    if (run > 0) {
+      const std::string typed = joinWords({rest.begin(), rest.begin() + run}, 0);
+      const std::optional<std::string> dosName = handover.map(typed, file);
+      if (!dosName) return result;
+      handover.mapResponseFile(typed, file, *dosName);
+      if (!result.error.empty()) return result;
+      tail.push_back("@" + *dosName);
+      tail.insert(tail.end(), words.begin() + static_cast<ptrdiff_t>(run), words.end());
+    } else {
+      tail = words;
+    }
+  } else {
+    // The files before the options: one is the program's own line, more make a list.
+    struct Named {
+      std::string typed;
+      std::optional<fs::path> file;
+    };
+    std::vector<Named> named;
+    size_t at = 0;
+    while (at < words.size() && !isOptionWord(words[at]) && !words[at].starts_with(';')) {
+      fs::path file;
+      if (const size_t run = handover.fileRun(words, at, file); run > 0) {
+        named.push_back({joinWords({words.begin() + static_cast<ptrdiff_t>(at),
+                                    words.begin() + static_cast<ptrdiff_t>(at + run)},
+                                   0),
+                         file});
+        at += run;
+      } else {
+        named.push_back({words[at], std::nullopt});
+        ++at;
+      }
+    }
+    const std::string options = joinWords(words, at);
+    if (named.size() >= 2) {
+      for (const Named& entry : named) {
+        if (!entry.file) {
+          result.error = "no file \"" + entry.typed + "\": each file named before the options " +
+                         "must exist, or quote a name that holds blanks";
+          return result;
+        }
+      }
+      if (named.size() > MaxListedFiles) {
+        result.error = std::to_string(named.size()) + " files named; PLOVEN plays at most " +
+                       std::to_string(MaxListedFiles) + " in a list";
+        return result;
+      }
+      std::string list;
+      for (const Named& entry : named) {
+        const std::optional<std::string> dosName = handover.map(entry.typed, *entry.file);
+        if (!dosName) return result;
+        const std::string line = *dosName + (options.empty() ? "" : " " + options);
+        if (lineContent(line).size() > ProgramLineLength) {
+          result.error = "the list entry for \"" + entry.typed + "\" is " +
+                         std::to_string(lineContent(line).size()) +
+                         " characters as PLOVEN reads it (at most " +
+                         std::to_string(ProgramLineLength) + "); its options would be lost";
+          return result;
+        }
+        list += line + "\n";
+      }
+      result.writtenFiles[FileListName] = std::move(list);
+      tail.push_back(std::string("@") + FileListName);
+    } else {
+      if (!named.empty()) {
+        if (named.front().file) {
+          const std::optional<std::string> dosName =
+              handover.map(named.front().typed, *named.front().file);
+          if (!dosName) return result;
+          tail.push_back(*dosName);
+        } else if (const std::optional<std::string> line =
+                       handover.mapLineName(named.front().typed)) {
+          tail.push_back(*line);
+        } else {
+          if (!result.error.empty()) return result;
+          tail.push_back(named.front().typed);
+        }
+      }
+      if (!options.empty()) tail.push_back(options);
+    }
+  }
+
+  result.commandTail = joinWords(tail, 0);
+  if (const size_t length = lineContent(result.commandTail).size(); length > ProgramLineLength) {
+    result.error = "the command line is " + std::to_string(length) +
+                   " characters as PLOVEN reads it (at most " + std::to_string(ProgramLineLength) +
+                   "); its options would be lost: shorten it or use a response file";
+  }
+  return result;
+}
+
+std::string hostLine(const HandedOver& handed, std::string_view line) {
+  const size_t cut = std::min(line.find('/'), line.size());
+  const std::string name(withoutTrailingBlanks(withoutLeadingBlanks(line.substr(0, cut))));
+  const auto named = handed.folders.namedFiles.find(dosUpperCase(name));
+  if (named == handed.folders.namedFiles.end()) return std::string(line);
+  return named->second.string() + (cut < line.size() ? " " + std::string(line.substr(cut)) : "");
+}
+
+}  // namespace platform::host

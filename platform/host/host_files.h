@@ -1,0 +1,47 @@
+#pragma once
+// Host files handed to the DOS program as a DOS emulator hands them over: a host file named on
+// the command line (or in a response file named there) reaches the program as its own name, after
+// a drive letter mounted on its folder unless it lies in the current directory, so a line with
+// any host path keeps its options within the program's 79 characters. The DOS layer learns which
+// host file each such name is, so the file named is the one opened. Two or more files before the
+// options become a list the host writes, each entry with those options.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/firmware/dos_names.h"
+
+namespace platform::host {
+
+// The longest line the program reads whole: its 80-character field ends with a terminator.
+inline constexpr size_t ProgramLineLength = 79;
+inline constexpr size_t MaxListedFiles = 128;
+// The DOS name of the list the host writes for several files.
+inline constexpr const char* FileListName = "PLOVEN.RSP";
+
+struct HandedOver {
+  std::string commandTail;  // as the program receives it
+  DosFolders folders;       // root and current directory unset: the DOS's defaults
+  // Text files the host wrote for the program, by DOS name (the list of several files, or a
+  // response file with its host paths mapped).
+  std::map<std::string, std::string> writtenFiles;
+  // The names as the user gave them, by the upper-cased DOS name the program was handed.
+  std::map<std::string, std::string> userNames;
+  std::string error;  // not empty: the line is refused before the program starts
+};
+
+// `words`: the command line after the host options; `currentDirectory`: the host's.
+HandedOver handOverHostFiles(const std::vector<std::string>& words,
+                             const std::filesystem::path& currentDirectory);
+
+// `line` (a play-list entry) with a name the host handed over turned back into its host path, for
+// a run of its own that hands it over again.
+std::string hostLine(const HandedOver& handed, std::string_view line);
+
+// An option of the program's lines (/D1, /MGM, /P15, ...): never looked up as a path.
+bool isOptionWord(std::string_view word);
+
+}  // namespace platform::host

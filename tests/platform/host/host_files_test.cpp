@@ -1,0 +1,133 @@
+// Host files handed to the DOS program: short DOS names, mounted folders, several files as a list
+// and the lines the program could not read whole.
+#include "platform/host/host_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/scratch_folder.h"
+
+namespace platform::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    here_ = folder_.path("here");
+    far_ = folder_.path("Some Game (1993)/Disk 2");
+    fs::create_directories(here_);
+    fs::create_directories(far_);
+  }
+  std::string write(const std::string& path, const std::string& bytes = "MThd") {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  HandedOver handOver(const std::vector<std::string>& words) {
+    return handOverHostFiles(words, here_);
+  }
+
+  test_support::ScratchFolder folder_;
+  std::string here_;
+  std::string far_;
+};
+
+TEST_F(HostFiles, AFileElsewhereIsItsNameOnADriveMountedOnItsFolder) {
+  const std::string song = write(far_ + "/06 - Tavern Theme.mid");
+  const HandedOver handed = handOver({song, "/d1", "/mgm", "/p9"});
+  ASSERT_EQ(handed.error, "");
+  EXPECT_EQ(handed.commandTail, "D:06 - Tavern Theme.mid /d1 /mgm /p9");
+  EXPECT_EQ(handed.folders.drives.at('D'), fs::path(far_));
+  EXPECT_EQ(handed.folders.namedFiles.at("D:06 - TAVERN THEME.MID"), fs::path(song));
+  EXPECT_EQ(handed.userNames.at("D:06 - TAVERN THEME.MID"), song);
+}
+
+TEST_F(HostFiles, UnquotedWordsThatTogetherNameAFileAreOneName) {
+  const std::string song = write(far_ + "/06 - Tavern Theme.mid");
+  std::vector<std::string> words;
+  for (size_t start = 0, blank; start != std::string::npos; start = blank + 1) {
+    blank = song.find(' ', start);
+    words.push_back(song.substr(start, blank - start));
+    if (blank == std::string::npos) break;
+  }
+  words.push_back("/d1");
+  EXPECT_EQ(handOver(words).commandTail, "D:06 - Tavern Theme.mid /d1");
+}
+
+TEST_F(HostFiles, AFileInTheCurrentDirectoryKeepsItsNameAndIsTheOneNamed) {
+  write(here_ + "/Song.mid");
+  write(here_ + "/song.mid");
+  const HandedOver handed = handOver({"Song.mid", "/d0"});
+  EXPECT_EQ(handed.commandTail, "Song.mid /d0");
+  EXPECT_EQ(handed.folders.namedFiles.at("SONG.MID"), fs::path(here_) / "Song.mid");
+  EXPECT_TRUE(handed.folders.drives.empty());
+}
+
+TEST_F(HostFiles, OptionWordsAndMissingFilesPassAsTheyStand) {
+  write(here_ + "/d1");  // a file that an option word could be taken for
+  const HandedOver handed = handOver({"/d1", "nothing.mid", "/mgm"});
+  EXPECT_EQ(handed.commandTail, "/d1 nothing.mid /mgm");
+  EXPECT_TRUE(handed.folders.namedFiles.empty());
+  EXPECT_TRUE(isOptionWord("/D1"));
+  EXPECT_TRUE(isOptionWord("/mgm"));
+  EXPECT_TRUE(isOptionWord("/p15"));
+  EXPECT_FALSE(isOptionWord("/music/a.mid"));
+  EXPECT_FALSE(isOptionWord("/x1"));
+}
+
+TEST_F(HostFiles, SeveralFilesBecomeAListEachWithTheOptions) {
+  const std::string a = write(here_ + "/a.mid");
+  const std::string b = write(far_ + "/b.mid");
+  const std::string c = write(far_ + "/B.MID");
+  const HandedOver handed = handOver({"a.mid", b, c, "/d1", "/mgm"});
+  ASSERT_EQ(handed.error, "");
+  EXPECT_EQ(handed.commandTail, std::string("@") + FileListName);
+  EXPECT_EQ(handed.writtenFiles.at(FileListName),
+            "a.mid /d1 /mgm\nD:b.mid /d1 /mgm\nE:B.MID /d1 /mgm\n")
+      << "two names that differ only in case get a drive each";
+  EXPECT_EQ(handed.folders.drives.at('E'), fs::path(far_));
+}
+
+TEST_F(HostFiles, RefusalsBeforeTheProgramStarts) {
+  write(here_ + "/a.mid");
+  write(here_ + "/semi;colon.mid");
+  std::vector<std::string> many;
+  for (int i = 0; i < 129; ++i) many.push_back(write(here_ + "/" + std::to_string(i) + ".mid"));
+  many.push_back("/d0");
+  const std::string longName = write(far_ + "/" + std::string(70, 'x') + ".mid");
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"a.mid", "missing.mid", "/d0"}, "no file \"missing.mid\""},
+      {many, "129 files named; PLOVEN plays at most 128"},
+      {{longName, "/d1", "/mgm", "/p9"}, "the command line is 89 characters"},
+      {{"a.mid", longName, "/d1", "/mgm", "/p9"}, "the list entry for \"" + longName + "\" is 89"},
+      {{"semi;colon.mid", "/d0"}, "a DOS name cannot hold \";\""},
+  };
+  for (const Case& c : cases) {
+    const HandedOver handed = handOver(c.words);
+    EXPECT_NE(handed.error.find(c.error), std::string::npos) << handed.error;
+    EXPECT_EQ(handed.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST_F(HostFiles, HostPathsInAResponseFileAreMappedToo) {
+  const std::string song = write(far_ + "/06 - Tavern Theme.mid");
+  write(here_ + "/list.rsp", "; a list\r" + song + " /d1 /mgm ;tavern\rDEMO\\A.MID /d0\r");
+  const HandedOver handed = handOver({"@list.rsp", "/r2"});
+  ASSERT_EQ(handed.error, "");
+  EXPECT_EQ(handed.commandTail, "@list.rsp /r2");
+  EXPECT_EQ(handed.writtenFiles.at("LIST.RSP"),
+            "; a list\nD:06 - Tavern Theme.mid /d1 /mgm ;tavern\nDEMO\\A.MID /d0\n");
+
+  write(here_ + "/long.rsp", "a.mid /d1 /mgm" + std::string(70, ' ') + "/p9\n");
+  EXPECT_EQ(handOver({"@long.rsp"}).error.rfind("line 1 of long.rsp is 87 characters", 0), 0u);
+}
+
+}  // namespace
+}  // namespace platform::host
