@@ -336,9 +336,10 @@ int main(int argc, char** argv) {
   if (const std::string refusal = checkOutputs(options, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
-  platform::host::catchStopSignals();
 #ifdef PLOVEN_WITH_WINDOW
   if (!options.runsHeadless()) return runWindow(options, files);
 #endif
+  // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
+  platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));
 }
