@@ -25,13 +25,17 @@ class InputSource {
   virtual void beforeMouseService(Machine& machine) = 0;
 };
 
+// How an entry's playing began: a new entry of the list, or the same entry from its start again
+// (a loop of its /R count). Hosts count songs and loops apart by it.
+enum class EntryStart : uint8_t { NewEntry, Loop };
+
 // Where a host shows how far a long run has come (the render host's progress bar). The player
 // reports each entry it starts, with the length its silent scan measured, and its position, on the
 // host port (platform/hardware/host_port.h), which decodes them into these calls.
 class ProgressMonitor {
  public:
   virtual ~ProgressMonitor() = default;
-  virtual void entryStarted(std::string_view name, uint32_t lengthTicks) = 0;
+  virtual void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) = 0;
   virtual void entryPosition(uint32_t positionTicks) = 0;
   // The main loop has ended: what follows is the shut-down of a run that has done its work.
   virtual void runEnded() {}
@@ -64,7 +68,7 @@ class NoDisplayObserver final : public DisplayObserver {
 
 class NoProgress final : public ProgressMonitor {
  public:
-  void entryStarted(std::string_view, uint32_t) override {}
+  void entryStarted(std::string_view, uint32_t, EntryStart) override {}
   void entryPosition(uint32_t) override {}
 };
 

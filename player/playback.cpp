@@ -106,7 +106,8 @@ bool Player::EndOfSong() {
     --list_.LoopCount;
     // The same image from its start, neither read nor measured again.
     TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
-                                                 static_cast<uint32_t>(playback_.SongLength)));
+                                                 static_cast<uint32_t>(playback_.SongLength),
+                                                 platform::EntryStart::Loop));
     run_.Status = midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
     if (run_.Status != status::Ok) return false;
     DrawNameList(1);

@@ -55,7 +55,6 @@ void AdlibCard::writeData(uint8_t value) {
     default:
       break;
   }
-  if (logging_) log_.push_back(write);
   for (OplWriteListener* listener : listeners_) listener->onOplWrite(write);
 }
 

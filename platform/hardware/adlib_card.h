@@ -5,8 +5,9 @@
 // status reads themselves take on the bus, so a program that waits by reading the status sees a
 // timer run out even while the machine clock stands still. The card never moves the machine clock.
 //
-// Every data write is logged with its machine clock and handed to the registered listeners (the
-// synthesiser, the VGM capture), on the thread that runs the machine.
+// Every data write is handed, with its machine clock, to the registered listeners (the synthesiser,
+// the VGM capture, a test's log), on the thread that runs the machine; the card itself keeps no
+// history, so its memory stays the same however long it plays.
 
 #include <cstdint>
 #include <vector>
@@ -53,12 +54,6 @@ class AdlibCard {
   AdlibCard(const AdlibCard&) = delete;
   AdlibCard& operator=(const AdlibCard&) = delete;
 
-  // Every data write since power-on or the last clearLog(), oldest first.
-  const std::vector<OplWrite>& writes() const { return log_; }
-  void clearLog() { log_.clear(); }
-  // A long session need not keep its writes: the listeners still see them.
-  void setLogging(bool on) { logging_ = on; }
-
   void addListener(OplWriteListener* listener);
   void removeListener(OplWriteListener* listener);
 
@@ -92,8 +87,6 @@ class AdlibCard {
   uint8_t flags_ = 0;  // Timer1Flag | Timer2Flag
   Timer timer1_{opl_timer::Timer1StepMicroseconds, opl_timer::Timer1Flag};
   Timer timer2_{opl_timer::Timer2StepMicroseconds, opl_timer::Timer2Flag};
-  bool logging_ = true;
-  std::vector<OplWrite> log_;
   std::vector<OplWriteListener*> listeners_;
   IoPort ports_;
 };

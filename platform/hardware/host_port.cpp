@@ -26,9 +26,12 @@ uint32_t numberAt(const std::vector<uint8_t>& data, size_t offset) {
 
 }  // namespace
 
-HostMessage HostMessage::entryStarted(std::string_view name, uint32_t lengthTicks) {
+HostMessage HostMessage::entryStarted(std::string_view name, uint32_t lengthTicks,
+                                      EntryStart start) {
   const std::string_view kept = name.substr(0, std::min(name.size(), host_port::LongestName));
-  HostMessage message{host_port::Message::EntryStarted, {}};
+  HostMessage message{start == EntryStart::Loop ? host_port::Message::EntryLooped
+                                                : host_port::Message::EntryStarted,
+                      {}};
   appendNumber(message.data, lengthTicks);
   message.data.push_back(static_cast<uint8_t>(kept.size()));
   message.data.insert(message.data.end(), kept.begin(), kept.end());
@@ -59,7 +62,8 @@ void HostPort::writeCommand(uint8_t value) {
   data_.clear();
   // An unknown command opens nothing: its data bytes are ignored up to the next command.
   open_ = command_ == host_port::Message::EntryStarted ||
-          command_ == host_port::Message::Position || command_ == host_port::Message::RunEnded;
+          command_ == host_port::Message::EntryLooped || command_ == host_port::Message::Position ||
+          command_ == host_port::Message::RunEnded;
   if (open_ && expectedDataBytes() == 0) deliver();
 }
 
@@ -71,7 +75,8 @@ void HostPort::writeData(uint8_t value) {
 
 size_t HostPort::expectedDataBytes() const {
   switch (command_) {
-    case host_port::Message::EntryStarted: {
+    case host_port::Message::EntryStarted:
+    case host_port::Message::EntryLooped: {
       if (data_.size() < EntryHeaderBytes) return EntryHeaderBytes - data_.size();
       const size_t whole = EntryHeaderBytes + data_[NumberBytes];
       return whole - data_.size();
@@ -87,10 +92,12 @@ size_t HostPort::expectedDataBytes() const {
 void HostPort::deliver() {
   open_ = false;
   switch (command_) {
-    case host_port::Message::EntryStarted: {
+    case host_port::Message::EntryStarted:
+    case host_port::Message::EntryLooped: {
       const auto* name = reinterpret_cast<const char*>(data_.data() + EntryHeaderBytes);
-      monitor_->entryStarted(std::string_view(name, data_.size() - EntryHeaderBytes),
-                             numberAt(data_, 0));
+      monitor_->entryStarted(
+          std::string_view(name, data_.size() - EntryHeaderBytes), numberAt(data_, 0),
+          command_ == host_port::Message::EntryLooped ? EntryStart::Loop : EntryStart::NewEntry);
       break;
     }
     case host_port::Message::Position:

@@ -10,6 +10,8 @@
 //                      name; the message is complete with its last name byte
 //   02h position       song position in ticks (4 bytes)
 //   03h run ended      no data: the main loop has ended, the shut-down follows
+//   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
+//                      count), so the host counts songs and loops apart
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
 #include <cstdint>
@@ -30,6 +32,7 @@ enum class Message : uint8_t {
   EntryStarted = 0x01,
   Position = 0x02,
   RunEnded = 0x03,
+  EntryLooped = 0x04,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -41,7 +44,8 @@ struct HostMessage {
   std::vector<uint8_t> data;
 
   // A name longer than host_port::LongestName is cut to it.
-  static HostMessage entryStarted(std::string_view name, uint32_t lengthTicks);
+  static HostMessage entryStarted(std::string_view name, uint32_t lengthTicks,
+                                  EntryStart start = EntryStart::NewEntry);
   static HostMessage position(uint32_t positionTicks);
   static HostMessage runEnded();
 };

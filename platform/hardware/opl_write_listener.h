@@ -1,6 +1,6 @@
 #pragma once
 // Everyone who wants to see the register writes that reach the AdLib card's chip, each with the
-// machine time at which it happened: the card's own log, the synthesiser, the VGM capture.
+// machine time at which it happened: the synthesiser, the VGM capture, a test's log.
 
 #include <cstdint>
 

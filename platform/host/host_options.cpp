@@ -131,6 +131,15 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
         return fail("--rate needs a sample rate from 8000 to 192000 Hz");
       }
       options.sampleRate = rate;
+    } else if (name == "--gain") {
+      double decibels = 0;
+      const std::string_view number = value.starts_with('+') ? value.substr(1) : value;
+      if (needsValue() || !parseNumber(number, decibels) || decibels < -60 || decibels > 40) {
+        return fail("--gain needs a level change from -60 to 40 dB: --gain=-3");
+      }
+      options.gainDecibels = decibels;
+    } else if (name == "--normalize") {
+      if (!flag(options.normalize)) return fail("--normalize takes no value");
     } else if (name == "--render-each") {
       if (needsValue()) return fail("--render-each needs a folder: --render-each=DIR");
       options.renderEachDir = value;
@@ -153,6 +162,12 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
     }
   }
 
+  if (options.normalize && options.renderFile.empty()) {
+    return fail("--normalize works on a render: add --render=FILE.wav");
+  }
+  if (options.normalize && options.gainDecibels != 0) {
+    return fail("--normalize chooses the gain itself: give --gain or --normalize, not both");
+  }
   parsed.hostArguments.assign(arguments.begin(), arguments.begin() + static_cast<long>(index));
   if (std::string conflict = renderEachConflict(options); !conflict.empty()) {
     return fail(std::move(conflict));
@@ -192,6 +207,9 @@ Host options:
   --opl=nuked|mame|dosbox|ken
                          the OPL emulator (default nuked)
   --rate=HZ              output sample rate (default 44100)
+  --gain=DB              the level of the sound, renders and window, in dB (default 0)
+  --normalize            with --render: the render's loudness brought to -16 LUFS (EBU R128)
+                         without clipping, by rendering twice
   --render-each=DIR      every entry of the list (or the one song) rendered to its own file
                          in DIR, named after the song, each as its own run of its line
   --jobs=N               with --render-each, N songs at a time (default one per core)

@@ -26,6 +26,8 @@ struct HostOptions {
   bool card = true;
   OplEmulatorKind opl = OplEmulatorKind::Nuked;
   uint32_t sampleRate = 44'100;
+  double gainDecibels = 0;    // --gain
+  bool normalize = false;     // --normalize: a render at NormalizedLoudness
   std::string renderEachDir;  // --render-each: every entry to its own file in this folder
   std::optional<int> jobs;    // --jobs; unset: one per core
   bool flac = false;          // --flac: --render-each writes FLAC files
@@ -39,6 +41,9 @@ struct HostOptions {
     return headless || !renderFile.empty() || keyScript.has_value() || !renderEachDir.empty();
   }
 };
+
+// What --normalize brings a render's integrated loudness to, in LUFS (EBU R128).
+inline constexpr double NormalizedLoudness = -16;
 
 struct ParsedOptions {
   HostOptions options;

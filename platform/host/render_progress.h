@@ -1,43 +1,51 @@
 #pragma once
-// The render host's progress on standard error: on a terminal, one bar per entry (its file name and
-// its position against the length the silent scan measured), redrawn in place as it moves and
-// ended with the line when it is full; elsewhere nothing until the final summary line.
+// The render host's progress on standard error: on a terminal, one bar per entry, redrawn in place
+// as it moves and ended with the line when it is full: the entry's whole file name (shortened in
+// the middle only when the terminal is too narrow), the bar and its percentage ("] 42%", which
+// --render-each reads from its children), the position and the length as m:ss and the time left.
+// The length is the measured length in ticks turned into time at the pace the entry has played so
+// far, so it is exact for a steady tempo and settles as the entry plays. Elsewhere nothing until
+// the final summary line.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "platform/host_interface.h"
-
 namespace platform::host {
 
-class RenderProgress final : public ProgressMonitor {
+class RenderProgress {
  public:
-  static constexpr int BarCells = 40;
-  static constexpr size_t NameColumns = 16;
+  static constexpr int BarCells = 20;
+  static constexpr int DefaultColumns = 80;
 
-  RenderProgress(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+  // `columns` 0: the terminal's width (DefaultColumns when it cannot be told).
+  RenderProgress(std::FILE* out, bool terminal, int columns = 0);
 
-  void entryStarted(std::string_view name, uint32_t lengthTicks) override;
-  void entryPosition(uint32_t positionTicks) override;
+  // `clock` is the machine clock at the call.
+  void entryStarted(std::string_view name, uint32_t lengthTicks, uint64_t clock);
+  void entryPosition(uint32_t positionTicks, uint64_t clock);
 
-  // Ends the last bar and prints `summary` as a line of its own.
+  // Ends the last bar and prints `summary` as a line of its own (nothing for an empty one).
   void finish(const std::string& summary);
 
-  int entriesStarted() const { return entries_; }
+  // `name` in at most `columns` characters, shortened in the middle.
+  static std::string fitName(std::string_view name, size_t columns);
+  // Seconds as m:ss (h:mm:ss from an hour).
+  static std::string clockText(uint64_t seconds);
 
  private:
-  void draw(uint32_t positionTicks);
+  void draw(uint32_t positionTicks, uint64_t clock);
   void endBar();
 
   std::FILE* out_;
   bool terminal_;
-  int entries_ = 0;
+  int columns_;
   bool barOpen_ = false;
   std::string name_;
   uint32_t lengthTicks_ = 0;
-  int drawnPermille_ = -1;
+  uint64_t startClock_ = 0;
+  std::string drawn_;
 };
 
 }  // namespace platform::host

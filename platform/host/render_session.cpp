@@ -17,26 +17,33 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
                                           ProgressOutput progress) {
   auto session = std::unique_ptr<RenderSession>(new RenderSession(machine, progress));
   const uint64_t origin = machine.clock().now();
-  if (!settings.soundFile.empty()) {
+  SampleSink* sound = settings.measure;
+  if (!settings.soundFile.empty() || settings.measure != nullptr) {
     std::unique_ptr<OplEmulator> chip = makeOplEmulator(settings.opl, settings.rate);
     if (!chip) return {nullptr, "no OPL emulator called " + settings.opl};
-    AudioFileWriter::Opened file = AudioFileWriter::open(settings.soundFile, settings.rate);
-    if (!file.writer) return {nullptr, file.error};
-    session->soundFile_ = std::move(file.writer);
-    session->gate_.attach(*session->soundFile_);
+    if (sound == nullptr) {
+      StagedOutput::Opened staged = StagedOutput::open(settings.soundFile, "sound");
+      if (!staged.output) return {nullptr, staged.error};
+      session->soundStage_ = std::move(staged.output);
+      AudioFileWriter::Opened file = AudioFileWriter::openDescriptor(
+          session->soundStage_->takeDescriptor(), settings.soundFile, settings.rate);
+      if (!file.writer) return {nullptr, file.error};
+      session->soundFile_ = std::move(file.writer);
+      sound = session->soundFile_.get();
+    }
+    session->measuring_ = settings.measure != nullptr;
+    session->gain_ =
+        std::make_unique<GainStage>(*sound, settings.gainDecibels, settings.limitPeaks);
+    session->gate_.attach(*session->gain_);
     session->renderer_ = std::make_unique<SoundRenderer>(std::move(chip), session->gate_, origin);
   }
   if (!settings.captureFile.empty()) {
-    VgmWriter::Opened capture = VgmWriter::open(settings.captureFile, origin);
-    if (!capture.writer) {
-      // Leave nothing behind of a run that never started.
-      if (session->soundFile_) {
-        session->soundFile_->close();
-        std::error_code ignored;
-        std::filesystem::remove(settings.soundFile, ignored);
-      }
-      return {nullptr, capture.error};
-    }
+    StagedOutput::Opened staged = StagedOutput::open(settings.captureFile, "the VGM log");
+    if (!staged.output) return {nullptr, staged.error};
+    session->captureStage_ = std::move(staged.output);
+    VgmWriter::Opened capture = VgmWriter::openDescriptor(session->captureStage_->takeDescriptor(),
+                                                          settings.captureFile, origin);
+    if (!capture.writer) return {nullptr, capture.error};
     session->capture_ = std::move(capture.writer);
   }
 
@@ -44,7 +51,7 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
     if (session->renderer_) card->addListener(session->renderer_.get());
     if (session->capture_) card->addListener(session->capture_.get());
   }
-  if (session->renderer_) machine.setProgressMonitor(session.get());
+  machine.setProgressMonitor(session.get());
   session->attached_ = true;
   return {std::move(session), {}};
 }
@@ -64,24 +71,59 @@ void RenderSession::RecordingGate::consume(std::span<const int16_t> samples) {
       samples.subspan(static_cast<size_t>(from - first), static_cast<size_t>(to - from)));
 }
 
-void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks) {
-  // The start-up's silence stays out of the file.
-  if (!gate_.everOpened() && renderer_)
-    gate_.openAt(renderer_->timing().sampleAt(machine_.clock().now()));
-  progress_.entryStarted(name, lengthTicks);
+void RenderSession::placeOutputs() {
+  placed_ = true;
+  for (StagedOutput* stage : {soundStage_.get(), captureStage_.get()}) {
+    if (stage == nullptr || !placeError_.empty()) continue;
+    placeError_ = stage->place();
+  }
+}
+
+void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) {
+  if (!placed_) {
+    // The start-up's silence stays out of the file.
+    if (renderer_) gate_.openAt(renderer_->timing().sampleAt(machine_.clock().now()));
+    placeOutputs();
+  }
+  const std::string song(name);
+  songs_.insert(song);
+  if (start == EntryStart::Loop) {
+    ++loops_;
+  } else {
+    ++entries_;
+  }
+  lengthTicks_ = lengthTicks;
+  positionTicks_ = 0;
+  if (capture_) capture_->addTitle(song);
+  if (renderer_) progress_.entryStarted(name, lengthTicks, machine_.clock().now());
 }
 
 void RenderSession::entryPosition(uint32_t positionTicks) {
-  progress_.entryPosition(positionTicks);
+  positionTicks_ = positionTicks;
+  if (renderer_) progress_.entryPosition(positionTicks, machine_.clock().now());
 }
 
 void RenderSession::runEnded() {
-  if (renderer_) gate_.closeAt(renderer_->timing().sampleAt(machine_.clock().now()));
+  // A song cut short fades out in the shut-down: the fade stays in the file. A run whose last
+  // song played to its end ends with it.
+  if (renderer_ && (!placed_ || positionTicks_ >= lengthTicks_))
+    gate_.closeAt(renderer_->timing().sampleAt(machine_.clock().now()));
+}
+
+std::string RenderSession::failure() const {
+  if (!placeError_.empty()) return placeError_;
+  if (soundFile_ && soundFile_->failed()) {
+    return soundFile_->error() + " (it holds the first " +
+           soundLength(soundFile_->samplesInFile()) + ")";
+  }
+  if (capture_ && capture_->failed()) return capture_->error();
+  return {};
 }
 
 void RenderSession::pump() {
-  if (!attached_ || !renderer_) return;
-  renderer_->keepUpWith(machine_.clock().now());
+  if (!attached_) return;
+  if (renderer_) renderer_->keepUpWith(machine_.clock().now());
+  if (std::string failed = failure(); !failed.empty()) throw OutputFailure(failed);
 }
 
 std::string RenderSession::finish() {
@@ -89,12 +131,27 @@ std::string RenderSession::finish() {
   std::string error;
   const uint64_t end = machine_.clock().now();
   if (renderer_) renderer_->renderUpTo(end);
+  if (gain_) gain_->flush();
   if (capture_) error = capture_->finish(end);
   detach();
   if (soundFile_) {
     std::string soundError = soundFile_->close();
-    if (error.empty()) error = std::move(soundError);
+    if (!soundError.empty()) {
+      error = soundError + " (it holds the first " + soundLength(soundFile_->samplesInFile()) + ")";
+    }
+  }
+  if (!placeError_.empty()) error = placeError_;
+  if (!placed_) {
+    // A run that played nothing leaves everything as it was.
+    if (soundStage_) soundStage_->discard();
+    if (captureStage_) captureStage_->discard();
+  }
+  if (!error.empty()) {
+    progress_.finish("");
+  } else if (!measuring_ && (soundFile_ || !placed_)) {
     progress_.finish(summary());
+  } else {
+    progress_.finish("");
   }
   return error;
 }
@@ -105,24 +162,48 @@ void RenderSession::detach() {
     if (renderer_) card->removeListener(renderer_.get());
     if (capture_) card->removeListener(capture_.get());
   }
-  if (renderer_) machine_.setProgressMonitor(nullptr);
+  machine_.setProgressMonitor(nullptr);
   attached_ = false;
 }
 
-std::string RenderSession::summary() const {
-  const uint64_t samples = gate_.passed();
+std::string RenderSession::soundLength(uint64_t samples) const {
   const uint32_t rate = renderer_->timing().rate();
   const uint64_t milliseconds = samples * 1000 / rate;
-  const int entries = progress_.entriesStarted();
-  char length[48];
-  std::snprintf(length, sizeof length, "%llu:%02llu.%03llu",
-                static_cast<unsigned long long>(milliseconds / 60'000),
-                static_cast<unsigned long long>(milliseconds / 1000 % 60),
-                static_cast<unsigned long long>(milliseconds % 1000));
-  std::string line = "ploven: " + std::to_string(entries) +
-                     (entries == 1 ? " entry, " : " entries, ") + length + " of sound written to " +
-                     soundFile_->path();
+  const uint64_t hours = milliseconds / 3'600'000;
+  char length[64];
+  if (hours > 0) {
+    std::snprintf(length, sizeof length, "%llu:%02llu:%02llu.%03llu",
+                  static_cast<unsigned long long>(hours),
+                  static_cast<unsigned long long>(milliseconds / 60'000 % 60),
+                  static_cast<unsigned long long>(milliseconds / 1000 % 60),
+                  static_cast<unsigned long long>(milliseconds % 1000));
+  } else {
+    std::snprintf(length, sizeof length, "%llu:%02llu.%03llu",
+                  static_cast<unsigned long long>(milliseconds / 60'000),
+                  static_cast<unsigned long long>(milliseconds / 1000 % 60),
+                  static_cast<unsigned long long>(milliseconds % 1000));
+  }
+  return std::string(length) + " of sound";
+}
+
+std::string RenderSession::summary() const {
+  const std::string targets =
+      soundStage_ ? soundStage_->target() + (captureStage_ ? " or " + captureStage_->target() : "")
+                  : captureStage_->target();
+  if (!placed_)
+    return "ploven: nothing was written (no song played), " + targets + " left as it was";
+  const auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  const int songs = static_cast<int>(songs_.size());
+  std::string line = "ploven: " + count(songs, "song", "songs");
+  if (entries_ > songs) line += " in " + count(entries_, "entry", "entries");
+  if (loops_ > 0) line += " with " + count(loops_, "loop", "loops");
+  line += ", " + soundLength(gate_.passed()) + " written to " + soundFile_->path();
   if (capture_) line += ", register log to " + capture_->path();
+  if (const uint64_t clipped = gain_->clippedSamples(); clipped > 0) {
+    line += " (" + std::to_string(clipped) + " samples clipped: a lower --gain keeps them)";
+  }
   return line;
 }
 

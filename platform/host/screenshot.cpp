@@ -1,8 +1,11 @@
 #include "platform/host/screenshot.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/firmware/bios_video.h"
+#include "platform/host/staged_output.h"
 #include "platform/machine.h"
 #include "platform/output/png_writer.h"
 
@@ -14,8 +17,21 @@ bool saveScreenshot(Machine& machine, const std::string& file) {
   if (adapter == nullptr) {
     error = "the machine has no EGA/VGA adapter";
   } else {
-    InterruptsDisabled still(machine.cpu());
-    if (writePng(file, adapter->render(), &error)) return true;
+    // Written beside the file and put in its place whole, so a failure leaves the old one.
+    StagedOutput::Opened staged = StagedOutput::open(file, "the screenshot");
+    if (!staged.output) {
+      error = staged.error;
+    } else {
+      ::close(staged.output->takeDescriptor());
+      InterruptsDisabled still(machine.cpu());
+      if (writePng(staged.output->stagingPath(), adapter->render(), &error)) {
+        error = staged.output->place();
+        if (error.empty()) return true;
+      } else if (const size_t at = error.find(staged.output->stagingPath());
+                 at != std::string::npos) {
+        error.replace(at, staged.output->stagingPath().size(), file);
+      }
+    }
   }
   std::fprintf(stderr, "ploven: no screenshot %s: %s\n", file.c_str(), error.c_str());
   return false;

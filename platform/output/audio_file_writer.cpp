@@ -1,6 +1,8 @@
 #include "platform/output/audio_file_writer.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,30 +27,50 @@ std::optional<int> formatForExtension(const std::string& path) {
 
 }  // namespace
 
-AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t rate) {
-  const std::optional<int> format = formatForExtension(path);
-  if (!format) {
-    return {nullptr, "cannot write sound to " + path + ": the name must end in .wav or .flac"};
-  }
+AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t rate,
+                                              uint64_t sampleLimit) {
+  return openWith(path, rate, -1, sampleLimit);
+}
+
+AudioFileWriter::Opened AudioFileWriter::openDescriptor(int descriptor, const std::string& name,
+                                                        uint32_t rate) {
+  return openWith(name, rate, descriptor, 0);
+}
+
+AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name, uint32_t rate,
+                                                  int descriptor, uint64_t sampleLimit) {
+  const std::optional<int> format = formatForExtension(name);
+  const auto refuse = [&](const std::string& reason) {
+    if (descriptor >= 0) ::close(descriptor);
+    return Opened{nullptr, "cannot write sound to " + name + ": " + reason};
+  };
+  if (!format) return refuse("the name must end in .wav or .flac");
   if (rate == 0 || rate > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
-    return {nullptr, "cannot write sound to " + path + ": no such sample rate"};
+    return refuse("no such sample rate");
   }
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = 1;
   info.format = *format;
   errno = 0;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = descriptor >= 0 ? sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE)
+                                  : sf_open(name.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
     // The system's own words when it refused the file, libsndfile's otherwise.
-    const std::string reason = errno != 0 ? std::strerror(errno) : sf_strerror(nullptr);
-    return {nullptr, "cannot write sound to " + path + ": " + reason};
+    return refuse(errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
   }
-  return {std::unique_ptr<AudioFileWriter>(new AudioFileWriter(file, path)), {}};
+  if (sampleLimit == 0 && (*format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+    sampleLimit = WavSampleLimit;
+  }
+  return {std::unique_ptr<AudioFileWriter>(new AudioFileWriter(file, name, rate, sampleLimit)), {}};
 }
 
-AudioFileWriter::AudioFileWriter(SNDFILE* file, std::string path)
-    : file_(file), path_(std::move(path)) {
+AudioFileWriter::AudioFileWriter(SNDFILE* file, std::string path, uint32_t rate,
+                                 uint64_t sampleLimit)
+    : file_(file),
+      path_(std::move(path)),
+      headerRefreshSamples_(uint64_t{rate} * HeaderRefreshSeconds),
+      sampleLimit_(sampleLimit) {
   block_.reserve(BlockSamples);
 }
 
@@ -58,6 +80,17 @@ AudioFileWriter::~AudioFileWriter() {
 
 void AudioFileWriter::consume(std::span<const int16_t> samples) {
   if (file_ == nullptr || !error_.empty()) return;
+  if (sampleLimit_ != 0 && samplesWritten_ + samples.size() > sampleLimit_) {
+    const auto room = static_cast<size_t>(sampleLimit_ - samplesWritten_);
+    consume(samples.first(room));
+    writeBlock();
+    if (error_.empty()) {
+      error_ =
+          "cannot write sound to " + path_ + ": it reached the size limit of its format" +
+          (sampleLimit_ == WavSampleLimit ? " (4 GiB for a WAV file; a .flac file has none)" : "");
+    }
+    return;
+  }
   samplesWritten_ += samples.size();
   // libsndfile makes a system call for every write, so pieces of a few samples are gathered first.
   while (!samples.empty()) {
@@ -71,8 +104,17 @@ void AudioFileWriter::consume(std::span<const int16_t> samples) {
 
 void AudioFileWriter::writeBlock() {
   const auto count = static_cast<sf_count_t>(block_.size());
-  if (error_.empty() && count > 0 && sf_write_short(file_, block_.data(), count) != count) {
-    error_ = "cannot write sound to " + path_ + ": " + sf_strerror(file_);
+  if (error_.empty() && count > 0) {
+    errno = 0;
+    const sf_count_t written = sf_write_short(file_, block_.data(), count);
+    if (written > 0) samplesInFile_ += static_cast<uint64_t>(written);
+    if (written != count) {
+      const std::string reason = errno != 0 ? std::strerror(errno) : sf_strerror(file_);
+      error_ = "cannot write sound to " + path_ + ": " + reason;
+    } else if (samplesInFile_ - samplesAtHeader_ >= headerRefreshSamples_) {
+      sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+      samplesAtHeader_ = samplesInFile_;
+    }
   }
   block_.clear();
 }

@@ -1,8 +1,14 @@
 #pragma once
 // A sound file written with libsndfile: WAV or FLAC by the file's extension (".wav", ".flac", in
 // any case), mono 16-bit PCM. The bytes depend only on the samples and the rate: no dates, no tags.
-// Opening checks the extension and creates the file, so a bad name or an unwritable path is
-// reported before anything plays.
+// A WAV file is a plain PCM WAV, as every player reads it, and its sizes are 32-bit: one that would
+// pass 4 GiB (13.5 hours at 44.1 kHz) stops at the limit with a failure that says so, complete and
+// valid, instead of getting a wrapped size. (RF64 would lift the limit, but libsndfile writes every
+// file that may become RF64 as WAVE_FORMAT_EXTENSIBLE with a JUNK chunk, which some readers refuse;
+// FLAC has no such limit.) The header is brought up to date every
+// HeaderRefreshSeconds of sound, so a file whose writer never closes it (a killed process) still
+// reads to within those seconds. Opening checks the extension and creates the file, so a bad name
+// or an unwritable path is reported before anything plays.
 
 #include <cstdint>
 #include <memory>
@@ -18,11 +24,21 @@ namespace platform {
 
 class AudioFileWriter final : public SampleSink {
  public:
+  static constexpr uint32_t HeaderRefreshSeconds = 2;
+
   struct Opened {
     std::unique_ptr<AudioFileWriter> writer;  // null when the file cannot be written
     std::string error;                        // one line, naming the file, when it cannot
   };
-  static Opened open(const std::string& path, uint32_t rate);
+  // The most samples a WAV file holds: its RIFF size, a 32-bit count, covers the header too.
+  static constexpr uint64_t WavSampleLimit = (0xFFFF'FFFFull - 36) / 2;
+
+  // `sampleLimit` is the most samples the file may hold (WavSampleLimit for WAV, none for FLAC
+  // unless told).
+  static Opened open(const std::string& path, uint32_t rate, uint64_t sampleLimit = 0);
+  // Writes into an open, empty file (the writer closes the descriptor); `name` is the file the
+  // user knows, for its format and for messages.
+  static Opened openDescriptor(int descriptor, const std::string& name, uint32_t rate);
 
   AudioFileWriter(const AudioFileWriter&) = delete;
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -38,16 +54,28 @@ class AudioFileWriter final : public SampleSink {
   const std::string& path() const { return path_; }
   // Every sample handed over so far, written or still waiting for its block.
   uint64_t samplesWritten() const { return samplesWritten_; }
+  // The samples the file holds: those written before any failure.
+  uint64_t samplesInFile() const { return samplesInFile_; }
+  // True once a write failed; the file holds what came before.
+  bool failed() const { return !error_.empty(); }
+  // The first failure, as one line naming the file; empty while there is none.
+  const std::string& error() const { return error_; }
 
  private:
   static constexpr size_t BlockSamples = 16 * 1024;
 
-  AudioFileWriter(sf_private_tag* file, std::string path);
+  AudioFileWriter(sf_private_tag* file, std::string path, uint32_t rate, uint64_t sampleLimit);
+  static Opened openWith(const std::string& name, uint32_t rate, int descriptor,
+                         uint64_t sampleLimit);
   void writeBlock();
 
   sf_private_tag* file_;
   std::string path_;
+  uint64_t headerRefreshSamples_;
+  uint64_t sampleLimit_;  // 0: none
   uint64_t samplesWritten_ = 0;
+  uint64_t samplesInFile_ = 0;
+  uint64_t samplesAtHeader_ = 0;
   std::vector<int16_t> block_;
   std::string error_;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -21,8 +22,13 @@ constexpr size_t WaveformRegisters = opl_register::WaveformLast - opl_register::
 // the OPL2-compatible state carries the same signal as the right.
 class AdplugEmulator final : public OplEmulator {
  public:
-  AdplugEmulator(std::unique_ptr<Copl> chip, int channels, std::string_view name, uint32_t rate)
-      : chip_(std::move(chip)), channels_(channels), name_(name), rate_(rate) {
+  AdplugEmulator(std::unique_ptr<Copl> chip, int channels, std::string_view name, uint32_t rate,
+                 double levelDecibels)
+      : chip_(std::move(chip)),
+        channels_(channels),
+        name_(name),
+        rate_(rate),
+        level_(levelDecibels == 0 ? 1.0 : std::pow(10.0, levelDecibels / 20)) {
     chip_->init();
   }
 
@@ -46,12 +52,17 @@ class AdplugEmulator final : public OplEmulator {
     if (samples.empty()) return;
     if (channels_ == 1) {
       chip_->update(samples.data(), static_cast<int>(samples.size()));
-      return;
+    } else {
+      interleaved_.resize(samples.size() * static_cast<size_t>(channels_));
+      chip_->update(interleaved_.data(), static_cast<int>(samples.size()));
+      for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = interleaved_[i * static_cast<size_t>(channels_)];
+      }
     }
-    interleaved_.resize(samples.size() * static_cast<size_t>(channels_));
-    chip_->update(interleaved_.data(), static_cast<int>(samples.size()));
-    for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = interleaved_[i * static_cast<size_t>(channels_)];
+    if (level_ == 1.0) return;
+    // Every level is at most unity, so a scaled sample stays in range.
+    for (int16_t& sample : samples) {
+      sample = static_cast<int16_t>(std::lround(sample * level_));
     }
   }
 
@@ -72,6 +83,7 @@ class AdplugEmulator final : public OplEmulator {
   int channels_;
   std::string_view name_;
   uint32_t rate_;
+  double level_;
   bool waveSelectEnabled_ = false;
   std::array<uint8_t, WaveformRegisters> waveforms_{};
   std::vector<short> interleaved_;
@@ -98,7 +110,9 @@ std::unique_ptr<OplEmulator> makeOplEmulator(std::string_view name, uint32_t rat
   } else {
     chip = std::make_unique<CKemuopl>(hz, Bits16, Stereo);
   }
-  return std::make_unique<AdplugEmulator>(std::move(chip), channels, *known, rate);
+  const auto index = static_cast<size_t>(known - std::begin(OplEmulatorNames));
+  return std::make_unique<AdplugEmulator>(std::move(chip), channels, *known, rate,
+                                          OplEmulatorLevelDecibels[index]);
 }
 
 }  // namespace platform

@@ -36,6 +36,10 @@ class OplEmulator {
 
 // The emulators by their host option names, the default first.
 inline constexpr std::string_view OplEmulatorNames[] = {"nuked", "mame", "dosbox", "ken"};
+
+// What each emulator's output is scaled by, in dB, so that the same writes give the same level as
+// the Nuked core: measured as the mean RMS difference over three corpus songs (docs/levels.md).
+inline constexpr double OplEmulatorLevelDecibels[] = {0.0, -0.44, -0.28, -7.19};
 inline constexpr std::string_view DefaultOplEmulator = OplEmulatorNames[0];
 
 // A fresh chip, as after power-on, producing `rate` samples per second; nullptr for an unknown name

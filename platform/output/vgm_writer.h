@@ -5,9 +5,11 @@
 // clock, so they never drift. A silence is logged as waits of at most one 1/60 s frame, as most
 // VGM logs are, because some players time a long wait poorly (AdPlug's plays a one-second wait
 // 90 ms short, and frame waits within 2 ms over any length). The log begins at the clock given when
-// it is opened and ends at the clock given to finish(); it has no loop and no GD3 tag, and its
-// bytes depend only on the writes. Calls come as for SoundRenderer: in clock order, with the
-// machine's interrupt flag held.
+// it is opened and ends at the clock given to finish(); it has no loop, and a GD3 tag names its
+// songs and the system. Its bytes depend only on the writes and the names. The header is brought
+// up to date every HeaderRefreshSeconds of the log while it grows, so a log whose writer never
+// finishes it (a killed process) plays to within those seconds. Calls come as for SoundRenderer:
+// in clock order, with the machine's interrupt flag held.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,7 @@ inline constexpr uint8_t EndOfData = 0x66;
 inline constexpr uint8_t WaitShort = 0x70;  // 0x70 + n waits n + 1 samples, n = 0 to 15
 
 inline constexpr uint16_t NtscFrameSamples = 735;
+inline constexpr uint32_t Gd3Version = 0x100;
 inline constexpr uint16_t LongestShortWait = 16;
 
 // The 1.51 header: little-endian 32-bit fields, offsets relative to the field that holds them.
@@ -60,6 +63,18 @@ static_assert(offsetof(Header, totalSamples) == 0x18);
 static_assert(offsetof(Header, dataOffset) == 0x34);
 static_assert(offsetof(Header, ym3812Clock) == 0x50);
 
+// The GD3 tag: this head, then its strings in UTF-16LE, each ended by a zero: the track's name in
+// English and in Japanese, the game's, the system's, the author's (each in both), the release
+// date, who made the log, and notes.
+struct Gd3Head {
+  char ident[4];       // "Gd3 "
+  uint32_t version;    // 1.00
+  uint32_t dataBytes;  // the strings that follow
+};
+static_assert(sizeof(Gd3Head) == 12);
+
+inline constexpr const char* SystemName = "IBM PC with an AdLib card";
+
 }  // namespace vgm
 
 class VgmWriter final : public OplWriteListener {
@@ -70,6 +85,10 @@ class VgmWriter final : public OplWriteListener {
   };
   // Creates the file at once, so that an unwritable path is known before anything plays.
   static Opened open(const std::string& path, uint64_t originClock);
+  // Writes into an open, empty file (the writer closes the descriptor); `name` is for messages.
+  static Opened openDescriptor(int descriptor, const std::string& name, uint64_t originClock);
+
+  static constexpr uint32_t HeaderRefreshSeconds = 2;
 
   VgmWriter(const VgmWriter&) = delete;
   VgmWriter& operator=(const VgmWriter&) = delete;
@@ -77,11 +96,21 @@ class VgmWriter final : public OplWriteListener {
 
   void onOplWrite(const OplWrite& write) override;
 
-  // Waits up to `endClock`, ends the log and completes the header. Empty when the file is whole,
-  // else what went wrong.
+  // A song the log holds, for its tag; a name given again is not repeated.
+  void addTitle(const std::string& title);
+
+  // Waits up to `endClock`, ends the log, adds the tag and completes the header. Empty when the
+  // file is whole, else what went wrong.
   std::string finish(uint64_t endClock);
 
   const std::string& path() const { return path_; }
+  // True once a write failed; the file holds what came before.
+  bool failed() const { return !failure_.empty(); }
+  // The first failure, as one line naming the file; empty while there is none.
+  std::string error() const {
+    return failure_.empty() ? std::string()
+                            : "cannot write the VGM log to " + path_ + ": " + failure_;
+  }
 
  private:
   VgmWriter(std::FILE* file, std::string path, uint64_t originClock)
@@ -93,11 +122,23 @@ class VgmWriter final : public OplWriteListener {
   void put(uint8_t byte) { pending_.push_back(byte); }
   void flush();
   void fail();  // keeps the reason of the first failure
+  // The header for the log as it reached the file: `bytes` long, with the tag at `gd3Offset` (0:
+  // none).
+  void writeHeader(uint64_t bytes, uint64_t gd3Offset);
+  std::vector<uint8_t> gd3Tag() const;
+  bool headerBehind() const {
+    return position_ - headerPosition_ >= uint64_t{vgm::SampleRate} * HeaderRefreshSeconds;
+  }
 
   std::FILE* file_;
   std::string path_;
   SampleClock timing_;
-  uint64_t position_ = 0;  // samples waited so far
+  uint64_t position_ = 0;        // samples waited so far
+  uint64_t headerPosition_ = 0;  // the position the header in the file tells of
+  bool headerWritten_ = false;
+  uint64_t bytesInFile_ = 0;     // bytes that reached the file
+  uint64_t positionInFile_ = 0;  // the position they reach
+  std::vector<std::string> titles_;
   std::vector<uint8_t> pending_;
   std::string failure_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,13 +19,17 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_options.h"
+#include "platform/host/output_check.h"
 #include "platform/host/render_each.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
+#include "platform/host/stop_signals.h"
 #ifdef PLOVEN_WITH_WINDOW
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/machine.h"
+#include "platform/output/gain_stage.h"
+#include "platform/output/loudness_meter.h"
 #include "player/exit_message.h"
 #include "player/main/program.h"
 
@@ -93,6 +98,11 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
     const player::ProgramEnd end = player::RunProgram(machine);
     tellReason(machine, end, options, files);
     exitCode = end.exitCode;
+  } catch (const platform::host::OutputFailure& failure) {
+    // A file could not be written: the run ends here, with what reached the files completed.
+    machine.setDisplayObserver(nullptr);
+    if (sound != nullptr) sound->finish();
+    return refuse(failure.what());
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, sound, false);
@@ -101,6 +111,79 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   machine.setDisplayObserver(nullptr);
   if (screenshot && !screenshot->taken()) screenshotFailed = true;
   return endRun(exitCode, sound, screenshotFailed);
+}
+
+struct Normalizing {
+  double gainDecibels = 0;
+  bool limitPeaks = false;  // a normalized render's peaks held below full scale
+};
+
+// One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
+// the meter, and nothing is written (no sound file, log or screenshot).
+int playHeadless(const HostOptions& options, const HandedOver& files,
+                 std::vector<platform::host::ScriptStep> script, const Normalizing& level,
+                 platform::LoudnessMeter* meter) {
+  if (meter != nullptr) {
+    std::erase_if(script, [](const platform::host::ScriptStep& step) {
+      return std::holds_alternative<platform::host::ShotStep>(step);
+    });
+  }
+  platform::Machine machine(machineConfig(options, files));
+  platform::host::HeadlessDevices devices;
+  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
+    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    machine.mouse().setButtons(buttons);
+  };
+  bool screenshotFailed = false;
+  devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
+    if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;
+  };
+  devices.stopRequested = [] { return platform::host::stopSignal() != 0; };
+  std::unique_ptr<platform::host::RenderSession> sound;
+  if (!options.renderFile.empty() || !options.captureFile.empty()) {
+    // An unwritable file ends the run here, before anything plays.
+    platform::host::RenderSettings settings{meter != nullptr ? "" : options.renderFile,
+                                            meter != nullptr ? "" : options.captureFile,
+                                            platform::host::oplEmulatorName(options.opl),
+                                            options.sampleRate,
+                                            level.gainDecibels,
+                                            level.limitPeaks,
+                                            meter};
+    auto opened = platform::host::RenderSession::open(machine, settings);
+    if (!opened.session) return refuse(opened.error);
+    sound = std::move(opened.session);
+    devices.afterTimePassed = [&sound] { sound->pump(); };
+  }
+  HeadlessHost host(machine, std::move(script),
+                    options.maxTimeSeconds.value_or(
+                        options.renderFile.empty() ? HeadlessHost::DefaultMaxTimeSeconds
+                                                   : HeadlessHost::DefaultRenderMaxTimeSeconds),
+                    devices);
+  std::optional<platform::host::TextModeScreenshot> screenshot;
+  if (!options.screenshotFile.empty() && meter == nullptr) {
+    screenshot.emplace(options.screenshotFile);
+    machine.setDisplayObserver(&*screenshot);
+  }
+  const int exitCode =
+      runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
+  // A run ended by a signal says so, once its files are complete.
+  if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
+    return 128 + signal;
+  }
+  return exitCode;
+}
+
+// The gain that brings a measured render to the normalized loudness; where that would take a
+// peak past full scale, the peaks are held below it.
+Normalizing normalizingGain(const platform::LoudnessMeter& meter) {
+  const double loudness = meter.integratedLoudness();
+  if (!std::isfinite(loudness) || meter.peak() == 0) return {};
+  const double wanted = platform::host::NormalizedLoudness - loudness;
+  const bool limit = meter.peak() * std::pow(10.0, wanted / 20) > platform::GainStage::PeakCeiling;
+  std::fprintf(stderr, "ploven: measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS%s\n",
+               loudness, wanted, platform::host::NormalizedLoudness,
+               limit ? ", its highest peaks held below full scale" : "");
+  return {wanted, limit};
 }
 
 int runHeadless(const HostOptions& options, const HandedOver& files,
@@ -113,37 +196,15 @@ int runHeadless(const HostOptions& options, const HandedOver& files,
     std::move(script.begin(), script.end(), std::back_inserter(steps));
     script = std::move(steps);
   }
-  platform::Machine machine(machineConfig(options, files));
-  platform::host::HeadlessDevices devices;
-  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
-    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    machine.mouse().setButtons(buttons);
-  };
-  bool screenshotFailed = false;
-  devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
-    if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;
-  };
-  std::unique_ptr<platform::host::RenderSession> sound;
-  if (!options.renderFile.empty() || !options.captureFile.empty()) {
-    // An unwritable file or an unknown extension ends the run here, before anything plays.
-    auto opened = platform::host::RenderSession::open(
-        machine, {options.renderFile, options.captureFile,
-                  platform::host::oplEmulatorName(options.opl), options.sampleRate});
-    if (!opened.session) return refuse(opened.error);
-    sound = std::move(opened.session);
-    devices.afterTimePassed = [&sound] { sound->pump(); };
+  Normalizing level{options.gainDecibels, false};
+  if (options.normalize) {
+    // The render is deterministic, so a first pass measures exactly what the second one writes.
+    platform::LoudnessMeter meter(options.sampleRate);
+    const int measured = playHeadless(options, files, script, {}, &meter);
+    if (platform::host::stopSignal() != 0 || measured == 2) return measured;
+    level = normalizingGain(meter);
   }
-  HeadlessHost host(machine, std::move(script),
-                    options.maxTimeSeconds.value_or(
-                        options.renderFile.empty() ? HeadlessHost::DefaultMaxTimeSeconds
-                                                   : HeadlessHost::DefaultRenderMaxTimeSeconds),
-                    devices);
-  std::optional<platform::host::TextModeScreenshot> screenshot;
-  if (!options.screenshotFile.empty()) {
-    screenshot.emplace(options.screenshotFile);
-    machine.setDisplayObserver(&*screenshot);
-  }
-  return runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
+  return playHeadless(options, files, std::move(script), level, nullptr);
 }
 
 // Every entry of the list the command tail names (or the one song it names) to its own file, each
@@ -194,7 +255,9 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;
   if (!options.captureFile.empty()) {
-    auto opened = platform::host::RenderSession::open(machine, {"", options.captureFile});
+    platform::host::RenderSettings settings;
+    settings.captureFile = options.captureFile;
+    auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     capture = std::move(opened.session);
   }
@@ -206,11 +269,11 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   std::unique_ptr<platform::host::WindowHost> host;
   try {
     host = std::make_unique<platform::host::WindowHost>(
-        machine,
-        platform::host::WindowOptions{.scale = options.scale,
-                                      .fullscreen = options.fullscreen,
-                                      .sampleRate = options.sampleRate,
-                                      .opl = platform::host::oplEmulatorName(options.opl)});
+        machine, platform::host::WindowOptions{.scale = options.scale,
+                                               .fullscreen = options.fullscreen,
+                                               .sampleRate = options.sampleRate,
+                                               .opl = platform::host::oplEmulatorName(options.opl),
+                                               .gainDecibels = options.gainDecibels});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, capture.get(), false);
@@ -223,6 +286,28 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   return exitCode;
 }
 #endif
+
+// Every output the run would write, checked before anything is opened.
+std::string checkOutputs(const HostOptions& options,
+                         const std::vector<platform::host::ScriptStep>& steps) {
+  using platform::host::OutputKind;
+  std::vector<platform::host::NamedOutput> outputs;
+  if (!options.renderFile.empty()) {
+    outputs.push_back({"--render", options.renderFile, OutputKind::Sound});
+  }
+  if (!options.captureFile.empty()) {
+    outputs.push_back({"--capture", options.captureFile, OutputKind::Capture});
+  }
+  if (!options.screenshotFile.empty()) {
+    outputs.push_back({"--screenshot", options.screenshotFile, OutputKind::Picture});
+  }
+  for (const platform::host::ScriptStep& step : steps) {
+    if (const auto* shot = std::get_if<platform::host::ShotStep>(&step)) {
+      outputs.push_back({"shot:", shot->file, OutputKind::Picture});
+    }
+  }
+  return platform::host::checkOutputs(outputs, options.tail);
+}
 
 }  // namespace
 
@@ -248,8 +333,13 @@ int main(int argc, char** argv) {
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
+  if (const std::string refusal = checkOutputs(options, script.steps); !refusal.empty()) {
+    return refuse(refusal);
+  }
 #ifdef PLOVEN_WITH_WINDOW
   if (!options.runsHeadless()) return runWindow(options, files);
 #endif
+  // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
+  platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A machine with an AdLib card, a driver on it and the song state the driver reads, and helpers
-// that read the card's register log.
+// that read the register log kept of its card.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "midi/midi_info.h"
 #include "midi/song_context.h"
 #include "platform/machine.h"
+#include "tests/support/register_log.h"
 
 namespace adlib::test {
 
@@ -43,7 +44,7 @@ class AdlibTest : public ::testing::Test {
 
   Writes writes() {
     Writes result;
-    for (const platform::OplWrite& write : card().writes())
+    for (const platform::OplWrite& write : cardLog.writes())
       result.push_back({write.reg, write.value});
     return result;
   }
@@ -51,7 +52,7 @@ class AdlibTest : public ::testing::Test {
   // The writes since the last call, which forgets them.
   Writes takeWrites() {
     Writes result = writes();
-    card().clearLog();
+    cardLog.clearLog();
     return result;
   }
 
@@ -64,12 +65,12 @@ class AdlibTest : public ::testing::Test {
 
   void openMelodic() {
     ASSERT_EQ(driver.AdlibOpenMelodic(parameterBlock(-1)), 0);
-    card().clearLog();
+    cardLog.clearLog();
   }
 
   void openPercussive() {
     ASSERT_EQ(driver.AdlibOpenPercussive(parameterBlock(-1)), 0);
-    card().clearLog();
+    cardLog.clearLog();
   }
 
   std::array<uint8_t, RegisterCount> registers() {
@@ -85,10 +86,11 @@ class AdlibTest : public ::testing::Test {
     image.fill(value);
     image[RegisterCount - 1] = 0;
     driver.AdlibRegisterImage(image, 1);
-    card().clearLog();
+    cardLog.clearLog();
   }
 
   platform::Machine machine;
+  test_support::RegisterLog cardLog{*machine.adlibCard()};
   Driver driver{machine};
   midi::MidiInfo info{};
   midi::SongContext song{&info, 0, 0xFFFF, {}};

@@ -160,9 +160,10 @@ TEST_F(DetectionTest, ThePercussiveOpenThenSwitchesToRhythmMode) {
   Writes melodicLog;
   {
     platform::Machine other;
+    test_support::RegisterLog otherLog(*other.adlibCard());
     Driver otherDriver(other);
     ASSERT_EQ(otherDriver.AdlibOpenMelodic({}), 0);
-    for (const platform::OplWrite& write : other.adlibCard()->writes()) {
+    for (const platform::OplWrite& write : otherLog.writes()) {
       melodicLog.push_back({write.reg, write.value});
     }
   }
@@ -252,7 +253,7 @@ TEST_F(DetectionTest, ResetPutsBackWhatOpenLeftWritingOnlyWhatASongChanged) {
       openMelodic();
     }
     const std::array<uint8_t, RegisterCount> opened = registers();
-    card().clearLog();
+    cardLog.clearLog();
     EXPECT_EQ(driver.AdlibReset(), 0);
     EXPECT_THAT(takeWrites(), IsEmpty()) << "nothing to put back";
 

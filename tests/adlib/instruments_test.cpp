@@ -208,7 +208,7 @@ TEST_F(InstrumentsTest, ProgramZeroOfTheGeneralMidiTableLoadsThePiano) {
   const InstrumentRecord piano = GivenRecords[0].record;
   EXPECT_TRUE(std::equal(table.begin() + 52, table.begin() + 80, piano.operator1.begin()))
       << "record bytes 52 to 79 of the table";
-  card().clearLog();
+  cardLog.clearLog();
   EXPECT_EQ(driver.AdlibProgramChange(0, 0), 0);
   EXPECT_EQ(takeWrites().size(), 26u);
   const std::array<uint8_t, RegisterCount> chip = registers();
@@ -247,7 +247,7 @@ TEST_F(InstrumentsTest, ProgramChangesThatChangeNothing) {
   info.openFlags = 0;
 
   ASSERT_EQ(driver.AdlibSetMode(1), 0);
-  card().clearLog();
+  cardLog.clearLog();
   for (uint16_t channel = 6; channel <= 15; ++channel) {
     EXPECT_EQ(driver.AdlibProgramChange(channel, 5), 0) << "percussive channel " << channel;
   }
@@ -288,7 +288,7 @@ TEST_F(CmfInstrumentsTest, TheRegisterImagesOfTheExampleComeBackOnTheChip) {
   EXPECT_EQ(chip[0xE2], 0x00);
   EXPECT_EQ(chip[0xE5], 0x01);
   EXPECT_EQ(chip[0xC2], 0x0B) << "feedback 5, additive";
-  card().clearLog();
+  cardLog.clearLog();
   driver.AdlibSetLevel(2, 60, 127);
   EXPECT_EQ(takeWrites(), (Writes{{0x45, 0x8F}})) << "additive: only operator 2's level";
 }

@@ -77,7 +77,7 @@ TEST_F(PercussionTest, ASecondNoteOnARhythmVoiceKeepsItsKeyBitUntilTheNoteOff) {
 TEST_F(PercussionTest, SwitchingToMelodicModeLeavesTheKeyBits) {
   driver.AdlibNoteOn(9, 36);
   driver.AdlibNoteOn(9, 42);
-  card().clearLog();
+  cardLog.clearLog();
   EXPECT_EQ(driver.AdlibSetMode(0), 0);
   const Writes log = takeWrites();
   ASSERT_FALSE(log.empty());

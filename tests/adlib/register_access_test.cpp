@@ -102,7 +102,7 @@ TEST_F(RegisterAccessTest, FeedbackAndConnectionWriteTheChannelRegister) {
   EXPECT_THAT(takeWrites(), ElementsAre(RegisterWrite{0xC2, 0x0A}, RegisterWrite{0xC2, 0x0B},
                                         RegisterWrite{0xC2, 0x0A}, RegisterWrite{0xC2, 0x00}));
   ASSERT_EQ(driver.AdlibSetMode(1), 0);
-  card().clearLog();
+  cardLog.clearLog();
   EXPECT_EQ(driver.AdlibSetFeedback(9, 1), -1) << "voices above 8 have no channel, in any mode";
   EXPECT_EQ(driver.AdlibSetConnection(10, 1), -1);
   EXPECT_THAT(takeWrites(), IsEmpty());
@@ -153,10 +153,10 @@ class RegisterWaitTest : public AdlibTest {
   RegisterWaitTest() { machine.setMainProgramTime(&ticking); }
 
   uint64_t clocksPerWrite() {
-    card().clearLog();
+    cardLog.clearLog();
     driver.AdlibSetCsm(1);
     driver.AdlibSetCsm(0);
-    const auto& log = card().writes();
+    const auto& log = cardLog.writes();
     return log.size() == 2 ? log[1].clock - log[0].clock : 0;
   }
 

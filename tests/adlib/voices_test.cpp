@@ -101,7 +101,7 @@ TEST_F(VoicesTest, ABendIsStoredEvenWhenItsRangeIsZero) {
 TEST_F(VoicesTest, ABendRepitchesWithoutTouchingTheKey) {
   driver.AdlibNoteOn(0, 60);
   driver.AdlibNoteOff(0, 60);
-  card().clearLog();
+  cardLog.clearLog();
   EXPECT_EQ(driver.AdlibPitchBend(0, 0x3FFF), 0);
   EXPECT_THAT(takeWrites(), ElementsAre(RegisterWrite{0xA0, 0xDB}, RegisterWrite{0xB0, 0x0E},
                                         RegisterWrite{0xB0, 0x0E}))
@@ -110,7 +110,7 @@ TEST_F(VoicesTest, ABendRepitchesWithoutTouchingTheKey) {
 
 TEST_F(VoicesTest, ASecondNoteGlidesAndOnlyItsOwnNoteOffReleasesIt) {
   driver.AdlibNoteOn(0, 60);
-  card().clearLog();
+  cardLog.clearLog();
   driver.AdlibNoteOn(0, 64);
   for (const RegisterWrite& write : takeWrites()) {
     if (write.reg == 0xB0) {
@@ -126,7 +126,7 @@ TEST_F(VoicesTest, ASecondNoteGlidesAndOnlyItsOwnNoteOffReleasesIt) {
   // Whole MIDI notes count: 0 and 12 both play semitone 0, 120 and 127 semitone 95.
   for (const auto& [played, other] : {std::pair{0, 12}, std::pair{127, 120}}) {
     driver.AdlibNoteOn(1, static_cast<uint16_t>(played));
-    card().clearLog();
+    cardLog.clearLog();
     driver.AdlibNoteOff(1, static_cast<uint16_t>(other));
     EXPECT_THAT(takeWrites(), IsEmpty()) << played << " then " << other;
     driver.AdlibNoteOff(1, static_cast<uint16_t>(played));
@@ -176,7 +176,7 @@ TEST_F(VoicesTest, LevelsScaleTheInstrumentsOwnTotalLevels) {
   for (const LevelCase& c : LevelCases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(driver.AdlibSetInstrument(1, c.instrument), 0);
-    card().clearLog();
+    cardLog.clearLog();
     EXPECT_EQ(driver.AdlibSetLevel(1, 60, c.level), 0);
     EXPECT_EQ(takeWrites(), c.expected);
   }

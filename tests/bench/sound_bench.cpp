@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/sound_renderer.h"
 #include "player/main/composition.h"
+#include "tests/support/register_log.h"
 
 namespace {
 
@@ -49,7 +51,9 @@ const Song Songs[] = {
 // A machine playing one song from its timer interrupt, as the player starts it.
 class SongMachine {
  public:
-  explicit SongMachine(const Song& song) : sound_(machine_), library_(sound_.midi) {
+  // With `keepLog` the card's writes are kept from the start, detection and reset included.
+  SongMachine(const Song& song, bool keepLog) : sound_(machine_), library_(sound_.midi) {
+    if (keepLog) log_.emplace(*machine_.adlibCard());
     const platform::FarPtr params{0, machine_.dos().allocate(1)};
     machine_.memory().write16(params, 0xFFFF);  // the card at its usual port
     library_.MidiOpen(song.device, 1, 0, 9, params);
@@ -65,6 +69,7 @@ class SongMachine {
   }
 
   platform::Machine& machine() { return machine_; }
+  const std::vector<OplWrite>& writes() const { return log_->writes(); }
   bool playing() { return library_.info().stopped == 0; }
   void nextInterrupt() { machine_.advanceTo(machine_.pit().nextExpiry()); }
 
@@ -72,6 +77,7 @@ class SongMachine {
   platform::Machine machine_;
   player::SoundLibraries sound_;
   midi::Library& library_;
+  std::optional<test_support::RegisterLog> log_;
 };
 
 struct WriteLog {
@@ -81,10 +87,10 @@ struct WriteLog {
 };
 
 WriteLog recordWrites(const Song& song) {
-  SongMachine player(song);
+  SongMachine player(song, true);
   while (player.playing()) player.nextInterrupt();
   WriteLog log;
-  log.writes = player.machine().adlibCard()->writes();
+  log.writes = player.writes();
   log.endClock = player.machine().clock().now();
   log.samples = platform::SampleClock(Rate, 0).sampleAt(log.endClock);
   return log;
@@ -142,10 +148,9 @@ void Machine(benchmark::State& state, const Song& song, const WriteLog& log) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "ploven_sound_bench.wav").string();
   for (auto _ : state) {
-    SongMachine player(song);
+    SongMachine player(song, false);
     platform::AudioFileWriter::Opened file = platform::AudioFileWriter::open(path, Rate);
     platform::SoundRenderer renderer(platform::makeOplEmulator("nuked", Rate), *file.writer, 0);
-    player.machine().adlibCard()->setLogging(false);
     player.machine().adlibCard()->addListener(&renderer);
     // The writes of the card's detection and reset, made before the listener was there.
     for (const OplWrite& write : log.writes) {

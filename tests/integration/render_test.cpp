@@ -81,14 +81,15 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     const ProgramRun first = runPloven(arguments);
     ASSERT_EQ(first.exitCode, 0) << c.song << ": " << first.err;
     EXPECT_EQ(first.out, "PLOVEN: 0 \n");
-    EXPECT_NE(first.err.find("ploven: 1 entry, "), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("ploven: 1 song, "), std::string::npos) << first.err;
     const Sound sound = readSound(out);
     EXPECT_NEAR(sound.seconds, playedSeconds(song, c.device, c.percussion), 0.005) << c.song;
     EXPECT_GT(sound.peak, 1000) << c.song << " is not silent";
 
     const std::vector<uint8_t> firstSound = fileBytes(out);
     const std::vector<uint8_t> firstLog = fileBytes(vgm);
-    ASSERT_EQ(runPloven(arguments).exitCode, 0);
+    const ProgramRun second = runPloven(arguments);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(fileBytes(out) == firstSound) << c.song << ": same command, same sound bytes";
     EXPECT_TRUE(fileBytes(vgm) == firstLog) << c.song << ": same command, same VGM bytes";
     ASSERT_GE(firstLog.size(), 0x40u);

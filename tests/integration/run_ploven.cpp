@@ -33,6 +33,13 @@ std::vector<std::string> ProgramRun::outLines() const {
 
 ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory,
                      RunSetting setting) {
+  std::vector<std::string> command{PLOVEN_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return runCommand(command, directory, setting);
+}
+
+ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory,
+                      RunSetting setting) {
   const auto scratch =
       std::filesystem::temp_directory_path() /
       ("ploven-run-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
@@ -53,15 +60,14 @@ ProgramRun runPloven(const std::vector<std::string>& arguments, const std::strin
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
-  std::vector<std::string> argv{PLOVEN_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> argv = command;
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
 
   ProgramRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, PLOVEN_BINARY, &actions, nullptr, pointers.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
     int status = 0;
     // A run that hangs is ended, so that the test fails instead of waiting for ever.
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {

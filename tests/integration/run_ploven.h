@@ -21,5 +21,8 @@ struct RunSetting {
 // `arguments` are passed as they stand (no shell); `directory` is the working directory.
 ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory = ".",
                      RunSetting setting = {});
+// Any program: `command` is its path and then its arguments.
+ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory = ".",
+                      RunSetting setting = {});
 
 }  // namespace integration

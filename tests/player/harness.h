@@ -73,9 +73,11 @@ class RecordingProgress final : public platform::ProgressMonitor {
   struct Start {
     std::string name;
     uint32_t lengthTicks;
+    platform::EntryStart start;
   };
-  void entryStarted(std::string_view name, uint32_t lengthTicks) override {
-    starts.push_back({std::string(name), lengthTicks});
+  void entryStarted(std::string_view name, uint32_t lengthTicks,
+                    platform::EntryStart start) override {
+    starts.push_back({std::string(name), lengthTicks, start});
   }
   void entryPosition(uint32_t positionTicks) override { position = positionTicks; }
   std::vector<std::string> names() const;

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "player/exit_message.h"
+#include "tests/support/register_log.h"
 
 namespace player {
 namespace {
@@ -93,6 +94,12 @@ TEST(Playback, AnEntryLoopsWithoutBeingReadAgainShowingItsLoopCount) {
       .quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   EXPECT_EQ(rig.progress().names(), (std::vector<std::string>{"SONG.MID", "SONG.MID", "SONG.MID"}));
+  std::vector<platform::EntryStart> kinds;
+  for (const testing::RecordingProgress::Start& start : rig.progress().starts)
+    kinds.push_back(start.start);
+  EXPECT_EQ(kinds, (std::vector{platform::EntryStart::NewEntry, platform::EntryStart::Loop,
+                                platform::EntryStart::Loop}))
+      << "the host is told a loop from a new entry";
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_TRUE(testing::ShowsText(frames[0], "LOOP 3", 512, 123));
   EXPECT_TRUE(testing::ShowsText(frames[1], "LOOP 2", 512, 123));
@@ -115,10 +122,10 @@ struct KeyOn {
   uint64_t clock;
   std::array<uint8_t, 256> registers;
 };
-std::vector<KeyOn> KeyOnsOfVoiceZero(platform::Machine& machine) {
+std::vector<KeyOn> KeyOnsOfVoiceZero(const test_support::RegisterLog& cardLog) {
   std::vector<KeyOn> keyOns;
   std::array<uint8_t, 256> registers{};
-  for (const platform::OplWrite& write : machine.adlibCard()->writes()) {
+  for (const platform::OplWrite& write : cardLog.writes()) {
     const bool rising =
         write.reg == 0xB0 && (write.value & 0x20) != 0 && (registers[0xB0] & 0x20) == 0;
     registers[write.reg] = write.value;
@@ -147,11 +154,12 @@ TEST(Playback, EveryStartOfASongIsTheSame) {
        {Case{"SONG.MID /D0 /MGM", 1}, Case{"SONG.MID /D0 /MGM /R2", 2}, Case{"@LIST.RSP /R2", 2}}) {
     SCOPED_TRACE(c.commandTail);
     PlayerRig rig(c.commandTail);
+    test_support::RegisterLog cardLog(*rig.machine().adlibCard());
     rig.writeFile("LIST.RSP", "SONG.MID /D0 /MGM\n");
     rig.writeFile("SONG.MID", smf.bytes());
     rig.script().key("enter").quitAfter(Guard);
     EXPECT_EQ(rig.run(), 0);
-    const std::vector<KeyOn> keyOns = KeyOnsOfVoiceZero(rig.machine());
+    const std::vector<KeyOn> keyOns = KeyOnsOfVoiceZero(cardLog);
     ASSERT_EQ(keyOns.size(), c.plays);
     for (const KeyOn& keyOn : keyOns) {
       EXPECT_EQ(keyOn.registers[0xA0], 0xB2) << "note 60 at its own pitch: F-number 2B2h";
@@ -169,10 +177,11 @@ TEST(Playback, TheFirstNoteComesAtOnceAfterTheSilentScan) {
   for (uint16_t bend = 0; bend < 6000; ++bend) track.pitchBend(0, 0, bend);
   track.endOfTrack();
   PlayerRig rig("SONG.MID /D0");
+  test_support::RegisterLog cardLog(*rig.machine().adlibCard());
   rig.writeFile("SONG.MID", smf.bytes());
   rig.script().wait(0.5).key("enter").quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
-  const std::vector<KeyOn> keyOns = KeyOnsOfVoiceZero(rig.machine());
+  const std::vector<KeyOn> keyOns = KeyOnsOfVoiceZero(cardLog);
   ASSERT_EQ(keyOns.size(), 1u);
   EXPECT_LT(platform::secondsFromClocks(keyOns[0].clock) - 0.5, 0.020) << "seconds after Enter";
 }
@@ -180,6 +189,7 @@ TEST(Playback, TheFirstNoteComesAtOnceAfterTheSilentScan) {
 TEST(Playback, EscapeDuringTheLastEntryEndsTheRunAndSilencesTheCard) {
   PlayerRig rig("SONG.MID /D0");
   rig.writeFile("SONG.MID", testing::NotesSong(20));
+  test_support::RegisterLog cardLog(*rig.machine().adlibCard());
   rig.script().key("enter").wait(1).key("esc").quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   EXPECT_FALSE(rig.script().guardFired());
@@ -188,7 +198,7 @@ TEST(Playback, EscapeDuringTheLastEntryEndsTheRunAndSilencesTheCard) {
   for (uint8_t offset : OperatorOffsets) {
     for (uint8_t reg : {static_cast<uint8_t>(0x40 + offset), static_cast<uint8_t>(0x43 + offset)}) {
       uint8_t last = 0;
-      for (const platform::OplWrite& write : rig.machine().adlibCard()->writes()) {
+      for (const platform::OplWrite& write : cardLog.writes()) {
         if (write.reg == reg) last = write.value;
       }
       EXPECT_EQ(last & 0x3F, 0x3F) << "register " << int{reg};

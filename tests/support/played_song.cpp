@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "player/main/composition.h"
+#include "tests/support/register_log.h"
 
 namespace test_support {
 
@@ -17,6 +18,7 @@ std::vector<uint8_t> corpusFile(const std::string& name) {
 
 PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t percussionChannel) {
   auto machine = std::make_unique<platform::Machine>();
+  RegisterLog cardLog(*machine->adlibCard());
   player::SoundLibraries sound(*machine);
   midi::Library& library = sound.midi;
   PlayedSong played;
@@ -39,7 +41,7 @@ PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t p
   played.stopped = library.info().stopped != 0;
   played.playClocks = machine->clock().now() - start;
   played.info = library.info();
-  played.writes = machine->adlibCard()->writes();
+  played.writes = cardLog.writes();
   return played;
 }
 

@@ -36,7 +36,8 @@ void HeadlessHost::spend(Machine& machine, uint64_t clocks) {
 
 void HeadlessHost::beforeKeyboardService(Machine&) {
   runDueSteps();
-  if (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_ &&
+  const bool stop = devices_.stopRequested && devices_.stopRequested();
+  if ((stop || (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_)) &&
       machine_.keyboard().empty()) {
     machine_.keyboard().push(AltXKey);
     guardFired_ = true;

@@ -3,7 +3,7 @@
 // the main program's polls and port reads, so every wait of the program ends and a song plays in
 // a fraction of its length. Input comes from a key script, whose steps are carried out when the
 // program next asks the keyboard or the mouse, so a screenshot never shows a half-drawn picture;
-// a guard presses Alt-X after a set time.
+// a guard presses Alt-X after a set time, and so does a request to stop (a signal).
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,8 @@ struct HeadlessDevices {
   std::function<void(const std::string& file)> takeScreenshot;
   // Called whenever the clock has moved, so a renderer can keep up with it.
   std::function<void()> afterTimePassed;
+  // Asked at every keyboard call: true once the run should end as by Alt-X (a signal came).
+  std::function<bool()> stopRequested;
 };
 
 class HeadlessHost final : public MainProgramTime, public InputSource {

@@ -77,6 +77,7 @@ bool displayAvailable() {
 WindowHost::WindowHost(Machine& machine, WindowOptions options)
     : machine_(machine),
       options_(std::move(options)),
+      gain_(queue_, options_.gainDecibels),
       display_({options_.scale, options_.fullscreen}),
       mouse_(&machine.mouse()),
       timing_(options_.sampleRate, machine.clock().now()) {
@@ -120,9 +121,8 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
   machine_.setMainProgramTime(this);
   machine_.setInputSource(this);
   if (card != nullptr) {
-    card->setLogging(false);  // a window session may run for hours; the renderer sees every write
     if (sound_) {
-      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), queue_, timing_.origin());
+      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), gain_, timing_.origin());
       card->addListener(renderer_.get());
     }
   }

@@ -24,6 +24,7 @@
 #include "platform/host/window/sound_device.h"
 #include "platform/host/window/window_display.h"
 #include "platform/host_interface.h"
+#include "platform/output/gain_stage.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sample_queue.h"
 #include "platform/output/sound_renderer.h"
@@ -37,6 +38,7 @@ struct WindowOptions {
   bool fullscreen = false;
   uint32_t sampleRate = 44'100;
   std::string opl = std::string(DefaultOplEmulator);  // the OPL emulator, by its option name
+  double gainDecibels = 0;                            // --gain
 };
 
 // True when a window can be opened here (SDL finds a video driver and a display).
@@ -93,6 +95,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   Machine& machine_;
   WindowOptions options_;
   SampleQueue queue_;                        // the renderer's samples until the device takes them
+  GainStage gain_;                           // --gain, on the way to the queue
   std::unique_ptr<SoundRenderer> renderer_;  // none without a card or without a sound device
   SteadyWallClock wall_;
   std::unique_ptr<RealTimeClock> clock_;

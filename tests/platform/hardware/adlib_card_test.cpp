@@ -44,7 +44,7 @@ TEST(AdlibCard, WithoutTheCardThePortsFloat) {
   EXPECT_EQ(machine.in8(DataPort), 0xFF);
 }
 
-TEST(AdlibCard, LogsEveryDataWriteWithItsMachineClock) {
+TEST(AdlibCard, HandsEveryDataWriteToItsListenersWithItsMachineClock) {
   Machine machine;
   AdlibCard& card = *machine.adlibCard();
   RecordingListener listener;
@@ -58,32 +58,16 @@ TEST(AdlibCard, LogsEveryDataWriteWithItsMachineClock) {
 
   const std::vector<OplWrite> expected = {
       {1000, 0x20, 0x01}, {1500, 0xA0, 0x44}, {1500, 0xA0, 0x45}};
-  ASSERT_EQ(card.writes().size(), expected.size());
   ASSERT_EQ(listener.seen.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(card.writes()[i].clock, expected[i].clock) << i;
-    EXPECT_EQ(card.writes()[i].reg, expected[i].reg) << i;
-    EXPECT_EQ(card.writes()[i].value, expected[i].value) << i;
     EXPECT_EQ(listener.seen[i].clock, expected[i].clock) << i;
+    EXPECT_EQ(listener.seen[i].reg, expected[i].reg) << i;
     EXPECT_EQ(listener.seen[i].value, expected[i].value) << i;
   }
 
-  card.clearLog();
   card.removeListener(&listener);
   writeRegister(machine, 0xB0, 0x20);
-  ASSERT_EQ(card.writes().size(), 1u);
   EXPECT_EQ(listener.seen.size(), expected.size()) << "a removed listener hears nothing more";
-}
-
-TEST(AdlibCard, ListenersStillHearWritesWhenTheLogIsOff) {
-  Machine machine;
-  AdlibCard& card = *machine.adlibCard();
-  RecordingListener listener;
-  card.addListener(&listener);
-  card.setLogging(false);
-  writeRegister(machine, 0x20, 0x01);
-  EXPECT_TRUE(card.writes().empty());
-  EXPECT_EQ(listener.seen.size(), 1u);
 }
 
 struct TimerCase {

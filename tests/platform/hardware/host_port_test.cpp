@@ -14,8 +14,9 @@ namespace {
 // Every call the port made, as text.
 class RecordingMonitor final : public ProgressMonitor {
  public:
-  void entryStarted(std::string_view name, uint32_t lengthTicks) override {
-    calls.push_back("start " + std::string(name) + " " + std::to_string(lengthTicks));
+  void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) override {
+    calls.push_back((start == EntryStart::Loop ? "loop " : "start ") + std::string(name) + " " +
+                    std::to_string(lengthTicks));
   }
   void entryPosition(uint32_t positionTicks) override {
     calls.push_back("position " + std::to_string(positionTicks));
@@ -53,6 +54,9 @@ TEST(HostPort, DecodesEachMessageOnceItIsCompleteAndIgnoresWhatIsNotAMessage) {
       {"a position", writesOf(HostMessage::position(480)), {"position 480"}},
       {"the run's end", writesOf(HostMessage::runEnded()), {"end"}},
       {"an entry without a name", writesOf(HostMessage::entryStarted("", 7)), {"start  7"}},
+      {"the same entry again, a loop",
+       writesOf(HostMessage::entryStarted("A.MID", 9, EntryStart::Loop)),
+       {"loop A.MID 9"}},
       {"a name cut to 255 bytes",
        writesOf(HostMessage::entryStarted(longName, 1)),
        {"start " + std::string(255, 'N') + " 1"}},

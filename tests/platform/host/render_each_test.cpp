@@ -64,8 +64,8 @@ TEST(RenderEachNames, ASecondSongOfOneNameGetsASuffixInListOrder) {
 std::string drawnProgress(uint32_t length, const std::vector<uint32_t>& positions) {
   std::FILE* file = std::tmpfile();
   RenderProgress progress(file, true);
-  progress.entryStarted("C:\\SONGS\\LONG] 12%NAME.MID", length);
-  for (const uint32_t position : positions) progress.entryPosition(position);
+  progress.entryStarted("C:\\SONGS\\LONG] 12%NAME.MID", length, 0);
+  for (const uint32_t position : positions) progress.entryPosition(position, 0);
   std::string text(static_cast<size_t>(std::ftell(file)), '\0');
   std::rewind(file);
   text.resize(std::fread(text.data(), 1, text.size(), file));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/register_log.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform::host {
@@ -106,7 +107,7 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
     EXPECT_GT(std::count_if(samples.begin() + 11'025, samples.begin() + 33'075, loud), 10'000)
         << "the note";
     EXPECT_EQ(vgmTotalSamples(settings.captureFile), 2u * 44'100);
-    EXPECT_EQ(progress.text(), "ploven: 1 entry, 0:02.000 of sound written to " +
+    EXPECT_EQ(progress.text(), "ploven: 1 song, 0:02.000 of sound written to " +
                                    settings.soundFile + ", register log to " +
                                    settings.captureFile + "\n");
     if (run == 0) {
@@ -119,7 +120,7 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
   }
 }
 
-TEST(RenderSession, DrawsABarPerEntryOnATerminal) {
+TEST(RenderSession, DrawsABarPerEntryOnATerminalAndCountsSongsAndLoops) {
   ScratchFolder folder;
   CapturedOutput progress;
   Machine machine;
@@ -127,21 +128,45 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminal) {
       machine, {folder.path("out.wav"), "", "nuked", 44'100}, progress.output(true));
   ASSERT_NE(opened.session, nullptr) << opened.error;
   tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100));
-  for (uint32_t tick = 0; tick <= 100; ++tick) tell(machine, HostMessage::position(tick));
+  for (uint32_t tick = 0; tick <= 100; ++tick) {
+    machine.advanceBy(PitClockHz / 10);
+    tell(machine, HostMessage::position(tick));
+  }
+  tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100, EntryStart::Loop));
   tell(machine, HostMessage::entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0));
   EXPECT_EQ(opened.session->finish(), "");
 
   const std::string text = progress.text();
   const std::string full(RenderProgress::BarCells, '#');
   const std::string empty(RenderProgress::BarCells, '.');
-  EXPECT_NE(text.find("\rONE.MID          [" + empty + "]   0%"), std::string::npos) << text;
-  EXPECT_NE(text.find("\rONE.MID          [" + full + "] 100%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[" + std::string(20, '#') + std::string(20, '.') + "]  50%"),
-            std::string::npos);
-  EXPECT_NE(text.find("\rA-VERY-LONG-NAME [" + full + "] 100%\n"), std::string::npos)
-      << "a song of no length is complete; the name is cut to its column";
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 102) << "redrawn only when it moves";
-  EXPECT_NE(text.find("\nploven: 2 entries, 0:00.000 of sound written to "), std::string::npos);
+  EXPECT_NE(text.find("\rONE.MID [" + empty + "]   0% 0:00"), std::string::npos) << text;
+  EXPECT_NE(text.find("]  50% 0:05 / 0:10, 0:05 left"), std::string::npos)
+      << "half way at a steady pace: " << text;
+  EXPECT_NE(text.find("\rONE.MID [" + full + "] 100% 0:10 / 0:10, 0:00 left\033[K\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\rA-VERY-LONG-NAME-INDEED.MID [" + full + "]"), std::string::npos)
+      << "the whole name; a song of no length is complete";
+  EXPECT_NE(text.find("\nploven: 2 songs with 1 loop, 0:10.0"), std::string::npos) << text;
+}
+
+TEST(RenderProgress, ShortensANameInTheMiddleOnlyWhenTheTerminalIsTooNarrow) {
+  EXPECT_EQ(RenderProgress::fitName("GRABBAG.MID", 20), "GRABBAG.MID");
+  EXPECT_EQ(RenderProgress::fitName("A-VERY-LONG-NAME-INDEED.MID", 12), "A-VER....MID");
+  std::FILE* out = std::tmpfile();
+  RenderProgress narrow(out, true, 60);
+  narrow.entryStarted("THE-LONGEST-NAME-OF-ANY-SONG-IN-THIS-LIST.MID", 10, 0);
+  narrow.finish("");
+  std::string text(200, '\0');
+  std::rewind(out);
+  text.resize(std::fread(text.data(), 1, text.size(), out));
+  std::fclose(out);
+  const std::string line = text.substr(1, text.find("\033[K") - 1);
+  EXPECT_EQ(line.size(), 59u) << line;
+  EXPECT_TRUE(line.starts_with("THE-LONGEST")) << line;
+  EXPECT_NE(line.find("...IS-LIST.MID ["), std::string::npos) << line;
+  EXPECT_EQ(RenderProgress::clockText(59), "0:59");
+  EXPECT_EQ(RenderProgress::clockText(3 * 3600 + 61), "3:01:01");
 }
 
 TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoopsEnd) {
@@ -156,6 +181,7 @@ TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoop
   machine.advanceTo(PitClockHz);  // start-up, left out of the file
   tell(machine, HostMessage::entryStarted("QUIET.MID", 96));
   machine.advanceTo(4 * PitClockHz);
+  tell(machine, HostMessage::position(96));  // played to its end
   tell(machine, HostMessage::runEnded());
   machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
   EXPECT_EQ(opened.session->finish(), "");
@@ -179,13 +205,14 @@ TEST(RenderSession, RefusesBeforeAnythingPlaysAndLeavesNoFileBehind) {
   for (const auto& refused : cases) {
     CapturedOutput progress;
     Machine machine;
+    test_support::RegisterLog cardLog(*machine.adlibCard());
     const RenderSession::Opened opened =
         RenderSession::open(machine, refused.settings, progress.output(false));
     EXPECT_EQ(opened.session, nullptr);
     EXPECT_NE(opened.error.find(refused.named), std::string::npos) << opened.error;
     EXPECT_FALSE(std::filesystem::exists(refused.settings.soundFile)) << refused.settings.soundFile;
     EXPECT_FALSE(std::filesystem::exists(folder.path("a.vgm")));
-    EXPECT_TRUE(machine.adlibCard()->writes().empty());
+    EXPECT_TRUE(cardLog.writes().empty());
     EXPECT_EQ(progress.text(), "");
   }
 }

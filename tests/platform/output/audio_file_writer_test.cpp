@@ -119,3 +119,56 @@ TEST(AudioFileWriter, AFullDiskIsReportedNotPassedOver) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+SF_INFO readInfo(const std::string& path) {
+  SF_INFO info{};
+  if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info); file != nullptr) sf_close(file);
+  return info;
+}
+
+TEST(AudioFileWriter, AFileAtItsSizeLimitStopsThereCompleteAndSaysSo) {
+  ScratchFolder folder;
+  const std::string path = folder.path("limited.wav");
+  AudioFileWriter::Opened opened = AudioFileWriter::open(path, 8'000, 1'000);
+  ASSERT_NE(opened.writer, nullptr) << opened.error;
+  const std::vector<int16_t> samples(600, 1234);
+  opened.writer->consume(samples);
+  EXPECT_FALSE(opened.writer->failed());
+  opened.writer->consume(samples);
+  EXPECT_TRUE(opened.writer->failed()) << "the limit is reached, not passed";
+  EXPECT_EQ(opened.writer->samplesInFile(), 1'000u);
+  const std::string error = opened.writer->close();
+  EXPECT_NE(error.find("size limit"), std::string::npos) << error;
+  EXPECT_EQ(readInfo(path).frames, 1'000) << "a valid file of what it holds";
+}
+
+TEST(AudioFileWriter, TheHeaderIsKeptUpToDateWhileTheFileGrows) {
+  for (const char* name : {"growing.wav", "growing.flac"}) {
+    ScratchFolder folder;
+    const std::string path = folder.path(name);
+    AudioFileWriter::Opened opened = AudioFileWriter::open(path, 8'000);
+    ASSERT_NE(opened.writer, nullptr) << opened.error;
+    const std::vector<int16_t> samples(10 * 8'000, 1234);
+    opened.writer->consume(samples);
+    // Read as a killed run would leave it: the writer is never closed before.
+    const std::string copy = folder.path(std::string("copy-") + name);
+    std::filesystem::copy_file(path, copy);
+    // A FLAC stream tells no length until it is closed, but its frames decode as they stand.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(copy.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+    std::vector<int16_t> back(1024);
+    sf_count_t read = 0;
+    for (sf_count_t got; (got = sf_read_short(file, back.data(), 1024)) > 0;) read += got;
+    sf_close(file);
+    EXPECT_GE(read, (10 - 2 * AudioFileWriter::HeaderRefreshSeconds) * 8'000) << name;
+    EXPECT_LE(read, 10 * 8'000) << name;
+    EXPECT_EQ(opened.writer->close(), "");
+  }
+}
+
+}  // namespace
+}  // namespace platform

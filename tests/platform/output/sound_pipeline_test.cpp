@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/output/sample_queue.h"
 #include "platform/output/sound_renderer.h"
+#include "tests/support/register_log.h"
 
 namespace platform {
 namespace {
@@ -39,6 +40,7 @@ Played play(std::string_view emulator, const std::map<int, RegisterWrites>& sche
   SampleQueue queue;
   SoundRenderer renderer(makeOplEmulator(emulator, Rate), queue, machine.clock().now());
   machine.adlibCard()->addListener(&renderer);
+  test_support::RegisterLog cardLog(*machine.adlibCard());
 
   int irq = 0;
   const FarPtr handler = machine.interrupts().defineRoutine(CodeArea::Program, [&](Registers&) {
@@ -67,7 +69,7 @@ Played play(std::string_view emulator, const std::map<int, RegisterWrites>& sche
   }
   machine.adlibCard()->removeListener(&renderer);
 
-  for (const OplWrite& write : machine.adlibCard()->writes()) {
+  for (const OplWrite& write : cardLog.writes()) {
     if (write.reg == 0xB0 && (write.value & 0x20)) run.keyOnClock = write.clock;
   }
   return run;

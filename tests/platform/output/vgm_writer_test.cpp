@@ -76,7 +76,11 @@ TEST(VgmWriter, HeaderNamesAYm3812AndTheWholeLength) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vgm ");
   EXPECT_EQ(field(bytes, 0x04), bytes.size() - 4) << "end-of-file offset";
   EXPECT_EQ(field(bytes, 0x08), 0x151u) << "version";
-  EXPECT_EQ(field(bytes, 0x14), 0u) << "no GD3 tag";
+  const size_t tag = 0x14 + field(bytes, 0x14);
+  ASSERT_LT(tag + 12, bytes.size()) << "a GD3 tag";
+  EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(tag),
+                        bytes.begin() + static_cast<long>(tag) + 4),
+            "Gd3 ");
   EXPECT_EQ(field(bytes, 0x18), 3u * 44'100) << "total samples";
   EXPECT_EQ(field(bytes, 0x1C), 0u) << "no loop";
   EXPECT_EQ(field(bytes, 0x20), 0u) << "no loop samples";
@@ -88,7 +92,8 @@ TEST(VgmWriter, HeaderNamesAYm3812AndTheWholeLength) {
   }
   const Decoded decoded = decode(bytes);
   EXPECT_TRUE(decoded.ended);
-  EXPECT_EQ(decoded.endOffset, bytes.size()) << "the end marker closes the file";
+  EXPECT_EQ(decoded.endOffset, tag) << "the end marker closes the commands, the tag follows";
+  EXPECT_EQ(tag + 12 + field(bytes, tag + 8), bytes.size()) << "the tag closes the file";
   EXPECT_EQ(decoded.samples, 3u * 44'100);
 }
 
@@ -120,7 +125,8 @@ TEST(VgmWriter, WaitsAreFramesAndThenTheShortestCommandForTheRest) {
     std::vector<uint8_t> expected = {0x79, 0x5A, 0xA0, 0x44};
     expected.insert(expected.end(), wait.commands.begin(), wait.commands.end());
     expected.insert(expected.end(), {0x5A, 0xB0, 0x32, 0x66});
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 0x80, bytes.end()), expected)
+    const auto tag = static_cast<long>(0x14 + field(bytes, 0x14));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 0x80, bytes.begin() + tag), expected)
         << "gap " << wait.gap;
   }
 }
@@ -142,6 +148,59 @@ TEST(VgmWriter, WritesKeepTheirExactSampleOverAnHour) {
     ASSERT_EQ(decoded.writes[i].second.reg, writes[i].reg);
   }
   EXPECT_EQ(field(bytes, 0x18), 3600u * 44'100);
+}
+
+// The tag's strings, read back from their UTF-16.
+std::vector<std::string> gd3Strings(const std::vector<uint8_t>& bytes) {
+  const size_t tag = 0x14 + field(bytes, 0x14);
+  std::vector<std::string> strings(1);
+  for (size_t at = tag + 12; at + 1 < bytes.size(); at += 2) {
+    const int unit = bytes[at] | bytes[at + 1] << 8;
+    if (unit == 0) {
+      strings.emplace_back();
+    } else {
+      strings.back() += static_cast<char>(unit);
+    }
+  }
+  strings.pop_back();
+  return strings;
+}
+
+TEST(VgmWriter, TheTagNamesTheSongsAndTheSystem) {
+  ScratchFolder folder;
+  const std::string path = folder.path("tagged.vgm");
+  VgmWriter::Opened opened = VgmWriter::open(path, 0);
+  ASSERT_NE(opened.writer, nullptr) << opened.error;
+  opened.writer->addTitle("GRABBAG.MID");
+  opened.writer->addTitle("2.CMF");
+  opened.writer->addTitle("GRABBAG.MID");  // a loop or a repeat names no song twice
+  opened.writer->onOplWrite({100, 0x20, 0x01});
+  ASSERT_EQ(opened.writer->finish(PitClockHz), "");
+  const std::vector<uint8_t> bytes = ScratchFolder::bytes(path);
+  EXPECT_EQ(field(bytes, 0x14 + field(bytes, 0x14) + 4), 0x100u) << "GD3 1.00";
+  const std::vector<std::string> strings = gd3Strings(bytes);
+  ASSERT_EQ(strings.size(), 11u);
+  EXPECT_EQ(strings[0], "GRABBAG.MID, 2.CMF") << "the track's name";
+  EXPECT_EQ(strings[4], vgm::SystemName) << "the system's name";
+  EXPECT_EQ(strings[9], "PLOVEN") << "who made the log";
+}
+
+TEST(VgmWriter, TheHeaderIsKeptUpToDateWhileTheLogGrows) {
+  ScratchFolder folder;
+  const std::string path = folder.path("growing.vgm");
+  VgmWriter::Opened opened = VgmWriter::open(path, 0);
+  ASSERT_NE(opened.writer, nullptr) << opened.error;
+  // Ten seconds of a write every 10 ms, and the log read as a killed run would leave it.
+  for (uint64_t ms = 0; ms < 10'000; ms += 10) {
+    opened.writer->onOplWrite({clocksFromMicroseconds(ms * 1000), 0xB0, 0x20});
+  }
+  const std::vector<uint8_t> unfinished = ScratchFolder::bytes(path);
+  ASSERT_GE(unfinished.size(), 0x80u);
+  EXPECT_EQ(std::string(unfinished.begin(), unfinished.begin() + 4), "Vgm ");
+  EXPECT_EQ(field(unfinished, 0x04), unfinished.size() - 4) << "the header covers the file";
+  EXPECT_GE(field(unfinished, 0x18), (10u - 2 * VgmWriter::HeaderRefreshSeconds) * 44'100)
+      << "within a refresh of the last write";
+  EXPECT_EQ(opened.writer->finish(10 * PitClockHz), "");
 }
 
 TEST(VgmWriter, TheSameWritesGiveTheSameBytes) {
