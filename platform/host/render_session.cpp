@@ -26,7 +26,9 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
       if (!staged.output) return {nullptr, staged.error};
       session->soundStage_ = std::move(staged.output);
       AudioFileWriter::Opened file = AudioFileWriter::openDescriptor(
-          session->soundStage_->takeDescriptor(), settings.soundFile, settings.rate);
+          session->soundStage_->takeDescriptor(), settings.soundFile, settings.rate,
+          settings.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
+                               : AudioFileWriter::WavSize::Plain);
       if (!file.writer) return {nullptr, file.error};
       session->soundFile_ = std::move(file.writer);
       sound = session->soundFile_.get();

@@ -46,6 +46,9 @@ struct RenderSettings {
   uint32_t rate = 44'100;                             // --rate
   double gainDecibels = 0;                            // --gain, or the normalizing gain
   bool limitPeaks = false;                            // normalizing: peaks held below full scale
+  // Whether the run may make more sound than a plain WAV holds (its guard is off or long enough):
+  // a WAV is then written so that it becomes RF64 past 4 GiB.
+  bool mayPass4GiB = false;
   SampleSink* measure =
       nullptr;  // in place of a sound file: the samples go here, nothing is written
 };

@@ -28,18 +28,22 @@ std::optional<int> formatForExtension(const std::string& path) {
 }  // namespace
 
 AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t rate,
-                                              uint64_t sampleLimit) {
-  return openWith(path, rate, -1, sampleLimit);
+                                              uint64_t sampleLimit, WavSize size) {
+  return openWith(path, rate, -1, sampleLimit, size);
 }
 
 AudioFileWriter::Opened AudioFileWriter::openDescriptor(int descriptor, const std::string& name,
-                                                        uint32_t rate) {
-  return openWith(name, rate, descriptor, 0);
+                                                        uint32_t rate, WavSize size) {
+  return openWith(name, rate, descriptor, 0, size);
 }
 
 AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name, uint32_t rate,
-                                                  int descriptor, uint64_t sampleLimit) {
-  const std::optional<int> format = formatForExtension(name);
+                                                  int descriptor, uint64_t sampleLimit,
+                                                  WavSize size) {
+  std::optional<int> format = formatForExtension(name);
+  const bool wav = format && (*format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  const bool growsToRf64 = wav && size == WavSize::MayPass4GiB;
+  if (growsToRf64) format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
   const auto refuse = [&](const std::string& reason) {
     if (descriptor >= 0) ::close(descriptor);
     return Opened{nullptr, "cannot write sound to " + name + ": " + reason};
@@ -59,7 +63,10 @@ AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name, uint3
     // The system's own words when it refused the file, libsndfile's otherwise.
     return refuse(errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
   }
-  if (sampleLimit == 0 && (*format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+  if (growsToRf64) {
+    // A WAV while it is small, RF64 once it passes 4 GiB.
+    sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  } else if (sampleLimit == 0 && wav) {
     sampleLimit = WavSampleLimit;
   }
   return {std::unique_ptr<AudioFileWriter>(new AudioFileWriter(file, name, rate, sampleLimit)), {}};

@@ -1,14 +1,13 @@
 #pragma once
 // A sound file written with libsndfile: WAV or FLAC by the file's extension (".wav", ".flac", in
 // any case), mono 16-bit PCM. The bytes depend only on the samples and the rate: no dates, no tags.
-// A WAV file is a plain PCM WAV, as every player reads it, and its sizes are 32-bit: one that would
-// pass 4 GiB (13.5 hours at 44.1 kHz) stops at the limit with a failure that says so, complete and
-// valid, instead of getting a wrapped size. (RF64 would lift the limit, but libsndfile writes every
-// file that may become RF64 as WAVE_FORMAT_EXTENSIBLE with a JUNK chunk, which some readers refuse;
-// FLAC has no such limit.) The header is brought up to date every
-// HeaderRefreshSeconds of sound, so a file whose writer never closes it (a killed process) still
-// reads to within those seconds. Opening checks the extension and creates the file, so a bad name
-// or an unwritable path is reported before anything plays.
+// A WAV file whose sound cannot pass 4 GiB (13.5 hours at 44.1 kHz) is a plain PCM WAV, as every
+// player reads it. One that may pass it is opened as RF64 that stays a WAV while it is small
+// (libsndfile then writes WAVE_FORMAT_EXTENSIBLE with a JUNK chunk that becomes the RF64 sizes once
+// the file passes 4 GiB), so a long render is never cut short and never gets a wrapped size. The
+// header is brought up to date every HeaderRefreshSeconds of sound, so a file whose writer never
+// closes it (a killed process) still reads to within those seconds. Opening checks the extension
+// and creates the file, so a bad name or an unwritable path is reported before anything plays.
 
 #include <cstdint>
 #include <memory>
@@ -30,15 +29,21 @@ class AudioFileWriter final : public SampleSink {
     std::unique_ptr<AudioFileWriter> writer;  // null when the file cannot be written
     std::string error;                        // one line, naming the file, when it cannot
   };
-  // The most samples a WAV file holds: its RIFF size, a 32-bit count, covers the header too.
+  // The most samples a plain WAV file holds: its RIFF size, a 32-bit count, covers the header.
   static constexpr uint64_t WavSampleLimit = (0xFFFF'FFFFull - 36) / 2;
 
-  // `sampleLimit` is the most samples the file may hold (WavSampleLimit for WAV, none for FLAC
-  // unless told).
-  static Opened open(const std::string& path, uint32_t rate, uint64_t sampleLimit = 0);
+  // How much sound a WAV file may come to hold: a plain WAV stops at WavSampleLimit with a failure
+  // that says so; one that may pass it becomes RF64 when it does.
+  enum class WavSize { Plain, MayPass4GiB };
+
+  // `sampleLimit` is the most samples the file may hold (WavSampleLimit for a plain WAV, none for
+  // FLAC or RF64 unless told).
+  static Opened open(const std::string& path, uint32_t rate, uint64_t sampleLimit = 0,
+                     WavSize size = WavSize::Plain);
   // Writes into an open, empty file (the writer closes the descriptor); `name` is the file the
   // user knows, for its format and for messages.
-  static Opened openDescriptor(int descriptor, const std::string& name, uint32_t rate);
+  static Opened openDescriptor(int descriptor, const std::string& name, uint32_t rate,
+                               WavSize size = WavSize::Plain);
 
   AudioFileWriter(const AudioFileWriter&) = delete;
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -66,7 +71,7 @@ class AudioFileWriter final : public SampleSink {
 
   AudioFileWriter(sf_private_tag* file, std::string path, uint32_t rate, uint64_t sampleLimit);
   static Opened openWith(const std::string& name, uint32_t rate, int descriptor,
-                         uint64_t sampleLimit);
+                         uint64_t sampleLimit, WavSize size);
   void writeBlock();
 
   sf_private_tag* file_;

@@ -28,6 +28,7 @@
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/machine.h"
+#include "platform/output/audio_file_writer.h"
 #include "platform/output/gain_stage.h"
 #include "platform/output/loudness_meter.h"
 #include "player/exit_message.h"
@@ -38,6 +39,14 @@ namespace {
 using platform::host::HandedOver;
 using platform::host::HeadlessHost;
 using platform::host::HostOptions;
+
+// Whether a run whose guard is `maxTimeSeconds` (0: none) may make more sound than a plain WAV
+// holds. The guard's fade and the end of the song it cuts are allowed a minute.
+bool mayPassPlainWav(double maxTimeSeconds, uint32_t rate) {
+  if (maxTimeSeconds <= 0) return true;
+  return (maxTimeSeconds + 60) * rate >
+         static_cast<double>(platform::AudioFileWriter::WavSampleLimit);
+}
 
 // A closed standard descriptor would be taken by the first file opened, and the program's exit
 // line would be written into it.
@@ -139,6 +148,9 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;
   };
   devices.stopRequested = [] { return platform::host::stopSignal() != 0; };
+  const double maxTimeSeconds = options.maxTimeSeconds.value_or(
+      options.renderFile.empty() ? HeadlessHost::DefaultMaxTimeSeconds
+                                 : HeadlessHost::DefaultRenderMaxTimeSeconds);
   std::unique_ptr<platform::host::RenderSession> sound;
   if (!options.renderFile.empty() || !options.captureFile.empty()) {
     // An unwritable file ends the run here, before anything plays.
@@ -148,17 +160,14 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
                                             options.sampleRate,
                                             level.gainDecibels,
                                             level.limitPeaks,
+                                            mayPassPlainWav(maxTimeSeconds, options.sampleRate),
                                             meter};
     auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
-  HeadlessHost host(machine, std::move(script),
-                    options.maxTimeSeconds.value_or(
-                        options.renderFile.empty() ? HeadlessHost::DefaultMaxTimeSeconds
-                                                   : HeadlessHost::DefaultRenderMaxTimeSeconds),
-                    devices);
+  HeadlessHost host(machine, std::move(script), maxTimeSeconds, devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
   if (!options.screenshotFile.empty() && meter == nullptr) {
     screenshot.emplace(options.screenshotFile);

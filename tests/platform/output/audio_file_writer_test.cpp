@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
@@ -143,6 +145,42 @@ TEST(AudioFileWriter, AFileAtItsSizeLimitStopsThereCompleteAndSaysSo) {
   const std::string error = opened.writer->close();
   EXPECT_NE(error.find("size limit"), std::string::npos) << error;
   EXPECT_EQ(readInfo(path).frames, 1'000) << "a valid file of what it holds";
+}
+
+// A render that may pass 4 GiB keeps no limit and is a WAV while it is small, with room for the
+// RF64 sizes; an ordinary one stays the plain 44-byte-header WAV.
+TEST(AudioFileWriter, OnlyAFileThatMayPass4GiBIsWrittenToBecomeRf64) {
+  struct Case {
+    AudioFileWriter::WavSize size;
+    const char* firstChunk;
+    int majorFormat;  // as libsndfile reads it back
+  };
+  for (const Case& c : {Case{AudioFileWriter::WavSize::Plain, "fmt ", SF_FORMAT_WAV},
+                        Case{AudioFileWriter::WavSize::MayPass4GiB, "JUNK", SF_FORMAT_WAVEX}}) {
+    ScratchFolder folder;
+    const std::string path = folder.path("long.wav");
+    AudioFileWriter::Opened opened = AudioFileWriter::open(path, 8'000, 0, c.size);
+    ASSERT_NE(opened.writer, nullptr) << opened.error;
+    const std::vector<int16_t> samples = testSignal();
+    opened.writer->consume(samples);
+    ASSERT_EQ(opened.writer->close(), "");
+
+    std::ifstream bytes(path, std::ios::binary);
+    std::string head(16, '\0');
+    bytes.read(head.data(), 16);
+    EXPECT_EQ(head.substr(0, 4), "RIFF") << "small files stay WAVs";
+    EXPECT_EQ(head.substr(12, 4), c.firstChunk);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.majorFormat);
+    std::vector<int16_t> back(samples.size() + 10);
+    EXPECT_EQ(sf_read_short(file, back.data(), static_cast<sf_count_t>(back.size())),
+              static_cast<sf_count_t>(samples.size()));
+    back.resize(samples.size());
+    EXPECT_EQ(back, samples);
+    sf_close(file);
+  }
 }
 
 TEST(AudioFileWriter, TheHeaderIsKeptUpToDateWhileTheFileGrows) {
