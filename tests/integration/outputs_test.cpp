@@ -22,6 +22,7 @@
 
 #include "platform/output/loudness_meter.h"
 #include "tests/integration/run_ploven.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 
@@ -57,15 +58,7 @@ int lines(const std::string& text) {
 
 class Outputs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ploven-outputs-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(Corpus + "/mid/TEST16.MID", dir_ / "song.mid");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::copy_file(Corpus + "/mid/TEST16.MID", dir_ / "song.mid"); }
 
   // The folder's files and their bytes, to see that a run left them as they were.
   std::map<std::string, std::string> contents() const {
@@ -78,7 +71,8 @@ class Outputs : public ::testing::Test {
     return files;
   }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_;
+  const fs::path& dir_ = scratch_.root();
 };
 
 TEST_F(Outputs, AnOutputThatIsAnInputOrAnotherOutputOrOfTheWrongKindIsRefusedLeavingEveryFile) {
@@ -270,6 +264,7 @@ TEST_F(Outputs, GainChangesTheLevelAndNormalizeBringsARenderToMinus16Lufs) {
   const double plain = loudnessOf(readSamples(dir_ / "plain.wav", info), 44'100);
   const double quiet = loudnessOf(readSamples(dir_ / "quiet.wav", info), 44'100);
   const std::vector<int16_t> loud = readSamples(dir_ / "loud.flac", info);
+  ASSERT_FALSE(loud.empty());
   EXPECT_NEAR(quiet - plain, -6, 0.1);
   EXPECT_NEAR(loudnessOf(loud, 44'100), -16, 0.5) << normalized.err;
   const int peak =
