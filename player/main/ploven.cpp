@@ -346,7 +346,8 @@ int main(int argc, char** argv) {
     return refuse(refusal);
   }
 #ifdef PLOVEN_WITH_WINDOW
-  if (!options.runsHeadless()) return runWindow(options, files);
+  // An empty tail only prints the program's usage: no window is needed for that.
+  if (!options.runsHeadless() && !options.tail.empty()) return runWindow(options, files);
 #endif
   // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
   platform::host::catchStopSignals();

@@ -63,7 +63,12 @@ class QuietStandardError {
 }  // namespace
 
 bool displayAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  {
+    // Display libraries that find no display of their kind say so on standard error; the user
+    // gets PLOVEN's one line instead.
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
   // Without a display SDL falls back to drivers that draw into memory only; they count only when
   // asked for by name.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
