@@ -60,7 +60,10 @@ void Machine::deliverPendingInterrupts() {
   // An interrupt taken while the flag is held waits for its release; a handler that is already
   // running is never entered again from inside itself (the releases of the flag inside the loop
   // come back here).
-  if (cpu_.held() || delivering_) return;
+  if (cpu_.held() || delivering_) {
+    cpu_.setWaiting(pic_.requestWaiting());
+    return;
+  }
   delivering_ = true;
   for (;;) {
     InterruptsDisabled taken(cpu_);
@@ -73,6 +76,9 @@ void Machine::deliverPendingInterrupts() {
     --interruptDepth_;
   }
   delivering_ = false;
+  // A request that is masked, or held back by one still in service, is looked at again whenever
+  // the flag is given up.
+  cpu_.setWaiting(pic_.requestWaiting());
 }
 
 }  // namespace platform
