@@ -43,7 +43,7 @@ void Machine::interrupt(uint8_t number, Registers& registers) {
 
 void Machine::chargeMainProgram(MainProgramCost cost) {
   if (inInterrupt()) return;
-  time_->spend(*this, static_cast<uint64_t>(cost));
+  time_->charge(*this, cost);
 }
 
 void Machine::advanceTo(uint64_t clocks) {
@@ -71,6 +71,7 @@ void Machine::deliverPendingInterrupts() {
     if (irq < 0) break;
     pic_.acknowledge(static_cast<uint8_t>(irq));
     ++interruptDepth_;
+    ++interruptsTaken_;
     Registers registers;
     interrupt(static_cast<uint8_t>(Pic::VectorBase + irq), registers);
     --interruptDepth_;
