@@ -5,7 +5,9 @@
 namespace platform {
 
 SoundRenderer::SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink, uint64_t origin)
-    : chip_(std::move(chip)), sink_(sink), timing_(chip_->rate(), origin) {}
+    : chip_(std::move(chip)), sink_(sink), timing_(chip_->rate(), origin) {
+  nextBlockEnd_ = timing_.firstClockOf(BlockSamples);
+}
 
 namespace {
 constexpr uint8_t KeyOnBase = 0xB0;
@@ -37,6 +39,8 @@ void SoundRenderer::follow(uint8_t reg, uint8_t value) {
 }
 
 void SoundRenderer::keepUpWith(uint64_t clock) {
+  // Called on every move of the clock; most moves pass no block.
+  if (clock < nextBlockEnd_) return;
   const uint64_t sample = timing_.sampleAt(clock);
   while (sample >= rendered_ + BlockSamples) synthesise(BlockSamples);
 }
@@ -63,6 +67,7 @@ void SoundRenderer::synthesise(size_t count) {
   }
   sink_.consume(block);
   rendered_ += count;
+  nextBlockEnd_ = timing_.firstClockOf(rendered_ + BlockSamples);
 }
 
 }  // namespace platform

@@ -76,7 +76,8 @@ class SoundRenderer final : public OplWriteListener {
   uint16_t keyedVoices_ = 0;  // bit n: voice n's key-on bit (B0h + n, bit 5)
   uint8_t rhythmKeys_ = 0;    // the rhythm section's key bits (BDh, bits 0 to 4)
   bool compositeSine_ = false;
-  uint64_t silentRun_ = 0;  // samples of digital silence since the last write
+  uint64_t silentRun_ = 0;     // samples of digital silence since the last write
+  uint64_t nextBlockEnd_ = 0;  // the clock at which the next whole block is passed
   uint64_t skipped_ = 0;
 };
 

@@ -3,7 +3,7 @@
 // register writes (read back from the run's own --capture log) on the same samples. Rounds are
 // interleaved, so that a busy moment of the machine falls on both alike; medians are reported.
 //
-// Use: render_bench [rounds] (default 5, or PLOVEN_BENCH_ROUNDS).
+// Use: render_bench, with PLOVEN_BENCH_ROUNDS rounds (default 5).
 
 #include <adplug/emuopl.h>
 #include <adplug/kemuopl.h>
@@ -162,13 +162,11 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   int rounds = 5;
   if (const char* fromEnvironment = std::getenv("PLOVEN_BENCH_ROUNDS")) {
-    rounds = std::atoi(fromEnvironment);
+    rounds = std::max(std::atoi(fromEnvironment), 1);
   }
-  if (argc > 1) rounds = std::atoi(argv[1]);
-  rounds = std::max(rounds, 1);
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("ploven-render-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);
