@@ -10,11 +10,26 @@ namespace platform {
 
 class Machine;
 
+// What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
+// Only the hosts turn these into time; nothing inside an interrupt handler costs any.
+enum class MainProgramCost : uint64_t {
+  PortRead = 1,       // about a microsecond on the ISA bus
+  KeyboardPoll = 60,  // about 50 microseconds for a BIOS keyboard call
+  MouseCall = 60,     // likewise for a mouse driver call
+  // One pass of a loop that watches a byte in memory that only an interrupt changes (the BIOS
+  // tick count), and does nothing else.
+  MemoryPoll = 1,
+};
+
 class MainProgramTime {
  public:
   virtual ~MainProgramTime() = default;
   // The main program spent `clocks` of machine time on a poll or a port read.
   virtual void spend(Machine& machine, uint64_t clocks) = 0;
+  // The same, told what the time went on, so that a host in virtual time can see a polling loop.
+  virtual void charge(Machine& machine, MainProgramCost cost) {
+    spend(machine, static_cast<uint64_t>(cost));
+  }
 };
 
 class InputSource {

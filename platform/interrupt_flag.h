@@ -2,7 +2,8 @@
 // The CPU's interrupt flag, as a count of the saves that hold it clear: an interrupt is delivered
 // only while the count is zero, and its handler runs with it held. Saving and restoring nest,
 // because the timer routines run both from the main program and from inside the interrupt. One
-// thread runs the machine in every host, so the flag is a plain count.
+// thread runs the machine in every host, so the flag is a plain count. Giving the flag up looks
+// for an interrupt to deliver only when the machine has said that one waits.
 
 #include <functional>
 
@@ -14,17 +15,22 @@ class InterruptFlag {
   void saveAndDisable() { ++depth_; }
   // popf, for the matching saveAndDisable
   void restore() {
-    if (--depth_ == 0 && deliverPending_) deliverPending_();
+    if (--depth_ == 0 && waiting_) deliverPending_();
   }
   bool held() const { return depth_ > 0; }
 
-  // Run when the flag is given up entirely, so that an interrupt held off meanwhile is delivered.
+  // Whether an interrupt waits for the flag to be given up.
+  void setWaiting(bool waiting) { waiting_ = waiting && deliverPending_ != nullptr; }
+
+  // Run when the flag is given up entirely while an interrupt waits.
   void onEnabled(std::function<void()> deliverPending) {
     deliverPending_ = std::move(deliverPending);
+    if (!deliverPending_) waiting_ = false;
   }
 
  private:
   int depth_ = 0;
+  bool waiting_ = false;
   std::function<void()> deliverPending_;
 };
 

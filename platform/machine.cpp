@@ -43,7 +43,7 @@ void Machine::interrupt(uint8_t number, Registers& registers) {
 
 void Machine::chargeMainProgram(MainProgramCost cost) {
   if (inInterrupt()) return;
-  time_->spend(*this, static_cast<uint64_t>(cost));
+  time_->charge(*this, cost);
 }
 
 void Machine::advanceTo(uint64_t clocks) {
@@ -60,7 +60,10 @@ void Machine::deliverPendingInterrupts() {
   // An interrupt taken while the flag is held waits for its release; a handler that is already
   // running is never entered again from inside itself (the releases of the flag inside the loop
   // come back here).
-  if (cpu_.held() || delivering_) return;
+  if (cpu_.held() || delivering_) {
+    cpu_.setWaiting(pic_.requestWaiting());
+    return;
+  }
   delivering_ = true;
   for (;;) {
     InterruptsDisabled taken(cpu_);
@@ -68,11 +71,15 @@ void Machine::deliverPendingInterrupts() {
     if (irq < 0) break;
     pic_.acknowledge(static_cast<uint8_t>(irq));
     ++interruptDepth_;
+    ++interruptsTaken_;
     Registers registers;
     interrupt(static_cast<uint8_t>(Pic::VectorBase + irq), registers);
     --interruptDepth_;
   }
   delivering_ = false;
+  // A request that is masked, or held back by one still in service, is looked at again whenever
+  // the flag is given up.
+  cpu_.setWaiting(pic_.requestWaiting());
 }
 
 }  // namespace platform

@@ -23,15 +23,6 @@
 
 namespace platform {
 
-// What a poll or a port read of the main program costs in machine time, in 8253 input clocks.
-// Only the headless host turns these into time; nothing inside an interrupt handler costs any.
-enum class MainProgramCost : uint64_t {
-  PortRead = 1,       // about a microsecond on the ISA bus
-  KeyboardPoll = 60,  // about 50 microseconds for a BIOS keyboard call
-  MouseCall = 60,     // likewise for a mouse driver call
-  MemoryPoll = 1,     // one pass of a loop that watches a byte in memory (the BIOS tick count)
-};
-
 enum class AdapterKind { Vga, Ega, None };
 
 struct MachineConfig {
@@ -86,6 +77,8 @@ class Machine {
   void chargeMainProgram(MainProgramCost cost);
   // True while an interrupt handler runs (it holds the flag meanwhile).
   bool inInterrupt() const { return interruptDepth_ > 0; }
+  // Interrupts delivered since power-on.
+  uint64_t interruptsTaken() const { return interruptsTaken_; }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -116,6 +109,7 @@ class Machine {
   HostPort hostPort_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
+  uint64_t interruptsTaken_ = 0;
   StillTime stillTime_;
   NoInput noInput_;
   NoDisplayObserver noDisplayObserver_;

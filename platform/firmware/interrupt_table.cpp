@@ -6,10 +6,14 @@ namespace platform {
 
 namespace {
 constexpr uint16_t BiosSegment = 0xF000;
+constexpr uint16_t BiosCodeOffset = 0xE000;
 // The program's routines sit in a small code area below the memory DOS hands out.
 constexpr uint16_t ProgramCodeSegment = 0x0100;
 constexpr uint16_t ProgramCodeSize = 0x1000;
 constexpr uint8_t RoutineEntryOpcode = 0xFB;  // STI: anything but an IRET
+
+constexpr uint32_t BiosCodeStart = FarPtr{BiosCodeOffset, BiosSegment}.linear();
+constexpr uint32_t ProgramCodeStart = FarPtr{0, ProgramCodeSegment}.linear();
 }  // namespace
 
 InterruptTable::InterruptTable(Memory& memory) : memory_(memory) {
@@ -20,14 +24,18 @@ InterruptTable::InterruptTable(Memory& memory) : memory_(memory) {
 FarPtr InterruptTable::defineRoutine(CodeArea area, Routine routine) {
   FarPtr address;
   if (area == CodeArea::BiosRom) {
-    if (nextBiosOffset_ >= DummyHandler.offset) throw std::length_error("BIOS code area is full");
-    address = {nextBiosOffset_++, BiosSegment};
+    const auto offset = static_cast<uint16_t>(BiosCodeOffset + biosRoutines_.size());
+    if (offset >= DummyHandler.offset) throw std::length_error("BIOS code area is full");
+    address = {offset, BiosSegment};
+    biosRoutines_.push_back(std::move(routine));
   } else {
-    if (nextProgramOffset_ >= ProgramCodeSize) throw std::length_error("program code area is full");
-    address = {nextProgramOffset_++, ProgramCodeSegment};
+    if (programRoutines_.size() >= ProgramCodeSize) {
+      throw std::length_error("program code area is full");
+    }
+    address = {static_cast<uint16_t>(programRoutines_.size()), ProgramCodeSegment};
+    programRoutines_.push_back(std::move(routine));
   }
   memory_.write8(address, RoutineEntryOpcode);
-  routines_[address.linear()] = std::move(routine);
   return address;
 }
 
@@ -39,9 +47,19 @@ void InterruptTable::setVector(uint8_t number, FarPtr address) {
   memory_.write32({static_cast<uint16_t>(number * 4), 0}, address.packed());
 }
 
+const Routine* InterruptTable::routineAt(uint32_t linear) const {
+  // Any segment and offset that reach the routine's byte reach the routine.
+  if (linear >= BiosCodeStart && linear - BiosCodeStart < biosRoutines_.size()) {
+    return &biosRoutines_[linear - BiosCodeStart];
+  }
+  if (linear >= ProgramCodeStart && linear - ProgramCodeStart < programRoutines_.size()) {
+    return &programRoutines_[linear - ProgramCodeStart];
+  }
+  return nullptr;
+}
+
 void InterruptTable::call(FarPtr address, Registers& registers) const {
-  const auto found = routines_.find(address.linear());
-  if (found != routines_.end()) found->second(registers);
+  if (const Routine* routine = routineAt(address.linear())) (*routine)(registers);
 }
 
 }  // namespace platform

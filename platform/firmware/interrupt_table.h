@@ -5,8 +5,8 @@
 // inspects the byte at a vector (an IRET, CFh, means "nothing here") sees what it would on a PC.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <unordered_map>
 
 #include "platform/far_pointer.h"
 #include "platform/hardware/memory.h"
@@ -37,10 +37,14 @@ class InterruptTable {
   void call(FarPtr address, Registers& registers) const;
 
  private:
+  // The routine at a linear address, or nullptr.
+  const Routine* routineAt(uint32_t linear) const;
+
   Memory& memory_;
-  std::unordered_map<uint32_t, Routine> routines_;
-  uint16_t nextBiosOffset_ = 0xE000;
-  uint16_t nextProgramOffset_ = 0x0000;
+  // Each code area's routines by their place in it, so that an INT needs no search (a deque, so
+  // that a routine defined while another runs leaves the running one where it is).
+  std::deque<Routine> biosRoutines_;
+  std::deque<Routine> programRoutines_;
 };
 
 }  // namespace platform

@@ -55,6 +55,7 @@ void AdlibCard::writeData(uint8_t value) {
     default:
       break;
   }
+  ++writeCount_;
   for (OplWriteListener* listener : listeners_) listener->onOplWrite(write);
 }
 

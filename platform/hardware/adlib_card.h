@@ -54,6 +54,9 @@ class AdlibCard {
   AdlibCard(const AdlibCard&) = delete;
   AdlibCard& operator=(const AdlibCard&) = delete;
 
+  // Data writes since power-on.
+  uint64_t writeCount() const { return writeCount_; }
+
   void addListener(OplWriteListener* listener);
   void removeListener(OplWriteListener* listener);
 
@@ -87,6 +90,7 @@ class AdlibCard {
   uint8_t flags_ = 0;  // Timer1Flag | Timer2Flag
   Timer timer1_{opl_timer::Timer1StepMicroseconds, opl_timer::Timer1Flag};
   Timer timer2_{opl_timer::Timer2StepMicroseconds, opl_timer::Timer2Flag};
+  uint64_t writeCount_ = 0;
   std::vector<OplWriteListener*> listeners_;
   IoPort ports_;
 };

@@ -22,6 +22,8 @@ class Pic {
   explicit Pic(IoBus& bus);
 
   void request(uint8_t irq) { requested_ |= static_cast<uint8_t>(1u << irq); }
+  // A request waits to be taken (it may be masked or held back by one in service).
+  bool requestWaiting() const { return requested_ != 0; }
   // The IRQ the CPU may take now, or -1.
   int deliverable() const;
   // The CPU takes the IRQ: its request becomes in service.

@@ -60,9 +60,15 @@ class AdplugEmulator final : public OplEmulator {
       }
     }
     if (level_ == 1.0) return;
-    // Every level is at most unity, so a scaled sample stays in range.
+    // Every level is at most unity, so a scaled sample stays in range. Rounded half away from
+    // zero as std::lround does, without its call for every sample.
     for (int16_t& sample : samples) {
-      sample = static_cast<int16_t>(std::lround(sample * level_));
+      const double scaled = sample * level_;
+      auto whole = static_cast<int>(scaled);   // towards zero
+      const double fraction = scaled - whole;  // exact
+      if (fraction >= 0.5) ++whole;
+      if (fraction <= -0.5) --whole;
+      sample = static_cast<int16_t>(whole);
     }
   }
 

@@ -5,14 +5,42 @@
 namespace platform {
 
 SoundRenderer::SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink, uint64_t origin)
-    : chip_(std::move(chip)), sink_(sink), timing_(chip_->rate(), origin) {}
+    : chip_(std::move(chip)), sink_(sink), timing_(chip_->rate(), origin) {
+  nextBlockEnd_ = timing_.firstClockOf(BlockSamples);
+}
+
+namespace {
+constexpr uint8_t KeyOnBase = 0xB0;
+constexpr uint8_t KeyOnBit = 0x20;
+constexpr uint8_t Rhythm = 0xBD;
+constexpr uint8_t RhythmKeyBits = 0x1F;
+constexpr uint8_t CompositeSineAndNoteSelect = 0x08;
+constexpr uint8_t CompositeSineBit = 0x80;
+constexpr int VoiceCount = 9;
+}  // namespace
 
 void SoundRenderer::onOplWrite(const OplWrite& write) {
   renderUpTo(write.clock);
   chip_->write(write.reg, write.value);
+  follow(write.reg, write.value);
+  silentRun_ = 0;
+}
+
+void SoundRenderer::follow(uint8_t reg, uint8_t value) {
+  if (reg >= KeyOnBase && reg < KeyOnBase + VoiceCount) {
+    const auto bit = static_cast<uint16_t>(1u << (reg - KeyOnBase));
+    keyedVoices_ = (value & KeyOnBit) ? static_cast<uint16_t>(keyedVoices_ | bit)
+                                      : static_cast<uint16_t>(keyedVoices_ & ~bit);
+  } else if (reg == Rhythm) {
+    rhythmKeys_ = value & RhythmKeyBits;
+  } else if (reg == CompositeSineAndNoteSelect) {
+    compositeSine_ = (value & CompositeSineBit) != 0;
+  }
 }
 
 void SoundRenderer::keepUpWith(uint64_t clock) {
+  // Called on every move of the clock; most moves pass no block.
+  if (clock < nextBlockEnd_) return;
   const uint64_t sample = timing_.sampleAt(clock);
   while (sample >= rendered_ + BlockSamples) synthesise(BlockSamples);
 }
@@ -26,9 +54,20 @@ void SoundRenderer::renderUpTo(uint64_t clock) {
 
 void SoundRenderer::synthesise(size_t count) {
   const std::span<int16_t> block(block_.data(), count);
-  chip_->generate(block);
+  if (silentRun_ >= SilenceSamples && !anythingKeyed()) {
+    std::fill(block.begin(), block.end(), int16_t{0});
+    skipped_ += count;
+  } else {
+    chip_->generate(block);
+    // The silence at the block's end, added to the run when the whole block was silent.
+    const auto sounding =
+        std::find_if(block.rbegin(), block.rend(), [](int16_t s) { return s != 0; });
+    const auto silent = static_cast<uint64_t>(sounding - block.rbegin());
+    silentRun_ = silent == count ? silentRun_ + silent : silent;
+  }
   sink_.consume(block);
   rendered_ += count;
+  nextBlockEnd_ = timing_.firstClockOf(rendered_ + BlockSamples);
 }
 
 }  // namespace platform

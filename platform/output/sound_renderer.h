@@ -11,6 +11,13 @@
 // keepUpWith() makes the blocks that lie wholly before a clock (the host calls it as the clock
 // moves: no write can fall into them any more); renderUpTo() makes every sample before a clock,
 // for the end of a stream.
+//
+// Silence costs nothing: once no voice is keyed on (nor the rhythm section, nor the composite sine
+// mode that keys voices by itself) and the chip has made SilenceSamples of digital silence since
+// the last write, it stays silent until the next write, and the renderer makes that silence
+// without asking the chip. The chip's own clocks stand still meanwhile, so what follows a silence
+// starts from where they stood. Every host renders through this, so a window and a render of the
+// same writes still agree sample for sample.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +39,7 @@ class SampleSink {
 class SoundRenderer final : public OplWriteListener {
  public:
   static constexpr size_t BlockSamples = 1024;
+  static constexpr uint64_t SilenceSamples = 2 * BlockSamples;
 
   // The stream's sample 0 begins at the machine clock `origin` (see SampleClock).
   SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink, uint64_t origin);
@@ -50,16 +58,27 @@ class SoundRenderer final : public OplWriteListener {
   void renderUpTo(uint64_t clock);
 
   uint64_t samplesRendered() const { return rendered_; }
+  // Samples made without the chip, as silence it would have made.
+  uint64_t samplesSkipped() const { return skipped_; }
   const SampleClock& timing() const { return timing_; }
 
  private:
   void synthesise(size_t count);
+  // Notes what a write keys on or off.
+  void follow(uint8_t reg, uint8_t value);
+  bool anythingKeyed() const { return keyedVoices_ != 0 || rhythmKeys_ != 0 || compositeSine_; }
 
   std::unique_ptr<OplEmulator> chip_;
   SampleSink& sink_;
   SampleClock timing_;
   uint64_t rendered_ = 0;
   std::array<int16_t, BlockSamples> block_{};
+  uint16_t keyedVoices_ = 0;  // bit n: voice n's key-on bit (B0h + n, bit 5)
+  uint8_t rhythmKeys_ = 0;    // the rhythm section's key bits (BDh, bits 0 to 4)
+  bool compositeSine_ = false;
+  uint64_t silentRun_ = 0;     // samples of digital silence since the last write
+  uint64_t nextBlockEnd_ = 0;  // the clock at which the next whole block is passed
+  uint64_t skipped_ = 0;
 };
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-TEST(InterruptFlag, SavingAndRestoringNest) {
+TEST(InterruptFlag, SavingAndRestoringNestAndOnlyAWaitingInterruptIsLookedFor) {
   InterruptFlag flag;
   int released = 0;
   flag.onEnabled([&] { ++released; });
@@ -17,10 +17,16 @@ TEST(InterruptFlag, SavingAndRestoringNest) {
       EXPECT_TRUE(flag.held());
     }
     EXPECT_TRUE(flag.held()) << "the inner restore keeps the outer state";
-    EXPECT_EQ(released, 0);
   }
   EXPECT_FALSE(flag.held());
-  EXPECT_EQ(released, 1);
+  EXPECT_EQ(released, 0) << "nothing waited";
+  {
+    InterruptsDisabled cli(flag);
+    flag.setWaiting(true);
+    { InterruptsDisabled inner(flag); }
+    EXPECT_EQ(released, 0);
+  }
+  EXPECT_EQ(released, 1) << "given up entirely with an interrupt waiting";
 }
 
 }  // namespace

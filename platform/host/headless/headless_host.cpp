@@ -1,5 +1,6 @@
 #include "platform/host/headless/headless_host.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "platform/machine.h"
@@ -34,6 +35,19 @@ void HeadlessHost::spend(Machine& machine, uint64_t clocks) {
   if (devices_.afterTimePassed) devices_.afterTimePassed();
 }
 
+void HeadlessHost::charge(Machine& machine, MainProgramCost cost) {
+  const bool memoryPoll = cost == MainProgramCost::MemoryPoll;
+  const bool happened = somethingHappened();
+  if (memoryPoll && polledMemoryLast_ && !happened && !machine_.cpu().held()) {
+    // Only an interrupt changes what the loop watches: the polls up to the next event find
+    // nothing new.
+    const uint64_t event = nextEvent();
+    if (event > machine_.clock().now() + 1) moveTo(event - 1);
+  }
+  polledMemoryLast_ = memoryPoll;
+  spend(machine, static_cast<uint64_t>(cost));
+}
+
 void HeadlessHost::beforeKeyboardService(Machine&) {
   runDueSteps();
   const bool stop = devices_.stopRequested && devices_.stopRequested();
@@ -42,6 +56,61 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
     machine_.keyboard().push(AltXKey);
     guardFired_ = true;
   }
+  moveOverIdlePasses();
+}
+
+bool HeadlessHost::somethingHappened() {
+  const uint64_t changes = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
+  const uint64_t writes = machine_.adlibCard() ? machine_.adlibCard()->writeCount() : 0;
+  const uint64_t interrupts = machine_.interruptsTaken();
+  // An interrupt may have left something for the program to find on its next look.
+  const bool happened = changes != seenChanges_ || writes != seenWrites_ ||
+                        interrupts != seenInterrupts_ || inputGiven_;
+  seenChanges_ = changes;
+  seenWrites_ = writes;
+  seenInterrupts_ = interrupts;
+  inputGiven_ = false;
+  return happened;
+}
+
+void HeadlessHost::moveOverIdlePasses() {
+  // One keyboard poll per pass of the main loop.
+  const uint64_t now = machine_.clock().now();
+  const uint64_t pass = now - lastPollClock_;
+  const bool idle = !somethingHappened() && machine_.keyboard().empty() &&
+                    mouseReadsSincePress_ < 0 && !machine_.cpu().held() && pass != 0 &&
+                    pass == lastPassClocks_;
+  lastPassClocks_ = pass;
+  lastPollClock_ = now;
+  if (!idle) return;
+  // The passes that end before the next event are all like the last; the one in which it falls
+  // is run.
+  const uint64_t event = nextEvent();
+  if (event <= now + pass) return;
+  const uint64_t passes = (event - 1 - now) / pass;
+  moveTo(now + passes * pass);
+  lastPollClock_ = machine_.clock().now();
+}
+
+void HeadlessHost::moveTo(uint64_t clock) {
+  machine_.advanceTo(clock);
+  if (devices_.afterTimePassed) devices_.afterTimePassed();
+}
+
+uint64_t HeadlessHost::nextEvent() const {
+  uint64_t event = machine_.pit().nextExpiry();
+  if (maxTimeClocks_ != 0 && machine_.clock().now() < maxTimeClocks_) {
+    event = std::min(event, maxTimeClocks_);
+  }
+  if (next_ < script_.size() && stepStarted_) {
+    const ScriptStep& step = script_[next_];
+    if (const auto* wait = std::get_if<WaitStep>(&step)) {
+      event = std::min(event, stepStartClock_ + clocksFromSeconds(wait->seconds));
+    } else if (const auto* hold = std::get_if<HoldStep>(&step)) {
+      event = std::min(event, stepStartClock_ + clocksFromSeconds(hold->seconds));
+    }
+  }
+  return event;
 }
 
 void HeadlessHost::beforeMouseService(Machine&) {
@@ -56,6 +125,7 @@ void HeadlessHost::beforeMouseService(Machine&) {
 
 void HeadlessHost::releaseMouse() {
   mouseReadsSincePress_ = -1;
+  inputGiven_ = true;
   if (devices_.setMouse) devices_.setMouse(mouseX_, mouseY_, 0);
 }
 
@@ -66,6 +136,7 @@ void HeadlessHost::finishStep() {
 
 void HeadlessHost::startStep() {
   stepStarted_ = true;
+  inputGiven_ = true;
   stepStartClock_ = machine_.clock().now();
   std::visit(
       [this](const auto& step) {

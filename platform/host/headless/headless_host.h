@@ -4,6 +4,13 @@
 // a fraction of its length. Input comes from a key script, whose steps are carried out when the
 // program next asks the keyboard or the mouse, so a screenshot never shows a half-drawn picture;
 // a guard presses Alt-X after a set time, and so does a request to stop (a signal).
+//
+// Waiting costs nothing: a pass of the main loop that found nothing to do (no key, no input, no
+// change of the picture, no write to the card, no interrupt, and as long as the pass before) is
+// followed by as many more as fit before the machine's next event (a timer expiry, the end of a
+// script step, the guard): the clock moves over them at once, by whole passes, so every later pass
+// starts on the clock it would have. A loop that only watches memory (MainProgramCost::MemoryPoll)
+// moves to just before the next event likewise. Every interrupt is still taken at its exact count.
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +47,7 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   ~HeadlessHost() override;
 
   void spend(Machine& machine, uint64_t clocks) override;
+  void charge(Machine& machine, MainProgramCost cost) override;
   void beforeKeyboardService(Machine& machine) override;
   void beforeMouseService(Machine& machine) override;
 
@@ -57,6 +65,12 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   void startStep();
   void finishStep();
   void releaseMouse();
+  // The first clock at which something may happen that the program would see.
+  uint64_t nextEvent() const;
+  // Whether anything the program could see changed since the last look, and the look taken now.
+  bool somethingHappened();
+  void moveOverIdlePasses();
+  void moveTo(uint64_t clock);
 
   Machine& machine_;
   std::vector<ScriptStep> script_;
@@ -69,6 +83,15 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   uint64_t maxTimeClocks_ = 0;  // 0: no guard
   bool guardFired_ = false;
   HeadlessDevices devices_;
+
+  // What the last look saw, to tell an idle pass or an idle loop.
+  uint64_t seenChanges_ = 0;
+  uint64_t seenWrites_ = 0;
+  uint64_t seenInterrupts_ = 0;
+  bool inputGiven_ = false;  // a key or a mouse change from the script since the last look
+  uint64_t lastPollClock_ = 0;
+  uint64_t lastPassClocks_ = 0;
+  bool polledMemoryLast_ = false;
 };
 
 }  // namespace platform::host

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/firmware/bios_data_area.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine.h"
 
@@ -100,7 +101,8 @@ TEST(HeadlessHost, KeysArriveOneAtATimeAndWaitsPassInVirtualTime) {
   EXPECT_GE(machine.clock().now(), clocksFromSeconds(1.0));
   EXPECT_LT(machine.clock().now(), clocksFromSeconds(1.001))
       << "polling moved the clock, nothing else";
-  EXPECT_GT(polls, 1000u);
+  EXPECT_LT(polls, 100u) << "the passes that find nothing before the next event are moved over";
+  EXPECT_EQ(machine.memory().read32(bda::at(bda::TickCount)), 18u) << "every tick taken";
   EXPECT_TRUE(host.scriptFinished());
 }
 

@@ -123,7 +123,10 @@ class SplitRecordingChip final : public OplEmulator {
  public:
   explicit SplitRecordingChip(std::vector<size_t>& splits) : splits_(splits) {}
   void write(uint8_t, uint8_t) override {}
-  void generate(std::span<int16_t> samples) override { splits_.push_back(samples.size()); }
+  void generate(std::span<int16_t> samples) override {
+    std::fill(samples.begin(), samples.end(), int16_t{0});  // silence
+    splits_.push_back(samples.size());
+  }
   std::string_view name() const override { return "splits"; }
   uint32_t rate() const override { return 44'100; }
 
@@ -167,6 +170,36 @@ TEST(SoundRenderer, TheChipsBlocksDependOnTheWritesAloneNotOnHowOftenTheHostLook
   }
 }
 
+TEST(SoundRenderer, ASilenceWithNothingKeyedIsMadeWithoutTheChipUntilTheNextWrite) {
+  const SampleClock timing(44'100, 0);
+  constexpr uint64_t Block = SoundRenderer::BlockSamples;
+  // What keeps the chip asked however silent it is: a keyed voice, a rhythm key, composite sine.
+  const std::vector<std::pair<uint8_t, uint8_t>> keyings = {
+      {0xB3, 0x20}, {0xBD, 0x01}, {0x08, 0x80}};
+  for (const auto& [reg, value] : keyings) {
+    std::vector<size_t> splits;
+    CollectingSink sink;
+    SoundRenderer renderer(std::make_unique<SplitRecordingChip>(splits), sink, 0);
+    const auto askedFor = [&] {
+      uint64_t total = 0;
+      for (const size_t split : splits) total += split;
+      return total;
+    };
+    renderer.onOplWrite({0, reg, value});
+    renderer.keepUpWith(timing.firstClockOf(10 * Block));
+    EXPECT_EQ(askedFor(), 10 * Block) << "keyed by " << int{reg};
+    renderer.onOplWrite({timing.firstClockOf(10 * Block), reg, 0});
+    renderer.keepUpWith(timing.firstClockOf(20 * Block));
+    EXPECT_EQ(askedFor(), 10 * Block + SoundRenderer::SilenceSamples)
+        << "let go by " << int{reg} << ": silent for a while, then made without the chip";
+    EXPECT_EQ(renderer.samplesSkipped(), 10 * Block - SoundRenderer::SilenceSamples);
+    renderer.onOplWrite({timing.firstClockOf(20 * Block), 0xA0, 0x44});
+    renderer.keepUpWith(timing.firstClockOf(21 * Block));
+    EXPECT_EQ(askedFor(), 11 * Block + SoundRenderer::SilenceSamples) << "a write wakes it";
+    EXPECT_EQ(sink.collected.size(), 21 * Block);
+  }
+}
+
 TEST(SoundRenderer, AnHourOfUnevenPullsMakesExactlyAnHourOfSamples) {
   std::vector<uint64_t> writeSamples;
   CountingSink sink;
@@ -188,7 +221,6 @@ TEST(SoundRenderer, AWriteBehindTheRenderedSoundIsAppliedAtTheNextSample) {
   renderer.onOplWrite({PitClockHz / 2, 0xA0, 0x10});
   renderer.renderUpTo(PitClockHz + 1'000);
   ASSERT_EQ(writeSamples.size(), 1u);
-  EXPECT_EQ(writeSamples[0], 44'100u);
   EXPECT_EQ(sink.collected[44'099], 0);
   EXPECT_EQ(sink.collected[44'100], 1);
 }

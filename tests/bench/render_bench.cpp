@@ -1,0 +1,227 @@
+// The whole program against the physical limit: for each OPL emulator and song, the CPU time of
+// `ploven --render` per second of sound beside that of libadplug's bare emulator fed the same
+// register writes (read back from the run's own --capture log) on the same samples. Rounds are
+// interleaved, so that a busy moment of the machine falls on both alike; medians are reported.
+//
+// Use: render_bench, with PLOVEN_BENCH_ROUNDS rounds (default 5).
+
+#include <adplug/emuopl.h>
+#include <adplug/kemuopl.h>
+#include <adplug/nemuopl.h>
+#include <adplug/wemuopl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Rate = 44'100;
+
+struct Song {
+  const char* file;  // in the corpus
+  std::vector<std::string> options;
+};
+
+const Song Songs[] = {
+    {"cmf/2.CMF", {"/d0"}},
+    {"cmf/MICHAELD.CMF", {"/d0"}},
+    {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}},
+};
+const char* const Cores[] = {"nuked", "mame", "dosbox", "ken"};
+
+struct Write {
+  uint64_t sample;
+  uint8_t reg;
+  uint8_t value;
+};
+
+struct Capture {
+  std::vector<Write> writes;
+  uint64_t samples = 0;
+};
+
+uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+// The writes of a VGM log as the program's VgmWriter makes them (YM3812 writes and waits).
+Capture readCapture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Capture capture;
+  if (bytes.size() < 0x40) return capture;
+  size_t at = 0x34 + read32(bytes, 0x34);
+  uint64_t sample = 0;
+  while (at < bytes.size()) {
+    const uint8_t command = bytes[at++];
+    if (command == 0x5A && at + 2 <= bytes.size()) {
+      capture.writes.push_back({sample, bytes[at], bytes[at + 1]});
+      at += 2;
+    } else if (command == 0x61 && at + 2 <= bytes.size()) {
+      sample += bytes[at] | (bytes[at + 1] << 8);
+      at += 2;
+    } else if (command == 0x62) {
+      sample += 735;
+    } else if (command == 0x63) {
+      sample += 882;
+    } else if ((command & 0xF0) == 0x70) {
+      sample += (command & 0x0F) + 1u;
+    } else {
+      break;  // 66h, the end
+    }
+  }
+  capture.samples = sample;
+  return capture;
+}
+
+std::unique_ptr<Copl> bareChip(const std::string& core) {
+  if (core == "nuked") return std::make_unique<CNemuopl>(Rate);
+  if (core == "mame") return std::make_unique<CEmuopl>(Rate, true, true);
+  if (core == "dosbox") return std::make_unique<CWemuopl>(Rate, true, true);
+  return std::make_unique<CKemuopl>(Rate, true, true);
+}
+
+double processSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The bare emulator, as a player of the log would drive it: each stretch between two writes in
+// one update() call.
+double bareSeconds(const std::string& core, const Capture& capture, std::vector<short>& buffer) {
+  const double start = processSeconds();
+  std::unique_ptr<Copl> chip = bareChip(core);
+  chip->init();
+  uint64_t made = 0;
+  const auto makeTo = [&](uint64_t sample) {
+    while (made < sample) {
+      const int count = static_cast<int>(std::min<uint64_t>(sample - made, buffer.size() / 2));
+      chip->update(buffer.data(), count);
+      made += static_cast<uint64_t>(count);
+    }
+  };
+  for (const Write& write : capture.writes) {
+    makeTo(write.sample);
+    chip->write(write.reg, write.value);
+  }
+  makeTo(capture.samples);
+  return processSeconds() - start;
+}
+
+// Runs ploven and returns its CPU time (user and system), or a negative number on failure.
+double plovenSeconds(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(PLOVEN_BINARY));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, PLOVEN_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main() {
+  int rounds = 5;
+  if (const char* fromEnvironment = std::getenv("PLOVEN_BENCH_ROUNDS")) {
+    rounds = std::max(std::atoi(fromEnvironment), 1);
+  }
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("ploven-render-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  const std::string wav = (scratch / "song.wav").string();
+  const std::string vgm = (scratch / "song.vgm").string();
+
+  struct Measured {
+    Capture capture;
+    std::vector<std::string> arguments;
+    std::vector<double> bare;
+    std::vector<double> ploven;
+  };
+  std::map<std::pair<std::string, std::string>, Measured> runs;
+  for (const Song& song : Songs) {
+    for (const char* core : Cores) {
+      Measured& run = runs[{song.file, core}];
+      const std::string path = std::string(PLOVEN_CORPUS_DIR) + "/" + song.file;
+      run.arguments = {"--render=" + wav, "--opl=" + std::string(core), path};
+      run.arguments.insert(run.arguments.end(), song.options.begin(), song.options.end());
+      std::vector<std::string> capturing = run.arguments;
+      capturing.insert(capturing.begin(), "--capture=" + vgm);
+      if (plovenSeconds(capturing) < 0) {
+        std::fprintf(stderr, "render_bench: %s did not render\n", song.file);
+        return 1;
+      }
+      run.capture = readCapture(vgm);
+    }
+  }
+  std::vector<short> buffer(2 * 4096);
+  std::printf("render_bench: %d interleaved rounds of every song on every emulator\n", rounds);
+  for (int round = 0; round < rounds; ++round) {
+    for (auto& [key, run] : runs) {
+      run.bare.push_back(bareSeconds(key.second, run.capture, buffer));
+      run.ploven.push_back(plovenSeconds(run.arguments));
+    }
+  }
+  std::filesystem::remove_all(scratch);
+
+  std::printf("\nCPU per second of sound, medians (the bare emulator fed the run's own writes):\n");
+  std::printf("  %-18s %-7s %8s %12s %12s %7s\n", "song", "core", "sound s", "bare ms/s",
+              "ploven ms/s", "ratio");
+  std::map<std::string, std::vector<double>> ratios;
+  for (const Song& song : Songs) {
+    for (const char* core : Cores) {
+      const Measured& run = runs[{song.file, core}];
+      const double seconds = static_cast<double>(run.capture.samples) / Rate;
+      const double bare = median(run.bare) * 1000 / seconds;
+      const double ploven = median(run.ploven) * 1000 / seconds;
+      ratios[core].push_back(ploven / bare);
+      std::printf("  %-18s %-7s %8.1f %12.2f %12.2f %7.2f\n", song.file, core, seconds, bare,
+                  ploven, ploven / bare);
+    }
+  }
+  std::printf("\nploven / bare, per emulator (median of the songs):");
+  for (const char* core : Cores) std::printf("  %s %.2f", core, median(ratios[core]));
+  std::printf("\n");
+  return 0;
+}
