@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 #include "tests/integration/run_ploven.h"
+#include "tests/support/scratch_folder.h"
 
 namespace integration {
 namespace {
@@ -15,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return test_support::ScratchFolder::bytes(path.string());
 }
 
 std::set<std::string> filesIn(const fs::path& folder) {

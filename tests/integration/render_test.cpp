@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/machine_clock.h"
 #include "tests/integration/run_ploven.h"
@@ -19,8 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return test_support::ScratchFolder::bytes(path.string());
 }
 
 struct Sound {
