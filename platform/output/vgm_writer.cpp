@@ -50,8 +50,7 @@ void VgmWriter::onOplWrite(const OplWrite& write) {
 }
 
 void VgmWriter::waitUntil(uint64_t sample) {
-  // A write behind the log's position (only a caller without the interrupt flag makes one) goes
-  // in at the position.
+  // A write behind the log's position (a caller out of clock order) goes in at the position.
   if (sample <= position_) return;
   while (sample - position_ > vgm::NtscFrameSamples) {
     put(vgm::WaitNtscFrame);

@@ -9,7 +9,7 @@
 // songs and the system. Its bytes depend only on the writes and the names. The header is brought
 // up to date every HeaderRefreshSeconds of the log while it grows, so a log whose writer never
 // finishes it (a killed process) plays to within those seconds. Calls come as for SoundRenderer:
-// in clock order, with the machine's interrupt flag held.
+// in clock order, on the thread that runs the machine.
 
 #include <cstddef>
 #include <cstdint>
