@@ -25,7 +25,7 @@ namespace platform {
 
 enum class VgaGeneration { Ega, Vga };
 
-class VgaAdapter final : public DisplayWindow, public PortDevice {
+class VgaAdapter final : public PortDevice, public DisplayWindow {
  public:
   VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io, const MachineClock& clock);
   VgaAdapter(const VgaAdapter&) = delete;
