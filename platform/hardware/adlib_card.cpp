@@ -8,21 +8,20 @@ static_assert(opl_timer::MaskTimer1 == opl_timer::Timer1Flag &&
               opl_timer::MaskTimer2 == opl_timer::Timer2Flag);
 
 AdlibCard::AdlibCard(IoBus& bus, const MachineClock& clock)
-    : clock_(clock),
-      cardTime_(clock.now()),
-      ports_(
-          bus, adlib_port::IndexStatus, 2,
-          [this](uint16_t port) {
-            // The data port is write-only: a read there finds nobody answering.
-            return port == adlib_port::IndexStatus ? readStatus() : IoBus::FloatingBus;
-          },
-          [this](uint16_t port, uint8_t value) {
-            if (port == adlib_port::IndexStatus) {
-              writeIndex(value);
-            } else {
-              writeData(value);
-            }
-          }) {}
+    : clock_(clock), cardTime_(clock.now()), ports_(bus, adlib_port::IndexStatus, 2, *this) {}
+
+uint8_t AdlibCard::readPort(uint16_t port) {
+  // The data port is write-only: a read there finds nobody answering.
+  return port == adlib_port::IndexStatus ? readStatus() : IoBus::FloatingBus;
+}
+
+void AdlibCard::writePort(uint16_t port, uint8_t value) {
+  if (port == adlib_port::IndexStatus) {
+    writeIndex(value);
+  } else {
+    writeData(value);
+  }
+}
 
 void AdlibCard::addListener(OplWriteListener* listener) {
   if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {

@@ -45,7 +45,7 @@ inline constexpr uint64_t Timer1StepMicroseconds = 80;
 inline constexpr uint64_t Timer2StepMicroseconds = 320;
 }  // namespace opl_timer
 
-class AdlibCard {
+class AdlibCard final : public PortDevice {
  public:
   // What one status read takes on the ISA bus, about a microsecond, in machine clocks.
   static constexpr uint64_t StatusReadClocks = 1;
@@ -70,6 +70,9 @@ class AdlibCard {
     uint64_t overflowsSeen = 0;   // overflows already accounted for
   };
 
+  // PortDevice: the index/status port and the data port.
+  uint8_t readPort(uint16_t port) override;
+  void writePort(uint16_t port, uint8_t value) override;
   uint8_t readStatus();
   void writeIndex(uint8_t value) { index_ = value; }
   void writeData(uint8_t value);

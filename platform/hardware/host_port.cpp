@@ -48,14 +48,15 @@ HostMessage HostMessage::runEnded() {
   return {host_port::Message::RunEnded, {}};
 }
 
-HostPort::HostPort(IoBus& bus)
-    : ports_(bus, host_port::Command, 2, nullptr, [this](uint16_t port, uint8_t value) {
-        if (port == host_port::Command) {
-          writeCommand(value);
-        } else {
-          writeData(value);
-        }
-      }) {}
+HostPort::HostPort(IoBus& bus) : ports_(bus, host_port::Command, 2, *this) {}
+
+void HostPort::writePort(uint16_t port, uint8_t value) {
+  if (port == host_port::Command) {
+    writeCommand(value);
+  } else {
+    writeData(value);
+  }
+}
 
 void HostPort::writeCommand(uint8_t value) {
   command_ = static_cast<host_port::Message>(value);

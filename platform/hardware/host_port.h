@@ -50,7 +50,7 @@ struct HostMessage {
   static HostMessage runEnded();
 };
 
-class HostPort {
+class HostPort final : public PortDevice {
  public:
   explicit HostPort(IoBus& bus);
   HostPort(const HostPort&) = delete;
@@ -60,6 +60,9 @@ class HostPort {
   void setMonitor(ProgressMonitor* monitor) { monitor_ = monitor ? monitor : &noProgress_; }
 
  private:
+  // PortDevice: the command and data ports, both write-only.
+  uint8_t readPort(uint16_t) override { return IoBus::FloatingBus; }
+  void writePort(uint16_t port, uint8_t value) override;
   void writeCommand(uint8_t value);
   void writeData(uint8_t value);
   // The data bytes the open message still expects; 0 once it is complete.

@@ -4,20 +4,10 @@
 
 namespace platform {
 
-uint8_t IoBus::read(uint16_t port) const {
-  const auto& reader = handlers_[port].reader;
-  return reader ? reader(port) : FloatingBus;
-}
-
-void IoBus::write(uint16_t port, uint8_t value) const {
-  const auto& writer = handlers_[port].writer;
-  if (writer) writer(port, value);
-}
-
-IoPort::IoPort(IoBus& bus, uint16_t first, uint16_t count, PortReader reader, PortWriter writer)
+IoPort::IoPort(IoBus& bus, uint16_t first, uint16_t count, PortDevice& device)
     : bus_(&bus), first_(first), count_(count) {
   for (uint32_t port = first; port < uint32_t{first} + count; ++port) {
-    bus.handlers_[port] = {reader, writer};
+    bus.devices_[port] = &device;
   }
 }
 
@@ -41,7 +31,7 @@ IoPort::~IoPort() {
 void IoPort::release() {
   if (bus_ == nullptr) return;
   for (uint32_t port = first_; port < uint32_t{first_} + count_; ++port) {
-    bus_->handlers_[port] = {};
+    bus_->devices_[port] = nullptr;
   }
   bus_ = nullptr;
 }

@@ -3,36 +3,44 @@
 // when it goes away. A port that nobody answers floats: reads give FFh, writes go nowhere.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace platform {
 
-using PortReader = std::function<uint8_t(uint16_t port)>;
-using PortWriter = std::function<void(uint16_t port, uint8_t value)>;
+// A device on the bus: it answers every read and write of the ports it claims.
+class PortDevice {
+ public:
+  virtual uint8_t readPort(uint16_t port) = 0;
+  virtual void writePort(uint16_t port, uint8_t value) = 0;
+
+ protected:
+  ~PortDevice() = default;
+};
 
 class IoBus {
  public:
   static constexpr uint8_t FloatingBus = 0xFF;
 
-  uint8_t read(uint16_t port) const;
-  void write(uint16_t port, uint8_t value) const;
+  // Every access of the running program comes here: one table look-up and one call.
+  uint8_t read(uint16_t port) const {
+    PortDevice* device = devices_[port];
+    return device != nullptr ? device->readPort(port) : FloatingBus;
+  }
+  void write(uint16_t port, uint8_t value) const {
+    if (PortDevice* device = devices_[port]) device->writePort(port, value);
+  }
 
  private:
   friend class IoPort;
-  struct Handlers {
-    PortReader reader;
-    PortWriter writer;
-  };
   // One entry per port, on the heap: the table is too large for a machine on the stack.
-  std::vector<Handlers> handlers_ = std::vector<Handlers>(0x10000);
+  std::vector<PortDevice*> devices_ = std::vector<PortDevice*>(0x10000, nullptr);
 };
 
-// RAII claim of a range of ports on a bus.
+// RAII claim of a range of ports on a bus for one device.
 class IoPort {
  public:
   IoPort() = default;
-  IoPort(IoBus& bus, uint16_t first, uint16_t count, PortReader reader, PortWriter writer);
+  IoPort(IoBus& bus, uint16_t first, uint16_t count, PortDevice& device);
   IoPort(IoPort&& other) noexcept;
   IoPort& operator=(IoPort&& other) noexcept;
   IoPort(const IoPort&) = delete;

@@ -2,18 +2,20 @@
 
 namespace platform {
 
-Pic::Pic(IoBus& bus)
-    : ports_(
-          bus, pic_port::Command, 2,
-          [this](uint16_t port) { return port == pic_port::Mask ? mask_ : requested_; },
-          [this](uint16_t port, uint8_t value) {
-            if (port == pic_port::Mask) {
-              mask_ = value;
-            } else if (value == pic_port::EndOfInterrupt) {
-              // Non-specific end of interrupt: the highest-priority IRQ in service is done.
-              inService_ &= static_cast<uint8_t>(inService_ - 1);
-            }
-          }) {}
+Pic::Pic(IoBus& bus) : ports_(bus, pic_port::Command, 2, *this) {}
+
+uint8_t Pic::readPort(uint16_t port) {
+  return port == pic_port::Mask ? mask_ : requested_;
+}
+
+void Pic::writePort(uint16_t port, uint8_t value) {
+  if (port == pic_port::Mask) {
+    mask_ = value;
+  } else if (value == pic_port::EndOfInterrupt) {
+    // Non-specific end of interrupt: the highest-priority IRQ in service is done.
+    inService_ &= static_cast<uint8_t>(inService_ - 1);
+  }
+}
 
 int Pic::deliverable() const {
   const uint8_t ready = requested_ & static_cast<uint8_t>(~mask_);

@@ -15,7 +15,7 @@ inline constexpr uint16_t Mask = 0x21;
 inline constexpr uint8_t EndOfInterrupt = 0x20;
 }  // namespace pic_port
 
-class Pic {
+class Pic final : public PortDevice {
  public:
   static constexpr uint8_t VectorBase = 0x08;
 
@@ -30,6 +30,10 @@ class Pic {
   void acknowledge(uint8_t irq);
 
  private:
+  // PortDevice: the command port (requests read, end of interrupt written) and the mask.
+  uint8_t readPort(uint16_t port) override;
+  void writePort(uint16_t port, uint8_t value) override;
+
   uint8_t requested_ = 0;
   uint8_t inService_ = 0;
   uint8_t mask_ = 0;

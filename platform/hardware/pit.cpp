@@ -3,13 +3,12 @@
 namespace platform {
 
 Pit::Pit(IoBus& bus, const MachineClock& clock)
-    : clock_(clock),
-      ports_(
-          bus, pit_port::Channel0, 4, [](uint16_t) { return IoBus::FloatingBus; },
-          [this](uint16_t port, uint8_t value) {
-            if (port == pit_port::Channel0) writeCount(value);
-            if (port == pit_port::Control) writeControl(value);
-          }) {}
+    : clock_(clock), ports_(bus, pit_port::Channel0, 4, *this) {}
+
+void Pit::writePort(uint16_t port, uint8_t value) {
+  if (port == pit_port::Channel0) writeCount(value);
+  if (port == pit_port::Control) writeControl(value);
+}
 
 void Pit::writeControl(uint8_t value) {
   const uint8_t channel = value >> 6;

@@ -15,7 +15,7 @@ inline constexpr uint16_t Channel0 = 0x40;
 inline constexpr uint16_t Control = 0x43;
 }  // namespace pit_port
 
-class Pit {
+class Pit final : public PortDevice {
  public:
   Pit(IoBus& bus, const MachineClock& clock);
 
@@ -29,6 +29,9 @@ class Pit {
   uint8_t mode() const { return mode_; }
 
  private:
+  // PortDevice: channel 0's count and the control port; reads are not modelled.
+  uint8_t readPort(uint16_t) override { return IoBus::FloatingBus; }
+  void writePort(uint16_t port, uint8_t value) override;
   void writeControl(uint8_t value);
   void writeCount(uint8_t value);
 

@@ -13,13 +13,10 @@ constexpr uint8_t InputStatus0Value = 0x70;
 VgaAdapter::VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io,
                        const MachineClock& clock)
     : generation_(generation), memory_(memory), clock_(clock) {
-  const auto reader = [this](uint16_t port) { return readPort(port); };
-  const auto writer = [this](uint16_t port, uint8_t value) { writePort(port, value); };
-  ports_.emplace_back(io, vga_port::AttributeIndexData, 0x10, reader, writer);
+  ports_.emplace_back(io, vga_port::AttributeIndexData, 0x10, *this);
   for (const uint16_t base : {vga_port::CrtcIndexMono, vga_port::CrtcIndexColour}) {
-    ports_.emplace_back(io, base, 2, reader, writer);
-    ports_.emplace_back(io, static_cast<uint16_t>(base + vga_port::InputStatus1FromCrtc), 1, reader,
-                        writer);
+    ports_.emplace_back(io, base, 2, *this);
+    ports_.emplace_back(io, static_cast<uint16_t>(base + vga_port::InputStatus1FromCrtc), 1, *this);
   }
   memory_.attachDisplayWindow(this);
 }
@@ -59,13 +56,8 @@ uint8_t VgaAdapter::inputStatus1() const {
 }
 
 uint8_t VgaAdapter::readPort(uint16_t port) {
-  const uint16_t base = crtcBasePort();
-  if (port == base) return crtc_.index();
-  if (port == base + 1) return crtc_.readData();
-  if (port == base + vga_port::InputStatus1FromCrtc) {
-    attributes_.resetFlipFlop();
-    return inputStatus1();
-  }
+  // The ports at 3C0h-3CFh first: the drawing's traffic goes there, and no CRTC base lies among
+  // them.
   switch (port) {
     case vga_port::AttributeIndexData:
       return attributes_.readIndex();
@@ -84,46 +76,59 @@ uint8_t VgaAdapter::readPort(uint16_t port) {
     case vga_port::GraphicsData:
       return gc_.readData();
     default:
-      return IoBus::FloatingBus;
+      break;
   }
+  const uint16_t base = crtcBasePort();
+  if (port == base) return crtc_.index();
+  if (port == base + 1) return crtc_.readData();
+  if (port == base + vga_port::InputStatus1FromCrtc) {
+    attributes_.resetFlipFlop();
+    return inputStatus1();
+  }
+  return IoBus::FloatingBus;
 }
 
 void VgaAdapter::writePort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case vga_port::GraphicsIndex:
+      gc_.writeIndex(value);
+      break;
+    case vga_port::GraphicsData:
+      gc_.writeData(value);
+      break;
+    case vga_port::SequencerIndex:
+      sequencer_.writeIndex(value);
+      break;
+    case vga_port::SequencerData:
+      sequencer_.writeData(value);
+      break;
+    case vga_port::AttributeIndexData:
+      attributes_.write(value);
+      break;
+    case vga_port::MiscOutputWrite:
+      misc_ = value;
+      break;
+    default:
+      if (!writeCrtcPort(port, value)) return;
+      break;
+  }
+  changed();
+}
+
+bool VgaAdapter::writeCrtcPort(uint16_t port, uint8_t value) {
   const uint16_t base = crtcBasePort();
   if (port == base) {
     crtc_.writeIndex(value);
-  } else if (port == base + 1) {
-    const uint8_t index = crtc_.index();
-    if (index == vga_crtc::StartAddressHigh || index == vga_crtc::StartAddressLow) {
-      settleDisplayStart();
-      startWrittenAt_ = clock_.now();
-    }
-    crtc_.writeData(value);
-  } else {
-    switch (port) {
-      case vga_port::AttributeIndexData:
-        attributes_.write(value);
-        break;
-      case vga_port::MiscOutputWrite:
-        misc_ = value;
-        break;
-      case vga_port::SequencerIndex:
-        sequencer_.writeIndex(value);
-        break;
-      case vga_port::SequencerData:
-        sequencer_.writeData(value);
-        break;
-      case vga_port::GraphicsIndex:
-        gc_.writeIndex(value);
-        break;
-      case vga_port::GraphicsData:
-        gc_.writeData(value);
-        break;
-      default:
-        return;
-    }
+    return true;
   }
-  changed();
+  if (port != base + 1) return false;
+  const uint8_t index = crtc_.index();
+  if (index == vga_crtc::StartAddressHigh || index == vga_crtc::StartAddressLow) {
+    settleDisplayStart();
+    startWrittenAt_ = clock_.now();
+  }
+  crtc_.writeData(value);
+  return true;
 }
 
 void VgaAdapter::settleDisplayStart() {

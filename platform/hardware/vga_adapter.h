@@ -25,7 +25,7 @@ namespace platform {
 
 enum class VgaGeneration { Ega, Vga };
 
-class VgaAdapter final : public DisplayWindow {
+class VgaAdapter final : public PortDevice, public DisplayWindow {
  public:
   VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io, const MachineClock& clock);
   VgaAdapter(const VgaAdapter&) = delete;
@@ -72,8 +72,12 @@ class VgaAdapter final : public DisplayWindow {
   uint64_t memoryWrites() const { return memoryWrites_; }
 
  private:
-  uint8_t readPort(uint16_t port);
-  void writePort(uint16_t port, uint8_t value);
+  // PortDevice: the attribute controller, sequencer and graphics controller ports at 3C0h-3CFh,
+  // and the CRTC and input status 1 at both bases.
+  uint8_t readPort(uint16_t port) override;
+  void writePort(uint16_t port, uint8_t value) override;
+  // A write to the CRTC's index or data port at the selected base; false for any other port.
+  bool writeCrtcPort(uint16_t port, uint8_t value);
   void changed() { ++changes_; }
   void settleDisplayStart();
 

@@ -1,20 +1,39 @@
 #include "platform/hardware/vga_graphics_controller.h"
 
+#include <array>
 #include <bit>
 
 namespace platform {
 
-void VgaGraphicsController::writeData(uint8_t value) {
-  setReg(index_, value);
+namespace {
+
+// Bit p of a 4-bit plane set (a colour, Set/Reset, Enable Set/Reset) spread to all of byte p.
+constexpr std::array<uint32_t, 16> PlaneBytes = [] {
+  std::array<uint32_t, 16> bytes{};
+  for (uint32_t planes = 0; planes < bytes.size(); ++planes) {
+    for (int p = 0; p < VgaPlanes::PlaneCount; ++p) {
+      if ((planes >> p) & 1) bytes[planes] |= 0xFFu << (8 * p);
+    }
+  }
+  return bytes;
+}();
+
+uint32_t spread(uint8_t planes) {
+  return PlaneBytes[planes & 0x0F];
 }
 
-uint8_t VgaGraphicsController::readData() const {
-  return reg(index_);
+// One byte in every plane's byte of the word.
+uint32_t everyPlane(uint8_t value) {
+  return value * 0x01010101u;
 }
 
-void VgaGraphicsController::setReg(uint8_t index, uint8_t value) {
-  if (index < vga_gc::Count) registers_[index] = value;
+uint32_t latchWord(const VgaPlanes& planes) {
+  uint32_t word = 0;
+  for (int p = 0; p < VgaPlanes::PlaneCount; ++p) word |= uint32_t{planes.latch[p]} << (8 * p);
+  return word;
 }
+
+}  // namespace
 
 uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
   planes.loadLatches(offset);
@@ -23,26 +42,22 @@ uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
   }
   // Read mode 1: a bit is 1 where the pixel's colour matches Colour Compare in every plane that
   // Colour Don't Care includes.
-  const uint8_t compare = registers_[vga_gc::ColourCompare];
-  const uint8_t care = registers_[vga_gc::ColourDontCare];
-  uint8_t differs = 0;
-  for (int p = 0; p < VgaPlanes::PlaneCount; ++p) {
-    if ((care >> p) & 1) differs |= planes.latch[p] ^ expand((compare >> p) & 1);
-  }
-  return static_cast<uint8_t>(~differs);
+  const uint32_t differs = (latchWord(planes) ^ spread(registers_[vga_gc::ColourCompare])) &
+                           spread(registers_[vga_gc::ColourDontCare]);
+  return static_cast<uint8_t>(~(differs | differs >> 8 | differs >> 16 | differs >> 24));
 }
 
-uint8_t VgaGraphicsController::combine(uint8_t data, uint8_t latch) const {
+uint32_t VgaGraphicsController::combine(uint32_t data, uint32_t latches) const {
   switch (static_cast<vga_gc::Function>((registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) &
                                         3)) {
     case vga_gc::Function::Replace:
       return data;
     case vga_gc::Function::And:
-      return data & latch;
+      return data & latches;
     case vga_gc::Function::Or:
-      return data | latch;
+      return data | latches;
     case vga_gc::Function::Xor:
-      return data ^ latch;
+      return data ^ latches;
   }
   return data;
 }
@@ -50,33 +65,29 @@ uint8_t VgaGraphicsController::combine(uint8_t data, uint8_t latch) const {
 void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uint8_t value,
                                   uint8_t mapMask) const {
   const uint8_t writeMode = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
-  const uint8_t setReset = registers_[vga_gc::SetReset];
-  const uint8_t enableSetReset = registers_[vga_gc::EnableSetReset];
+  const uint32_t setReset = spread(registers_[vga_gc::SetReset]);
   const uint8_t rotated =
       std::rotr(value, registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask);
+  const uint32_t latches = latchWord(planes);
   uint8_t bitMask = registers_[vga_gc::BitMask];
-  if (writeMode == 3) bitMask &= rotated;
 
-  for (int p = 0; p < VgaPlanes::PlaneCount; ++p) {
-    if (((mapMask >> p) & 1) == 0) continue;
-    const uint8_t latch = planes.latch[p];
-    uint8_t data = 0;
-    switch (writeMode) {
-      case 0:
-        data = ((enableSetReset >> p) & 1) ? expand((setReset >> p) & 1) : rotated;
-        break;
-      case 1:
-        planes.plane[p][offset] = latch;
-        continue;
-      case 2:
-        data = expand((value >> p) & 1);
-        break;
-      default:
-        data = expand((setReset >> p) & 1);
-        break;
+  uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
+  if (writeMode != 1) {
+    uint32_t data = 0;
+    if (writeMode == 0) {
+      const uint32_t fromSetReset = spread(registers_[vga_gc::EnableSetReset]);
+      data = (setReset & fromSetReset) | (everyPlane(rotated) & ~fromSetReset);
+    } else if (writeMode == 2) {
+      data = spread(value);
+    } else {
+      data = setReset;
+      bitMask &= rotated;
     }
-    const uint8_t result = combine(data, latch);
-    planes.plane[p][offset] = static_cast<uint8_t>((result & bitMask) | (latch & ~bitMask));
+    const uint32_t fromData = everyPlane(bitMask);
+    result = (combine(data, latches) & fromData) | (latches & ~fromData);
+  }
+  for (int p = 0; p < VgaPlanes::PlaneCount; ++p) {
+    if ((mapMask >> p) & 1) planes.plane[p][offset] = static_cast<uint8_t>(result >> (8 * p));
   }
 }
 

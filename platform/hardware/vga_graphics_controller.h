@@ -14,11 +14,13 @@ class VgaGraphicsController {
  public:
   void writeIndex(uint8_t index) { index_ = index; }
   uint8_t index() const { return index_; }
-  void writeData(uint8_t value);
-  uint8_t readData() const;
+  void writeData(uint8_t value) { setReg(index_, value); }
+  uint8_t readData() const { return reg(index_); }
 
   uint8_t reg(uint8_t index) const { return index < vga_gc::Count ? registers_[index] : 0; }
-  void setReg(uint8_t index, uint8_t value);
+  void setReg(uint8_t index, uint8_t value) {
+    if (index < vga_gc::Count) registers_[index] = value;
+  }
 
   // A CPU read of display memory: the latches are loaded, the result follows the read mode.
   uint8_t read(VgaPlanes& planes, uint16_t offset) const;
@@ -26,8 +28,8 @@ class VgaGraphicsController {
   void write(VgaPlanes& planes, uint16_t offset, uint8_t value, uint8_t mapMask) const;
 
  private:
-  static uint8_t expand(bool bit) { return bit ? 0xFF : 0x00; }
-  uint8_t combine(uint8_t data, uint8_t latch) const;
+  // The four planes are worked on at once, one byte of a word each (plane 0 in the low byte).
+  uint32_t combine(uint32_t data, uint32_t latches) const;
 
   uint8_t index_ = 0;
   std::array<uint8_t, vga_gc::Count> registers_{};

@@ -125,7 +125,7 @@ std::string RenderSession::failure() const {
 void RenderSession::pump() {
   if (!attached_) return;
   if (renderer_) renderer_->keepUpWith(machine_.clock().now());
-  if (std::string failed = failure(); !failed.empty()) throw OutputFailure(failed);
+  if (failed()) throw OutputFailure(failure());
 }
 
 std::string RenderSession::finish() {

@@ -126,6 +126,11 @@ class RenderSession final : private ProgressMonitor {
   void runEnded() override;
 
   void placeOutputs();
+  // Whether an output has failed, looked at on every clock move; failure() then says how.
+  bool failed() const {
+    return !placeError_.empty() || (soundFile_ && soundFile_->failed()) ||
+           (capture_ && capture_->failed());
+  }
   std::string failure() const;
   void detach();
   std::string summary() const;

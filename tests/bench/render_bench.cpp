@@ -2,6 +2,8 @@
 // `ploven --render` per second of sound beside that of libadplug's bare emulator fed the same
 // register writes (read back from the run's own --capture log) on the same samples. Rounds are
 // interleaved, so that a busy moment of the machine falls on both alike; medians are reported.
+// Where Debian's adplay is installed, it plays the same log to a WAV file with the same core in
+// the same rounds, as a player built on the bare emulator would.
 //
 // Use: render_bench, with PLOVEN_BENCH_ROUNDS rounds (default 5).
 
@@ -46,6 +48,22 @@ const Song Songs[] = {
     {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}},
 };
 const char* const Cores[] = {"nuked", "mame", "dosbox", "ken"};
+
+// adplay's name for each core; its Nuked core makes only stereo.
+std::vector<std::string> adplayArguments(const std::string& core, const std::string& log,
+                                         const std::string& wav) {
+  const char* emulator = core == "nuked"    ? "nuked"
+                         : core == "mame"   ? "satoh"
+                         : core == "dosbox" ? "woody"
+                                            : "ken";
+  return {"-q",      "-o",
+          "-O",      "disk",
+          "-d",      wav,
+          "-e",      emulator,
+          "--16bit", core == "nuked" ? "--stereo" : "--mono",
+          "-f",      std::to_string(Rate),
+          log};
+}
 
 struct Write {
   uint64_t sample;
@@ -129,10 +147,11 @@ double bareSeconds(const std::string& core, const Capture& capture, std::vector<
   return processSeconds() - start;
 }
 
-// Runs ploven and returns its CPU time (user and system), or a negative number on failure.
-double plovenSeconds(const std::vector<std::string>& arguments) {
+// Runs a program (looked for on the PATH) and returns its CPU time (user and system), or a
+// negative number on failure.
+double childSeconds(const char* program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(PLOVEN_BINARY));
+  argv.push_back(const_cast<char*>(program));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -140,7 +159,7 @@ double plovenSeconds(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  const int failed = posix_spawn(&child, PLOVEN_BINARY, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return -1;
   int status = 0;
@@ -152,6 +171,14 @@ double plovenSeconds(const std::vector<std::string>& arguments) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double plovenSeconds(const std::vector<std::string>& arguments) {
+  return childSeconds(PLOVEN_BINARY, arguments);
+}
+
+bool adplayInstalled() {
+  return childSeconds("adplay", {"--version"}) >= 0;
 }
 
 double median(std::vector<double> values) {
@@ -171,13 +198,15 @@ int main() {
       std::filesystem::temp_directory_path() / ("ploven-render-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);
   const std::string wav = (scratch / "song.wav").string();
-  const std::string vgm = (scratch / "song.vgm").string();
+  const bool withAdplay = adplayInstalled();
 
   struct Measured {
     Capture capture;
     std::vector<std::string> arguments;
     std::vector<double> bare;
     std::vector<double> ploven;
+    std::vector<std::string> adplayArguments;
+    std::vector<double> adplay;
   };
   std::map<std::pair<std::string, std::string>, Measured> runs;
   for (const Song& song : Songs) {
@@ -186,6 +215,7 @@ int main() {
       const std::string path = std::string(PLOVEN_CORPUS_DIR) + "/" + song.file;
       run.arguments = {"--render=" + wav, "--opl=" + std::string(core), path};
       run.arguments.insert(run.arguments.end(), song.options.begin(), song.options.end());
+      const std::string vgm = (scratch / ("log-" + std::to_string(runs.size()) + ".vgm")).string();
       std::vector<std::string> capturing = run.arguments;
       capturing.insert(capturing.begin(), "--capture=" + vgm);
       if (plovenSeconds(capturing) < 0) {
@@ -193,6 +223,7 @@ int main() {
         return 1;
       }
       run.capture = readCapture(vgm);
+      run.adplayArguments = adplayArguments(core, vgm, wav);
     }
   }
   std::vector<short> buffer(2 * 4096);
@@ -201,14 +232,18 @@ int main() {
     for (auto& [key, run] : runs) {
       run.bare.push_back(bareSeconds(key.second, run.capture, buffer));
       run.ploven.push_back(plovenSeconds(run.arguments));
+      if (withAdplay) run.adplay.push_back(childSeconds("adplay", run.adplayArguments));
     }
   }
   std::filesystem::remove_all(scratch);
 
   std::printf("\nCPU per second of sound, medians (the bare emulator fed the run's own writes):\n");
-  std::printf("  %-18s %-7s %8s %12s %12s %7s\n", "song", "core", "sound s", "bare ms/s",
+  std::printf("  %-18s %-7s %8s %12s %12s %7s", "song", "core", "sound s", "bare ms/s",
               "ploven ms/s", "ratio");
+  if (withAdplay) std::printf(" %12s %7s", "adplay ms/s", "ratio");
+  std::printf("\n");
   std::map<std::string, std::vector<double>> ratios;
+  std::map<std::string, std::vector<double>> adplayRatios;
   for (const Song& song : Songs) {
     for (const char* core : Cores) {
       const Measured& run = runs[{song.file, core}];
@@ -216,12 +251,25 @@ int main() {
       const double bare = median(run.bare) * 1000 / seconds;
       const double ploven = median(run.ploven) * 1000 / seconds;
       ratios[core].push_back(ploven / bare);
-      std::printf("  %-18s %-7s %8.1f %12.2f %12.2f %7.2f\n", song.file, core, seconds, bare,
-                  ploven, ploven / bare);
+      std::printf("  %-18s %-7s %8.1f %12.2f %12.2f %7.2f", song.file, core, seconds, bare, ploven,
+                  ploven / bare);
+      if (withAdplay) {
+        const double adplay = median(run.adplay) * 1000 / seconds;
+        adplayRatios[core].push_back(adplay / bare);
+        std::printf(" %12.2f %7.2f", adplay, adplay / bare);
+      }
+      std::printf("\n");
     }
   }
   std::printf("\nploven / bare, per emulator (median of the songs):");
   for (const char* core : Cores) std::printf("  %s %.2f", core, median(ratios[core]));
   std::printf("\n");
+  if (withAdplay) {
+    std::printf("adplay / bare, per emulator (median of the songs):");
+    for (const char* core : Cores) std::printf("  %s %.2f", core, median(adplayRatios[core]));
+    std::printf("\n");
+  } else {
+    std::printf("(adplay is not installed: apt-get install adplay for its figures beside these)\n");
+  }
   return 0;
 }
