@@ -33,8 +33,7 @@ uint8_t Machine::in8(uint16_t port) {
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-  io_.write(port, static_cast<uint8_t>(value));
-  io_.write(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  io_.write16(port, value);
 }
 
 void Machine::interrupt(uint8_t number, Registers& registers) {
