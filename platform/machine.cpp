@@ -27,16 +27,6 @@ Machine::~Machine() {
   cpu_.onEnabled(nullptr);
 }
 
-uint8_t Machine::in8(uint16_t port) {
-  chargeMainProgram(MainProgramCost::PortRead);
-  return io_.read(port);
-}
-
-void Machine::out16(uint16_t port, uint16_t value) {
-  io_.write(port, static_cast<uint8_t>(value));
-  io_.write(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-}
-
 void Machine::interrupt(uint8_t number, Registers& registers) {
   interrupts_.call(interrupts_.vector(number), registers);
 }

@@ -56,11 +56,15 @@ class Machine {
   // The AdLib card, or nullptr when the machine has none.
   AdlibCard* adlibCard() { return adlibCard_.get(); }
 
-  // Port access by the program. A read by the main program costs it a little machine time.
-  uint8_t in8(uint16_t port);
+  // Port access by the program. A read by the main program costs it a little machine time; an
+  // interrupt handler's reads (the card's waits between writes) pass none.
+  uint8_t in8(uint16_t port) {
+    if (!inInterrupt()) chargeMainProgram(MainProgramCost::PortRead);
+    return io_.read(port);
+  }
   void out8(uint16_t port, uint8_t value) { io_.write(port, value); }
   // OUT DX, AX: the low byte to the port, the high byte to the next one.
-  void out16(uint16_t port, uint16_t value);
+  void out16(uint16_t port, uint16_t value) { io_.write16(port, value); }
 
   // INT n: runs the routine that vector n points at.
   void interrupt(uint8_t number, Registers& registers);

@@ -12,6 +12,12 @@ class PortDevice {
  public:
   virtual uint8_t readPort(uint16_t port) = 0;
   virtual void writePort(uint16_t port, uint8_t value) = 0;
+  // A word-wide write of `port` and the next one, both its own: the low byte to `port`, then the
+  // high byte to the next. A device with index and data pairs may take it in one call.
+  virtual void writePortWord(uint16_t port, uint16_t value) {
+    writePort(port, static_cast<uint8_t>(value));
+    writePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  }
 
  protected:
   ~PortDevice() = default;
@@ -28,6 +34,17 @@ class IoBus {
   }
   void write(uint16_t port, uint8_t value) const {
     if (PortDevice* device = devices_[port]) device->writePort(port, value);
+  }
+  // The low byte to `port`, then the high byte to the next: one call where one device has both.
+  void write16(uint16_t port, uint16_t value) const {
+    const auto next = static_cast<uint16_t>(port + 1);
+    PortDevice* device = devices_[port];
+    if (device != nullptr && device == devices_[next]) {
+      device->writePortWord(port, value);
+      return;
+    }
+    write(port, static_cast<uint8_t>(value));
+    write(next, static_cast<uint8_t>(value >> 8));
   }
 
  private:

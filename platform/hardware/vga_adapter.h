@@ -76,6 +76,8 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   // and the CRTC and input status 1 at both bases.
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
+  // The graphics controller's and the sequencer's index and data in one call.
+  void writePortWord(uint16_t port, uint16_t value) override;
   // A write to the CRTC's index or data port at the selected base; false for any other port.
   bool writeCrtcPort(uint16_t port, uint8_t value);
   void changed() { ++changes_; }

@@ -28,7 +28,7 @@ class AdplugEmulator final : public OplEmulator {
         channels_(channels),
         name_(name),
         rate_(rate),
-        level_(levelDecibels == 0 ? 1.0 : std::pow(10.0, levelDecibels / 20)) {
+        levelTable_(levelTable(levelDecibels)) {
     chip_->init();
   }
 
@@ -59,23 +59,34 @@ class AdplugEmulator final : public OplEmulator {
         samples[i] = interleaved_[i * static_cast<size_t>(channels_)];
       }
     }
-    if (level_ == 1.0) return;
-    // Every level is at most unity, so a scaled sample stays in range. Rounded half away from
-    // zero as std::lround does, without its call for every sample.
-    for (int16_t& sample : samples) {
-      const double scaled = sample * level_;
-      auto whole = static_cast<int>(scaled);   // towards zero
-      const double fraction = scaled - whole;  // exact
-      if (fraction >= 0.5) ++whole;
-      if (fraction <= -0.5) --whole;
-      sample = static_cast<int16_t>(whole);
-    }
+    if (levelTable_.empty()) return;
+    for (int16_t& sample : samples) sample = levelTable_[static_cast<uint16_t>(sample)];
   }
 
   std::string_view name() const override { return name_; }
   uint32_t rate() const override { return rate_; }
 
  private:
+  // Every sample scaled by the level, looked up by its 16 bits: one look-up per sample in place of
+  // the scaling and its rounding. Empty for a level of unity.
+  static std::vector<int16_t> levelTable(double levelDecibels) {
+    if (levelDecibels == 0) return {};
+    const double level = std::pow(10.0, levelDecibels / 20);
+    std::vector<int16_t> table(size_t{1} << 16);
+    for (int value = std::numeric_limits<int16_t>::min();
+         value <= std::numeric_limits<int16_t>::max(); ++value) {
+      // Every level is at most unity, so a scaled sample stays in range. Rounded half away from
+      // zero as std::lround does.
+      const double scaled = value * level;
+      auto whole = static_cast<int>(scaled);   // towards zero
+      const double fraction = scaled - whole;  // exact
+      if (fraction >= 0.5) ++whole;
+      if (fraction <= -0.5) --whole;
+      table[static_cast<uint16_t>(value)] = static_cast<int16_t>(whole);
+    }
+    return table;
+  }
+
   // Only registers that hold something other than the sine need telling.
   void resendWaveforms() {
     for (size_t i = 0; i < WaveformRegisters; ++i) {
@@ -89,7 +100,7 @@ class AdplugEmulator final : public OplEmulator {
   int channels_;
   std::string_view name_;
   uint32_t rate_;
-  double level_;
+  std::vector<int16_t> levelTable_;  // by the sample's 16 bits; empty at unity
   bool waveSelectEnabled_ = false;
   std::array<uint8_t, WaveformRegisters> waveforms_{};
   std::vector<short> interleaved_;

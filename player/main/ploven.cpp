@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iterator>
@@ -253,10 +254,24 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
   return platform::host::renderEach(run, stderr, isatty(fileno(stderr)) != 0);
 }
 
-#ifdef PLOVEN_WITH_WINDOW
 // The start of the refusal when no window opens; ./dev play renders instead when it reads it.
-constexpr const char* NoWindow = "no window could be opened";
+[[maybe_unused]] constexpr const char* NoWindow = "no window could be opened";
 
+#ifdef PLOVEN_WINDOW_PROGRAM
+// The window host and SDL2 live in a program of their own beside this one, so that a run without
+// a window does not load the window system's many libraries at every start. A window run becomes
+// that program, with the same arguments; it reads them again as this one did.
+int becomeWindowProgram(char** argv) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return refuse(std::string(NoWindow) + ": this program's own folder is unknown");
+  const std::filesystem::path program = self.parent_path() / PLOVEN_WINDOW_PROGRAM;
+  ::execv(program.c_str(), argv);
+  return refuse(std::string(NoWindow) + ": " + program.string() + ": " + std::strerror(errno));
+}
+#endif
+
+#ifdef PLOVEN_WITH_WINDOW
 int runWindow(const HostOptions& options, const HandedOver& files) {
   if (!platform::host::displayAvailable()) {
     return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
@@ -345,9 +360,12 @@ int main(int argc, char** argv) {
   if (const std::string refusal = checkOutputs(options, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
-#ifdef PLOVEN_WITH_WINDOW
   // An empty tail only prints the program's usage: no window is needed for that.
-  if (!options.runsHeadless() && !options.tail.empty()) return runWindow(options, files);
+  [[maybe_unused]] const bool wantsWindow = !options.runsHeadless() && !options.tail.empty();
+#ifdef PLOVEN_WITH_WINDOW
+  if (wantsWindow) return runWindow(options, files);
+#elif defined(PLOVEN_WINDOW_PROGRAM)
+  if (wantsWindow) return becomeWindowProgram(argv);
 #endif
   // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
   platform::host::catchStopSignals();

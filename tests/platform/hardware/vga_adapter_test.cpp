@@ -282,6 +282,50 @@ TEST_F(AdapterTest, EveryWriteToMemoryOrARegisterCountsAsAChange) {
   EXPECT_GT(adapter().changeCount(), count);
 }
 
+// A word-wide write is the low byte to the port, then the high byte to the next one: the same
+// register, index and change count as two byte-wide writes, for every pair of ports.
+TEST(AdapterWordWrites, AreTwoByteWritesForEveryIndexAndDataPair) {
+  struct Case {
+    uint16_t port;
+    uint16_t value;
+  };
+  const Case cases[] = {
+      {vga_port::GraphicsIndex, 0x0F08},   // Bit Mask
+      {vga_port::GraphicsIndex, 0x7F0F},   // beyond the registers
+      {vga_port::SequencerIndex, 0x0902},  // Map Mask
+      {vga_port::SequencerIndex, 0x00FF},
+      {0x3D4, 0x340D},  // the CRTC's start address
+      {0x3C0, 0x0130},  // the attribute controller's flip-flop
+      {0x3C2, 0x00E3},  // Miscellaneous Output and a port that nobody answers
+  };
+  const uint16_t readBack[] = {vga_port::GraphicsIndex,
+                               vga_port::GraphicsData,
+                               vga_port::SequencerIndex,
+                               vga_port::SequencerData,
+                               0x3D4,
+                               0x3D5,
+                               0x3C1,
+                               0x3CC};
+  for (const Case& c : cases) {
+    Machine words;
+    Machine bytes;
+    for (Machine* machine : {&words, &bytes}) {
+      Registers registers;
+      registers.ax = 0x0012;
+      machine->interrupt(0x10, registers);
+    }
+    const uint64_t before = words.adapter()->changeCount();
+    ASSERT_EQ(bytes.adapter()->changeCount(), before);
+    words.out16(c.port, c.value);
+    bytes.out8(c.port, static_cast<uint8_t>(c.value));
+    bytes.out8(static_cast<uint16_t>(c.port + 1), static_cast<uint8_t>(c.value >> 8));
+    EXPECT_EQ(words.adapter()->changeCount(), bytes.adapter()->changeCount()) << c.port;
+    for (uint16_t port : readBack) {
+      EXPECT_EQ(words.in8(port), bytes.in8(port)) << std::hex << c.port << " read " << port;
+    }
+  }
+}
+
 TEST(AdapterKinds, NoAdapterLeavesTheDisplayWindowAsPlainMemory) {
   MachineConfig config;
   config.adapter = AdapterKind::None;
