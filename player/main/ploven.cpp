@@ -140,10 +140,6 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   }
   platform::Machine machine(machineConfig(options, files));
   platform::host::HeadlessDevices devices;
-  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
-    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    machine.mouse().setButtons(buttons);
-  };
   bool screenshotFailed = false;
   devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
     if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;

@@ -56,22 +56,13 @@ platform::MachineConfig ConfigFor(const std::filesystem::path& folder, std::stri
   return config;
 }
 
-platform::host::HeadlessDevices DevicesOf(platform::Machine& machine) {
-  platform::host::HeadlessDevices devices;
-  devices.setMouse = [&machine](int x, int y, uint16_t buttons) {
-    machine.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    machine.mouse().setButtons(buttons);
-  };
-  return devices;
-}
-
 }  // namespace
 
 HeadlessMachine::HeadlessMachine(std::string commandTail, const RunOptions& options,
                                  std::function<void(std::string_view)> output)
     : machine_(std::make_unique<platform::Machine>(
           ConfigFor(folder_.root(), std::move(commandTail), options, std::move(output)))),
-      host_(*machine_, {}, 0, DevicesOf(*machine_)),
+      host_(*machine_, {}, 0, {}),
       script_(*machine_, host_) {}
 
 HeadlessMachine::~HeadlessMachine() = default;

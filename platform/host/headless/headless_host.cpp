@@ -123,10 +123,19 @@ void HeadlessHost::beforeMouseService(Machine&) {
   }
 }
 
+void HeadlessHost::moveMouse(int x, int y, uint16_t buttons) {
+  if (devices_.setMouse) {
+    devices_.setMouse(x, y, buttons);
+    return;
+  }
+  machine_.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  machine_.mouse().setButtons(buttons);
+}
+
 void HeadlessHost::releaseMouse() {
   mouseReadsSincePress_ = -1;
   inputGiven_ = true;
-  if (devices_.setMouse) devices_.setMouse(mouseX_, mouseY_, 0);
+  moveMouse(mouseX_, mouseY_, 0);
 }
 
 void HeadlessHost::finishStep() {
@@ -147,11 +156,11 @@ void HeadlessHost::startStep() {
           mouseX_ = step.x;
           mouseY_ = step.y;
           mouseReadsSincePress_ = 0;
-          if (devices_.setMouse) devices_.setMouse(step.x, step.y, step.buttons);
+          moveMouse(step.x, step.y, step.buttons);
         } else if constexpr (std::is_same_v<Step, HoldStep>) {
           mouseX_ = step.x;
           mouseY_ = step.y;
-          if (devices_.setMouse) devices_.setMouse(step.x, step.y, 1);
+          moveMouse(step.x, step.y, 1);
         } else if constexpr (std::is_same_v<Step, ShotStep>) {
           if (devices_.takeScreenshot) devices_.takeScreenshot(step.file);
         } else if constexpr (std::is_same_v<Step, CallStep>) {

@@ -25,6 +25,7 @@ namespace platform::host {
 
 // What the script's mouse steps and screenshots reach; the host's owner connects them.
 struct HeadlessDevices {
+  // Where the script's mouse goes; unset, the machine's mouse driver gets it.
   std::function<void(int x, int y, uint16_t buttons)> setMouse;
   std::function<void(const std::string& file)> takeScreenshot;
   // Called whenever the clock has moved, so a renderer can keep up with it.
@@ -64,6 +65,7 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   void runDueSteps();
   void startStep();
   void finishStep();
+  void moveMouse(int x, int y, uint16_t buttons);
   void releaseMouse();
   // The first clock at which something may happen that the program would see.
   uint64_t nextEvent() const;
