@@ -9,32 +9,6 @@ namespace {
 constexpr uint32_t PollsWithoutTimeBeforeGivingUp = 1u << 22;
 }
 
-void DisplayAccess::setGraphics(uint8_t index, uint8_t value) {
-  machine_.out16(port::GraphicsIndex, static_cast<uint16_t>(index | (value << 8)));
-}
-
-void DisplayAccess::setMapMask(uint8_t planes) {
-  machine_.out16(port::SequencerIndex, static_cast<uint16_t>(SequencerMapMask | (planes << 8)));
-}
-
-uint8_t DisplayAccess::read(uint16_t offset) {
-  return machine_.memory().read8({offset, DisplaySegment});
-}
-
-void DisplayAccess::write(uint16_t offset, uint8_t value) {
-  machine_.memory().write8({offset, DisplaySegment}, value);
-}
-
-void DisplayAccess::readThenWrite(uint16_t offset, uint8_t value) {
-  read(offset);
-  write(offset, value);
-}
-
-void DisplayAccess::writeMasked(uint16_t offset, uint8_t bitMask) {
-  setGraphics(gc::BitMask, bitMask);
-  write(offset, read(offset));
-}
-
 uint16_t DisplayAccess::crtcBase() {
   return machine_.memory().read16(platform::bda::at(platform::bda::CrtcBase));
 }

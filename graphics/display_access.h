@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graphics/graphics_types.h"
 #include "platform/machine.h"
 
 namespace graphics {
@@ -46,14 +47,27 @@ class DisplayAccess {
  public:
   explicit DisplayAccess(platform::Machine& machine) : machine_(machine) {}
 
-  void setGraphics(uint8_t index, uint8_t value);
-  void setMapMask(uint8_t planes);
-  uint8_t read(uint16_t offset);
-  void write(uint16_t offset, uint8_t value);
+  // The drawing's every byte passes through these: inline.
+  void setGraphics(uint8_t index, uint8_t value) {
+    machine_.out16(port::GraphicsIndex, static_cast<uint16_t>(index | (value << 8)));
+  }
+  void setMapMask(uint8_t planes) {
+    machine_.out16(port::SequencerIndex, static_cast<uint16_t>(SequencerMapMask | (planes << 8)));
+  }
+  uint8_t read(uint16_t offset) { return machine_.memory().read8({offset, DisplaySegment}); }
+  void write(uint16_t offset, uint8_t value) {
+    machine_.memory().write8({offset, DisplaySegment}, value);
+  }
   // A read that loads the latches, then a write of `value` to the same byte.
-  void readThenWrite(uint16_t offset, uint8_t value);
+  void readThenWrite(uint16_t offset, uint8_t value) {
+    read(offset);
+    write(offset, value);
+  }
   // The byte written back as it was read: with Set/Reset on every plane only the Bit Mask matters.
-  void writeMasked(uint16_t offset, uint8_t bitMask);
+  void writeMasked(uint16_t offset, uint8_t bitMask) {
+    setGraphics(gc::BitMask, bitMask);
+    write(offset, read(offset));
+  }
 
   uint16_t crtcBase();
   void setCrtc(uint8_t index, uint8_t value);

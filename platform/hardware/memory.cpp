@@ -6,23 +6,6 @@ namespace platform {
 
 Memory::Memory() : bytes_(Size, 0) {}
 
-uint8_t Memory::read8(FarPtr address) const {
-  const uint32_t linear = address.linear();
-  if (display_ != nullptr && inDisplayWindow(linear)) {
-    return display_->readByte(static_cast<uint16_t>(linear - 0xA0000));
-  }
-  return bytes_[linear];
-}
-
-void Memory::write8(FarPtr address, uint8_t value) {
-  const uint32_t linear = address.linear();
-  if (display_ != nullptr && inDisplayWindow(linear)) {
-    display_->writeByte(static_cast<uint16_t>(linear - 0xA0000), value);
-    return;
-  }
-  bytes_[linear] = value;
-}
-
 uint16_t Memory::read16(FarPtr address) const {
   return static_cast<uint16_t>(read8(address) | (read8(address + 1) << 8));
 }

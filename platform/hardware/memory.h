@@ -25,10 +25,24 @@ class Memory {
 
   Memory();
 
-  uint8_t read8(FarPtr address) const;
+  // Byte accesses are the program's commonest: inline, with one test for the display window.
+  uint8_t read8(FarPtr address) const {
+    const uint32_t linear = address.linear();
+    if (display_ != nullptr && inDisplayWindow(linear)) {
+      return display_->readByte(static_cast<uint16_t>(linear - DisplayWindowStart));
+    }
+    return bytes_[linear];
+  }
+  void write8(FarPtr address, uint8_t value) {
+    const uint32_t linear = address.linear();
+    if (display_ != nullptr && inDisplayWindow(linear)) {
+      display_->writeByte(static_cast<uint16_t>(linear - DisplayWindowStart), value);
+      return;
+    }
+    bytes_[linear] = value;
+  }
   uint16_t read16(FarPtr address) const;
   uint32_t read32(FarPtr address) const;
-  void write8(FarPtr address, uint8_t value);
   void write16(FarPtr address, uint16_t value);
   void write32(FarPtr address, uint32_t value);
 
@@ -39,7 +53,8 @@ class Memory {
   void attachDisplayWindow(DisplayWindow* window) { display_ = window; }
 
  private:
-  static bool inDisplayWindow(uint32_t linear) { return linear >= 0xA0000 && linear < 0xB0000; }
+  static constexpr uint32_t DisplayWindowStart = 0xA0000;
+  static bool inDisplayWindow(uint32_t linear) { return linear - DisplayWindowStart < 0x10000; }
 
   std::vector<uint8_t> bytes_;
   DisplayWindow* display_ = nullptr;

@@ -115,25 +115,9 @@ void VgaAdapter::writePort(uint16_t port, uint8_t value) {
   changed();
 }
 
-void VgaAdapter::writePortWord(uint16_t port, uint16_t value) {
-  const auto index = static_cast<uint8_t>(value);
-  const auto data = static_cast<uint8_t>(value >> 8);
-  switch (port) {
-    case vga_port::GraphicsIndex:
-      gc_.writeIndex(index);
-      gc_.writeData(data);
-      break;
-    case vga_port::SequencerIndex:
-      sequencer_.writeIndex(index);
-      sequencer_.writeData(data);
-      break;
-    default:
-      PortDevice::writePortWord(port, value);
-      return;
-  }
-  // Two writes, as two byte-wide ones count.
-  changed();
-  changed();
+void VgaAdapter::writePortBytes(uint16_t port, uint16_t value) {
+  writePort(port, static_cast<uint8_t>(value));
+  writePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
 bool VgaAdapter::writeCrtcPort(uint16_t port, uint8_t value) {

@@ -77,9 +77,28 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
   // The graphics controller's and the sequencer's index and data in one call.
-  void writePortWord(uint16_t port, uint16_t value) override;
+  // The drawing's traffic, an index and its data in one word, is taken here at once; any other
+  // word goes byte by byte.
+  void writePortWord(uint16_t port, uint16_t value) override {
+    const auto index = static_cast<uint8_t>(value);
+    const auto data = static_cast<uint8_t>(value >> 8);
+    if (port == vga_port::GraphicsIndex) {
+      gc_.writeIndex(index);
+      gc_.writeData(data);
+    } else if (port == vga_port::SequencerIndex) {
+      sequencer_.writeIndex(index);
+      sequencer_.writeData(data);
+    } else {
+      writePortBytes(port, value);
+      return;
+    }
+    // Two writes, as two byte-wide ones count.
+    changed();
+    changed();
+  }
   // A write to the CRTC's index or data port at the selected base; false for any other port.
   bool writeCrtcPort(uint16_t port, uint8_t value);
+  void writePortBytes(uint16_t port, uint16_t value);
   void changed() { ++changes_; }
   void settleDisplayStart();
 

@@ -3,6 +3,7 @@
 // latches, under the write mode, read mode, Set/Reset, rotate, function and Bit Mask registers.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "platform/hardware/vga_planes.h"
@@ -23,16 +24,87 @@ class VgaGraphicsController {
   }
 
   // A CPU read of display memory: the latches are loaded, the result follows the read mode.
+  // Inline, as are writes: drawing a panel makes hundreds of thousands of them.
   uint8_t read(VgaPlanes& planes, uint16_t offset) const;
   // A CPU write of display memory; `mapMask` is the sequencer's Map Mask.
   void write(VgaPlanes& planes, uint16_t offset, uint8_t value, uint8_t mapMask) const;
 
  private:
+  // Bit p of a 4-bit plane set (a colour, Set/Reset, Enable Set/Reset) spread to all of byte p.
+  static constexpr std::array<uint32_t, 16> PlaneBytes = [] {
+    std::array<uint32_t, 16> bytes{};
+    for (uint32_t planes = 0; planes < bytes.size(); ++planes) {
+      for (int p = 0; p < VgaPlanes::PlaneCount; ++p) {
+        if ((planes >> p) & 1) bytes[planes] |= 0xFFu << VgaPlanes::shiftOf(p);
+      }
+    }
+    return bytes;
+  }();
+  static uint32_t spread(uint8_t planes) { return PlaneBytes[planes & 0x0F]; }
+  // One byte in every plane's byte of the word.
+  static uint32_t everyPlane(uint8_t value) { return value * 0x01010101u; }
+
   // The four planes are worked on at once, one byte of a word each (plane 0 in the low byte).
   uint32_t combine(uint32_t data, uint32_t latches) const;
 
   uint8_t index_ = 0;
   std::array<uint8_t, vga_gc::Count> registers_{};
 };
+
+inline uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
+  planes.loadLatches(offset);
+  if ((registers_[vga_gc::Mode] & vga_gc::ReadMode1) == 0) {
+    return planes.latch(registers_[vga_gc::ReadMapSelect] & 0x03);
+  }
+  // Read mode 1: a bit is 1 where the pixel's colour matches Colour Compare in every plane that
+  // Colour Don't Care includes.
+  const uint32_t differs = (planes.latches ^ spread(registers_[vga_gc::ColourCompare])) &
+                           spread(registers_[vga_gc::ColourDontCare]);
+  return static_cast<uint8_t>(~(differs | differs >> 8 | differs >> 16 | differs >> 24));
+}
+
+inline uint32_t VgaGraphicsController::combine(uint32_t data, uint32_t latches) const {
+  switch (static_cast<vga_gc::Function>((registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) &
+                                        3)) {
+    case vga_gc::Function::Replace:
+      return data;
+    case vga_gc::Function::And:
+      return data & latches;
+    case vga_gc::Function::Or:
+      return data | latches;
+    case vga_gc::Function::Xor:
+      return data ^ latches;
+  }
+  return data;
+}
+
+inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uint8_t value,
+                                  uint8_t mapMask) const {
+  const uint8_t writeMode = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
+  const uint32_t setReset = spread(registers_[vga_gc::SetReset]);
+  const uint8_t rotated =
+      std::rotr(value, registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask);
+  const uint32_t latches = planes.latches;
+  uint8_t bitMask = registers_[vga_gc::BitMask];
+
+  uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
+  if (writeMode != 1) {
+    uint32_t data = 0;
+    if (writeMode == 0) {
+      const uint32_t fromSetReset = spread(registers_[vga_gc::EnableSetReset]);
+      data = (setReset & fromSetReset) | (everyPlane(rotated) & ~fromSetReset);
+    } else if (writeMode == 2) {
+      data = spread(value);
+    } else {
+      data = setReset;
+      bitMask &= rotated;
+    }
+    const uint32_t fromData = everyPlane(bitMask);
+    result = (combine(data, latches) & fromData) | (latches & ~fromData);
+  }
+  const uint32_t reached = spread(mapMask);
+  uint32_t& word = planes.words[offset];
+  word = (word & ~reached) | (result & reached);
+}
 
 }  // namespace platform

@@ -94,9 +94,9 @@ void renderGraphicsRows(const VgaPicture& picture, RgbFrame& frame, int firstRow
     int source = pan;
     for (int x = 0; x < width;) {
       const auto offset = static_cast<uint16_t>(rowStart + static_cast<uint32_t>(source >> 3));
-      const uint32_t colours =
-          PlaneNibbles[0][planes.plane[0][offset]] | PlaneNibbles[1][planes.plane[1][offset]] |
-          PlaneNibbles[2][planes.plane[2][offset]] | PlaneNibbles[3][planes.plane[3][offset]];
+      const uint32_t word = planes.words[offset];
+      const uint32_t colours = PlaneNibbles[0][word & 0xFF] | PlaneNibbles[1][(word >> 8) & 0xFF] |
+                               PlaneNibbles[2][(word >> 16) & 0xFF] | PlaneNibbles[3][word >> 24];
       for (int pixel = source & 7; pixel < 8 && x < width; ++pixel, ++x, ++source) {
         const uint32_t rgb = palette[(colours >> (4 * pixel)) & 0x0F];
         out[0] = static_cast<uint8_t>(rgb >> 16);

@@ -228,10 +228,16 @@ int main() {
   }
   std::vector<short> buffer(2 * 4096);
   std::printf("render_bench: %d interleaved rounds of every song on every emulator\n", rounds);
+  // Every run writes a new file, as a render of a new song does: replacing the last run's file
+  // would charge the run with the file system freeing that file and, on ext4, flushing the new
+  // one at the rename or truncation that replaces it.
+  const auto fresh = [&wav] { std::filesystem::remove(wav); };
   for (int round = 0; round < rounds; ++round) {
     for (auto& [key, run] : runs) {
       run.bare.push_back(bareSeconds(key.second, run.capture, buffer));
+      fresh();
       run.ploven.push_back(plovenSeconds(run.arguments));
+      fresh();
       if (withAdplay) run.adplay.push_back(childSeconds("adplay", run.adplayArguments));
     }
   }

@@ -67,16 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Drawing, XorLinesDrawEachPixelOnceSoTwiceRestores) {
   Screen screen;
   screen.scribble();
-  const auto before = screen.planes().plane;
+  const auto before = screen.planes().words;
   for (const std::array<int16_t, 4> line : {std::array<int16_t, 4>{3, 7, 200, 90},
                                             {10, 10, 10, 60},
                                             {5, 30, 300, 30},
                                             {100, 100, 20, 10},
                                             {0, 0, 40, 40}}) {
     screen.g.DrawLine(raster_op::Xor, 13, line[0], line[1], line[2], line[3]);
-    EXPECT_NE(screen.planes().plane, before);
+    EXPECT_NE(screen.planes().words, before);
     screen.g.DrawLine(raster_op::Xor, 13, line[0], line[1], line[2], line[3]);
-    EXPECT_EQ(screen.planes().plane, before);
+    EXPECT_EQ(screen.planes().words, before);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(Drawing, AHorizontalLineInsideOneByteIsOneWriteWithItsMask) {
   const uint64_t writes = screen.adapter().memoryWrites();
   screen.g.DrawLine(raster_op::Replace, 15, 3, 0, 5, 0);
   EXPECT_EQ(screen.adapter().memoryWrites() - writes, 1u);
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(screen.planes().plane[p][0], 0x1C);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(screen.planes().byte(p, 0), 0x1C);
 }
 
 TEST(Drawing, AnXMajorLineWritesEachRowsByteOnce) {

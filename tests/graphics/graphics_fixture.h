@@ -42,8 +42,9 @@ struct Screen {
     const auto offset = static_cast<uint16_t>(y * 80 + x / 8);
     const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
     for (int p = 0; p < 4; ++p) {
-      auto& byte = planes().plane[p][offset];
-      byte = static_cast<uint8_t>(((colour >> p) & 1) ? byte | bit : byte & ~bit);
+      const uint8_t byte = planes().byte(p, offset);
+      planes().setByte(p, offset,
+                       static_cast<uint8_t>(((colour >> p) & 1) ? byte | bit : byte & ~bit));
     }
   }
   // Every pixel of rows 0..rows-1 that is not 0, as (x, y).
@@ -59,10 +60,10 @@ struct Screen {
   // A reproducible picture in all four planes.
   void scribble() {
     uint32_t seed = 12345;
-    for (auto& plane : planes().plane) {
-      for (auto& byte : plane) {
+    for (int p = 0; p < platform::VgaPlanes::PlaneCount; ++p) {
+      for (uint32_t offset = 0; offset < platform::VgaPlanes::PlaneSize; ++offset) {
         seed = seed * 1103515245 + 12345;
-        byte = static_cast<uint8_t>(seed >> 16);
+        planes().setByte(p, static_cast<uint16_t>(offset), static_cast<uint8_t>(seed >> 16));
       }
     }
   }

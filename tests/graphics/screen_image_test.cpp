@@ -79,16 +79,12 @@ TEST(ScreenImage, RestoringAtAnotherXMovesThePicture) {
       for (int x = 0; x < 21; ++x) original[y][x] = screen.pixel(3 + x, 40 + y);
     }
     screen.g.SaveImage(15, 3, 40, 23, 45, Buffer);
-    const auto before = screen.planes().plane;
+    const platform::VgaPlanes before = screen.planes();
     screen.g.RestoreImage(raster_op::Replace, target, 200, Buffer);
     for (int y = 195; y < 211; ++y) {
       for (int x = 0; x < 60; ++x) {
         const bool inside = x >= target && x < target + 21 && y >= 200 && y < 206;
-        const uint8_t old =
-            static_cast<uint8_t>(((before[0][y * 80 + x / 8] >> (7 - x % 8)) & 1) |
-                                 (((before[1][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 1) |
-                                 (((before[2][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 2) |
-                                 (((before[3][y * 80 + x / 8] >> (7 - x % 8)) & 1) << 3));
+        const uint8_t old = before.pixel(static_cast<uint16_t>(y * 80 + x / 8), 7 - x % 8);
         ASSERT_EQ(screen.pixel(x, y), inside ? original[y - 200][x - target] : old)
             << target << ": " << x << "," << y;
       }
@@ -143,14 +139,11 @@ TEST(ScreenImage, AFullScreenImageLargerThan64KRoundTrips) {
   screen.scribble();
   const uint16_t segment = screen.machine.dos().allocate((6 + 4 * 480 * 80 + 15) / 16);
   ASSERT_NE(segment, 0);
-  const auto before = screen.planes().plane;
+  const auto before = screen.planes().words;
   EXPECT_EQ(screen.g.SaveImage(15, 0, 0, 639, 479, {0, segment}), -1);
-  for (auto& plane : screen.planes().plane) plane.fill(0);
+  screen.planes().clear();
   screen.g.RestoreImage(raster_op::Replace, 0, 0, {0, segment});
-  for (int p = 0; p < 4; ++p) {
-    for (int i = 0; i < 480 * 80; ++i)
-      ASSERT_EQ(screen.planes().plane[p][i], before[p][i]) << p << ":" << i;
-  }
+  for (int i = 0; i < 480 * 80; ++i) ASSERT_EQ(screen.planes().words[i], before[i]) << i;
 }
 
 }  // namespace

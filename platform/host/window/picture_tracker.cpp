@@ -22,25 +22,21 @@ PictureTracker::Shape PictureTracker::shapeOf(VgaAdapter& adapter) {
 bool PictureTracker::takeRow(const VgaAdapter& adapter, int y) {
   const VgaPlanes& planes = adapter.planes();
   const uint32_t start = shape_->start + static_cast<uint32_t>(y) * adapter.crtc().rowStride();
-  uint8_t* kept =
-      &shown_[static_cast<size_t>(y) * static_cast<size_t>(rowBytes_) * VgaPlanes::PlaneCount];
-  bool changed = false;
-  for (int p = 0; p < VgaPlanes::PlaneCount; ++p) {
-    const auto& plane = planes.plane[static_cast<size_t>(p)];
-    uint8_t* keptPlane = kept + static_cast<size_t>(p) * static_cast<size_t>(rowBytes_);
-    // Display memory wraps at 64 KB: a row that runs over the end continues at its start.
-    const size_t first = start % VgaPlanes::PlaneSize;
-    const size_t before =
-        std::min<size_t>(static_cast<size_t>(rowBytes_), VgaPlanes::PlaneSize - first);
-    const size_t after = static_cast<size_t>(rowBytes_) - before;
-    if (std::memcmp(keptPlane, &plane[first], before) != 0 ||
-        std::memcmp(keptPlane + before, &plane[0], after) != 0) {
-      changed = true;
-      std::memcpy(keptPlane, &plane[first], before);
-      std::memcpy(keptPlane + before, &plane[0], after);
-    }
+  uint32_t* kept = &shown_[static_cast<size_t>(y) * static_cast<size_t>(rowBytes_)];
+  // Display memory wraps at 64 KB: a row that runs over the end continues at its start.
+  const size_t first = start % VgaPlanes::PlaneSize;
+  const size_t before =
+      std::min<size_t>(static_cast<size_t>(rowBytes_), VgaPlanes::PlaneSize - first);
+  const size_t after = static_cast<size_t>(rowBytes_) - before;
+  const size_t beforeBytes = before * sizeof(uint32_t);
+  const size_t afterBytes = after * sizeof(uint32_t);
+  if (std::memcmp(kept, &planes.words[first], beforeBytes) == 0 &&
+      std::memcmp(kept + before, &planes.words[0], afterBytes) == 0) {
+    return false;
   }
-  return changed;
+  std::memcpy(kept, &planes.words[first], beforeBytes);
+  std::memcpy(kept + before, &planes.words[0], afterBytes);
+  return true;
 }
 
 std::vector<Rect> PictureTracker::update(VgaAdapter& adapter, std::optional<Point> cursorTip) {
@@ -55,8 +51,7 @@ std::vector<Rect> PictureTracker::update(VgaAdapter& adapter, std::optional<Poin
                 std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3)};
     // A panned picture shows part of one more byte at the end of each row.
     rowBytes_ = width / 8 + ((adapter.attributeController().panning() & 0x07) != 0 ? 1 : 0);
-    shown_.assign(
-        static_cast<size_t>(rowBytes_) * VgaPlanes::PlaneCount * static_cast<size_t>(height), 0);
+    shown_.assign(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height), 0);
   }
 
   std::vector<bool> dirty(static_cast<size_t>(height), whole);

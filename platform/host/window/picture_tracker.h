@@ -43,8 +43,8 @@ class PictureTracker {
 
   RgbFrame picture_;
   std::optional<Shape> shape_;
-  int rowBytes_ = 0;            // bytes of one plane that a row shows
-  std::vector<uint8_t> shown_;  // those bytes of the four planes, row after row
+  int rowBytes_ = 0;             // addresses of display memory that a row shows
+  std::vector<uint32_t> shown_;  // the four planes' bytes at those addresses, row after row
   std::optional<Point> cursorTip_;
 };
 

@@ -75,12 +75,12 @@ TEST(BiosVideo, ModeSetClearsThePlanesUnlessBit7IsSet) {
   auto owned = std::make_unique<Machine>();
   Machine& machine = *owned;
   call(machine, 0x12);
-  machine.adapter()->planes().plane[2][100] = 0x5A;
+  machine.adapter()->planes().setByte(2, 100, 0x5A);
   call(machine, 0x92);
-  EXPECT_EQ(machine.adapter()->planes().plane[2][100], 0x5A);
+  EXPECT_EQ(machine.adapter()->planes().byte(2, 100), 0x5A);
   EXPECT_EQ(call(machine, 0x0F00).al(), 0x92) << "get mode reports the kept memory in bit 7";
   call(machine, 0x12);
-  EXPECT_EQ(machine.adapter()->planes().plane[2][100], 0x00);
+  EXPECT_EQ(machine.adapter()->planes().byte(2, 100), 0x00);
 }
 
 TEST(BiosVideo, AnEgaRefusesTheVgaModeAndNoAdapterRefusesGraphics) {

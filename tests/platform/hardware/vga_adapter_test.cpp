@@ -27,11 +27,11 @@ class AdapterTest : public ::testing::Test {
   uint8_t read(uint16_t offset) { return machine.memory().read8({offset, 0xA000}); }
   void write(uint16_t offset, uint8_t value) { machine.memory().write8({offset, 0xA000}, value); }
   void setPlanes(uint16_t offset, std::array<uint8_t, 4> bytes) {
-    for (int p = 0; p < 4; ++p) adapter().planes().plane[p][offset] = bytes[p];
+    for (int p = 0; p < 4; ++p) adapter().planes().setByte(p, offset, bytes[p]);
   }
   std::array<uint8_t, 4> planesAt(uint16_t offset) {
     std::array<uint8_t, 4> bytes{};
-    for (int p = 0; p < 4; ++p) bytes[p] = adapter().planes().plane[p][offset];
+    for (int p = 0; p < 4; ++p) bytes[p] = adapter().planes().byte(p, offset);
     return bytes;
   }
 
@@ -45,7 +45,7 @@ TEST_F(AdapterTest, ReadMode0ReturnsTheSelectedPlaneAndLoadsAllLatches) {
     gc(vga_gc::ReadMapSelect, plane);
     EXPECT_EQ(read(5), planesAt(5)[plane]);
   }
-  EXPECT_EQ(adapter().planes().latch, (std::array<uint8_t, 4>{0x11, 0x22, 0x44, 0x88}));
+  EXPECT_EQ(adapter().planes().latches, 0x88442211u);
 }
 
 TEST_F(AdapterTest, ReadMode1MarksThePixelsOfTheCompareColourInTheCaredPlanes) {

@@ -123,7 +123,9 @@ class WindowPictureTracker : public ::testing::Test {
   void scribble(int count) {
     VgaPlanes& planes = machine.adapter()->planes();
     for (int i = 0; i < count; ++i) {
-      planes.plane[random() % 4][random() % 0x10000] = static_cast<uint8_t>(random());
+      const auto plane = static_cast<int>(random() % 4);
+      const auto offset = static_cast<uint16_t>(random() % 0x10000);
+      planes.setByte(plane, offset, static_cast<uint8_t>(random()));
     }
   }
 
@@ -175,9 +177,9 @@ TEST_F(WindowPictureTracker, ReportsOnlyTheRowsThatChanged) {
   setMode(0x12);
   tracker.update(*machine.adapter(), std::nullopt);
   EXPECT_TRUE(tracker.update(*machine.adapter(), std::nullopt).empty()) << "nothing changed";
-  machine.adapter()->planes().plane[2][80 * 100 + 5] = 0xFF;
-  machine.adapter()->planes().plane[0][80 * 101 + 70] = 0x0F;
-  machine.adapter()->planes().plane[3][80 * 300] = 0x80;
+  machine.adapter()->planes().setByte(2, 80 * 100 + 5, 0xFF);
+  machine.adapter()->planes().setByte(0, 80 * 101 + 70, 0x0F);
+  machine.adapter()->planes().setByte(3, 80 * 300, 0x80);
   EXPECT_EQ(tracker.update(*machine.adapter(), std::nullopt),
             (std::vector<Rect>{{0, 100, 640, 2}, {0, 300, 640, 1}}));
 }
