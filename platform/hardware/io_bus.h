@@ -3,7 +3,8 @@
 // when it goes away. A port that nobody answers floats: reads give FFh, writes go nowhere.
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/hardware/zeroed_buffer.h"
 
 namespace platform {
 
@@ -49,8 +50,9 @@ class IoBus {
 
  private:
   friend class IoPort;
-  // One entry per port, on the heap: the table is too large for a machine on the stack.
-  std::vector<PortDevice*> devices_ = std::vector<PortDevice*>(0x10000, nullptr);
+  // One entry per port, on the heap: the table is too large for a machine on the stack. All
+  // zeros (no device) until a device claims its ports.
+  ZeroedBuffer<PortDevice*> devices_{0x10000};
 };
 
 // RAII claim of a range of ports on a bus for one device.

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-Memory::Memory() : bytes_(Size, 0) {}
+Memory::Memory() : bytes_(Size) {}
 
 uint16_t Memory::read16(FarPtr address) const {
   return static_cast<uint16_t>(read8(address) | (read8(address + 1) << 8));

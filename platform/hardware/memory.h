@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "platform/far_pointer.h"
+#include "platform/hardware/zeroed_buffer.h"
 
 namespace platform {
 
@@ -56,7 +56,7 @@ class Memory {
   static constexpr uint32_t DisplayWindowStart = 0xA0000;
   static bool inDisplayWindow(uint32_t linear) { return linear - DisplayWindowStart < 0x10000; }
 
-  std::vector<uint8_t> bytes_;
+  ZeroedBuffer<uint8_t> bytes_;
   DisplayWindow* display_ = nullptr;
 };
 
