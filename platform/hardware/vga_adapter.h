@@ -98,7 +98,8 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   }
   // A write to the CRTC's index or data port at the selected base; false for any other port.
   bool writeCrtcPort(uint16_t port, uint8_t value);
-  void writePortBytes(uint16_t port, uint16_t value);
+  // Kept out of line, so that the word path above needs no stack frame of its own.
+  [[gnu::noinline]] void writePortBytes(uint16_t port, uint16_t value);
   void changed() { ++changes_; }
   void settleDisplayStart();
 

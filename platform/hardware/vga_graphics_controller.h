@@ -20,7 +20,9 @@ class VgaGraphicsController {
 
   uint8_t reg(uint8_t index) const { return index < vga_gc::Count ? registers_[index] : 0; }
   void setReg(uint8_t index, uint8_t value) {
-    if (index < vga_gc::Count) registers_[index] = value;
+    if (index >= vga_gc::Count) return;
+    registers_[index] = value;
+    refreshWritePath(index);
   }
 
   // A CPU read of display memory: the latches are loaded, the result follows the read mode.
@@ -47,8 +49,39 @@ class VgaGraphicsController {
   // The four planes are worked on at once, one byte of a word each (plane 0 in the low byte).
   uint32_t combine(uint32_t data, uint32_t latches) const;
 
+  // What a write takes from the registers, kept as words whenever one of them changes: a panel
+  // sets a register for every few bytes it writes.
+  void refreshWritePath(uint8_t index) {
+    switch (index) {
+      case vga_gc::SetReset:
+      case vga_gc::EnableSetReset:
+        setReset_ = spread(registers_[vga_gc::SetReset]);
+        fromSetReset_ = spread(registers_[vga_gc::EnableSetReset]);
+        break;
+      case vga_gc::DataRotate:
+        rotateCount_ = registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask;
+        function_ = static_cast<vga_gc::Function>(
+            (registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) & 3);
+        break;
+      case vga_gc::Mode:
+        writeMode_ = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
+        break;
+      case vga_gc::BitMask:
+        bitMask_ = everyPlane(registers_[vga_gc::BitMask]);
+        break;
+      default:
+        break;
+    }
+  }
+
   uint8_t index_ = 0;
   std::array<uint8_t, vga_gc::Count> registers_{};
+  uint32_t setReset_ = 0;      // Set/Reset, spread to its planes
+  uint32_t fromSetReset_ = 0;  // the planes whose data come from Set/Reset in write mode 0
+  uint8_t rotateCount_ = 0;
+  vga_gc::Function function_ = vga_gc::Function::Replace;
+  uint8_t writeMode_ = 0;
+  uint32_t bitMask_ = 0;  // the Bit Mask in every plane's byte
 };
 
 inline uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
@@ -64,8 +97,7 @@ inline uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) c
 }
 
 inline uint32_t VgaGraphicsController::combine(uint32_t data, uint32_t latches) const {
-  switch (static_cast<vga_gc::Function>((registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) &
-                                        3)) {
+  switch (function_) {
     case vga_gc::Function::Replace:
       return data;
     case vga_gc::Function::And:
@@ -79,27 +111,21 @@ inline uint32_t VgaGraphicsController::combine(uint32_t data, uint32_t latches) 
 }
 
 inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uint8_t value,
-                                  uint8_t mapMask) const {
-  const uint8_t writeMode = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
-  const uint32_t setReset = spread(registers_[vga_gc::SetReset]);
-  const uint8_t rotated =
-      std::rotr(value, registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask);
+                                         uint8_t mapMask) const {
   const uint32_t latches = planes.latches;
-  uint8_t bitMask = registers_[vga_gc::BitMask];
-
   uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
-  if (writeMode != 1) {
+  if (writeMode_ != 1) {
+    const uint8_t rotated = std::rotr(value, rotateCount_);
     uint32_t data = 0;
-    if (writeMode == 0) {
-      const uint32_t fromSetReset = spread(registers_[vga_gc::EnableSetReset]);
-      data = (setReset & fromSetReset) | (everyPlane(rotated) & ~fromSetReset);
-    } else if (writeMode == 2) {
+    uint32_t fromData = bitMask_;
+    if (writeMode_ == 0) {
+      data = (setReset_ & fromSetReset_) | (everyPlane(rotated) & ~fromSetReset_);
+    } else if (writeMode_ == 2) {
       data = spread(value);
     } else {
-      data = setReset;
-      bitMask &= rotated;
+      data = setReset_;
+      fromData &= everyPlane(rotated);
     }
-    const uint32_t fromData = everyPlane(bitMask);
     result = (combine(data, latches) & fromData) | (latches & ~fromData);
   }
   const uint32_t reached = spread(mapMask);
