@@ -21,7 +21,7 @@ void Driver::WriteRegister(uint8_t reg, uint8_t value, uint8_t field) {
 }
 
 void Driver::passTime(int statusReads) {
-  for (int read = 0; read < statusReads; ++read) machine_.in8(ioPort_);
+  machine_.readRepeatedly(ioPort_, statusReads);
 }
 
 int16_t Driver::WriteOperatorField(uint16_t voice, uint16_t values, uint8_t registerBase,

@@ -62,6 +62,16 @@ class Machine {
     if (!inInterrupt()) chargeMainProgram(MainProgramCost::PortRead);
     return io_.read(port);
   }
+  // `count` reads of `port` whose values nobody looks at, as a delay loop makes them. Inside an
+  // interrupt handler no time passes between them and the device may take them at once; the main
+  // program's are charged one by one, as interrupts may fall between them.
+  void readRepeatedly(uint16_t port, int count) {
+    if (inInterrupt()) {
+      io_.readRepeatedly(port, count);
+      return;
+    }
+    for (int read = 0; read < count; ++read) in8(port);
+  }
   void out8(uint16_t port, uint8_t value) { io_.write(port, value); }
   // OUT DX, AX: the low byte to the port, the high byte to the next one.
   void out16(uint16_t port, uint16_t value) { io_.write16(port, value); }

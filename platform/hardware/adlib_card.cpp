@@ -15,6 +15,19 @@ uint8_t AdlibCard::readPort(uint16_t port) {
   return port == adlib_port::IndexStatus ? readStatus() : IoBus::FloatingBus;
 }
 
+void AdlibCard::readPortRepeatedly(uint16_t port, int count) {
+  if (port != adlib_port::IndexStatus || count <= 0) {
+    PortDevice::readPortRepeatedly(port, count);
+    return;
+  }
+  // As `count` status reads one after another: the first catches the card up with the clock,
+  // each moves it on by one read, and the timers' flags only ever gather, so one look at the end
+  // finds what the last read would have.
+  cardTime_ = std::max(cardTime_ + StatusReadClocks, clock_.now()) +
+              static_cast<uint64_t>(count - 1) * StatusReadClocks;
+  updateTimers();
+}
+
 void AdlibCard::writePort(uint16_t port, uint8_t value) {
   if (port == adlib_port::IndexStatus) {
     writeIndex(value);

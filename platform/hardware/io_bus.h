@@ -19,6 +19,12 @@ class PortDevice {
     writePort(port, static_cast<uint8_t>(value));
     writePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
   }
+  // `count` reads of `port` one after another while no time passes, their values unused (a
+  // delay loop inside an interrupt handler). A device whose reads only move time on may take
+  // them at once.
+  virtual void readPortRepeatedly(uint16_t port, int count) {
+    for (int read = 0; read < count; ++read) readPort(port);
+  }
 
  protected:
   ~PortDevice() = default;
@@ -32,6 +38,9 @@ class IoBus {
   uint8_t read(uint16_t port) const {
     PortDevice* device = devices_[port];
     return device != nullptr ? device->readPort(port) : FloatingBus;
+  }
+  void readRepeatedly(uint16_t port, int count) const {
+    if (PortDevice* device = devices_[port]) device->readPortRepeatedly(port, count);
   }
   void write(uint16_t port, uint8_t value) const {
     if (PortDevice* device = devices_[port]) device->writePort(port, value);

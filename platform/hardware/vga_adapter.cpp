@@ -32,7 +32,6 @@ uint8_t VgaAdapter::readByte(uint16_t offset) {
 void VgaAdapter::writeByte(uint16_t offset, uint8_t value) {
   gc_.write(planes_, offset, value, sequencer_.mapMask());
   ++memoryWrites_;
-  changed();
 }
 
 uint16_t VgaAdapter::crtcBasePort() const {

@@ -67,7 +67,7 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   // The visible picture in RGB: 640 x 480 in mode 18, 640 x 350 in mode 16.
   RgbFrame render();
 
-  uint64_t changeCount() const { return changes_; }
+  uint64_t changeCount() const { return changes_ + memoryWrites_; }
   // CPU writes of display memory since power-on, for counting what a drawing operation costs.
   uint64_t memoryWrites() const { return memoryWrites_; }
 
@@ -100,6 +100,7 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   bool writeCrtcPort(uint16_t port, uint8_t value);
   // Kept out of line, so that the word path above needs no stack frame of its own.
   [[gnu::noinline]] void writePortBytes(uint16_t port, uint16_t value);
+  // A change other than a write of display memory (those are counted apart).
   void changed() { ++changes_; }
   void settleDisplayStart();
 
@@ -117,6 +118,9 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   std::vector<uint8_t> characterGenerator_;
   int characterHeight_ = 0;
   const uint8_t* textBuffer_ = nullptr;
+  // A display write counts only in memoryWrites_ (changeCount() adds the two): one add a write,
+  // where two adjacent counters were added as one wide word that had to wait for the port write's
+  // add to `changes_` just before.
   uint64_t changes_ = 0;
   uint64_t memoryWrites_ = 0;
   std::vector<IoPort> ports_;

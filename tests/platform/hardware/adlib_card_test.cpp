@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -100,6 +101,32 @@ TEST(AdlibCard, StatusReadsAloneRunTheTimersWhileTheClockStandsStill) {
     EXPECT_EQ(readsUntilFlagged(machine, 30000, status), c.reads);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(machine.clock().now(), 0u) << "the card never moves the machine clock";
+  }
+}
+
+TEST(AdlibCard, StatusReadsTakenAtOnceLeaveTheCardAsReadsOneByOne) {
+  // Around each timer's flag: the reads before it, up to it and past it.
+  for (const TimerCase& c : TimerCases) {
+    for (const int reads : {1, c.reads - 1, c.reads, c.reads + 5}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(reads) + " reads");
+      const auto started = [&c](Machine& machine) {
+        machine.advanceBy(7);  // the card's time behind the clock's, caught up by the first read
+        writeRegister(machine, 0x04, 0x60);
+        writeRegister(machine, 0x04, 0x80);
+        writeRegister(machine, c.countRegister, c.count);
+        writeRegister(machine, 0x04, c.control);
+      };
+      Machine oneByOne;
+      Machine atOnce;
+      started(oneByOne);
+      started(atOnce);
+      for (int read = 0; read < reads; ++read) oneByOne.io().read(IndexPort);
+      atOnce.io().readRepeatedly(IndexPort, reads);
+      EXPECT_EQ(atOnce.in8(IndexPort), oneByOne.in8(IndexPort));
+      uint8_t status = 0;
+      EXPECT_EQ(readsUntilFlagged(atOnce, 30000, status),
+                readsUntilFlagged(oneByOne, 30000, status));
+    }
   }
 }
 
