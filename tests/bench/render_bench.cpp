@@ -112,11 +112,14 @@ Capture readCapture(const std::string& path) {
   return capture;
 }
 
+// Each core as the program makes it: 16-bit mono, but Nuked, which always makes stereo.
 std::unique_ptr<Copl> bareChip(const std::string& core) {
+  constexpr bool Bits16 = true;
+  constexpr bool Stereo = false;
   if (core == "nuked") return std::make_unique<CNemuopl>(Rate);
-  if (core == "mame") return std::make_unique<CEmuopl>(Rate, true, true);
-  if (core == "dosbox") return std::make_unique<CWemuopl>(Rate, true, true);
-  return std::make_unique<CKemuopl>(Rate, true, true);
+  if (core == "mame") return std::make_unique<CEmuopl>(Rate, Bits16, Stereo);
+  if (core == "dosbox") return std::make_unique<CWemuopl>(Rate, Bits16, Stereo);
+  return std::make_unique<CKemuopl>(Rate, Bits16, Stereo);
 }
 
 double processSeconds() {
