@@ -6,17 +6,10 @@
 #include <span>
 
 #include "platform/far_pointer.h"
+#include "platform/hardware/vga_display_window.h"
 #include "platform/hardware/zeroed_buffer.h"
 
 namespace platform {
-
-// A device that answers the display window A000:0000..A000:FFFF (the EGA/VGA planes).
-class DisplayWindow {
- public:
-  virtual ~DisplayWindow() = default;
-  virtual uint8_t readByte(uint16_t offset) = 0;
-  virtual void writeByte(uint16_t offset, uint8_t value) = 0;
-};
 
 class Memory {
  public:
@@ -29,14 +22,14 @@ class Memory {
   uint8_t read8(FarPtr address) const {
     const uint32_t linear = address.linear();
     if (display_ != nullptr && inDisplayWindow(linear)) {
-      return display_->readByte(static_cast<uint16_t>(linear - DisplayWindowStart));
+      return display_->read(static_cast<uint16_t>(linear - DisplayWindowStart));
     }
     return bytes_[linear];
   }
   void write8(FarPtr address, uint8_t value) {
     const uint32_t linear = address.linear();
     if (display_ != nullptr && inDisplayWindow(linear)) {
-      display_->writeByte(static_cast<uint16_t>(linear - DisplayWindowStart), value);
+      display_->write(static_cast<uint16_t>(linear - DisplayWindowStart), value);
       return;
     }
     bytes_[linear] = value;
@@ -50,14 +43,14 @@ class Memory {
   std::span<uint8_t> bytes(FarPtr address, uint32_t count);
   std::span<const uint8_t> bytes(FarPtr address, uint32_t count) const;
 
-  void attachDisplayWindow(DisplayWindow* window) { display_ = window; }
+  void attachDisplayWindow(VgaDisplayWindow* window) { display_ = window; }
 
  private:
   static constexpr uint32_t DisplayWindowStart = 0xA0000;
   static bool inDisplayWindow(uint32_t linear) { return linear - DisplayWindowStart < 0x10000; }
 
   ZeroedBuffer<uint8_t> bytes_;
-  DisplayWindow* display_ = nullptr;
+  VgaDisplayWindow* display_ = nullptr;
 };
 
 }  // namespace platform

@@ -18,20 +18,11 @@ VgaAdapter::VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io,
     ports_.emplace_back(io, base, 2, *this);
     ports_.emplace_back(io, static_cast<uint16_t>(base + vga_port::InputStatus1FromCrtc), 1, *this);
   }
-  memory_.attachDisplayWindow(this);
+  memory_.attachDisplayWindow(&window_);
 }
 
 VgaAdapter::~VgaAdapter() {
   memory_.attachDisplayWindow(nullptr);
-}
-
-uint8_t VgaAdapter::readByte(uint16_t offset) {
-  return gc_.read(planes_, offset);
-}
-
-void VgaAdapter::writeByte(uint16_t offset, uint8_t value) {
-  gc_.write(planes_, offset, value, sequencer_.mapMask());
-  ++memoryWrites_;
 }
 
 uint16_t VgaAdapter::crtcBasePort() const {

@@ -15,6 +15,7 @@
 #include "platform/hardware/rgb_frame.h"
 #include "platform/hardware/vga_attribute_controller.h"
 #include "platform/hardware/vga_crtc.h"
+#include "platform/hardware/vga_display_window.h"
 #include "platform/hardware/vga_graphics_controller.h"
 #include "platform/hardware/vga_planes.h"
 #include "platform/hardware/vga_sequencer.h"
@@ -25,18 +26,14 @@ namespace platform {
 
 enum class VgaGeneration { Ega, Vga };
 
-class VgaAdapter final : public PortDevice, public DisplayWindow {
+class VgaAdapter final : public PortDevice {
  public:
   VgaAdapter(VgaGeneration generation, Memory& memory, IoBus& io, const MachineClock& clock);
   VgaAdapter(const VgaAdapter&) = delete;
   VgaAdapter& operator=(const VgaAdapter&) = delete;
-  ~VgaAdapter() override;
+  ~VgaAdapter();
 
   VgaGeneration generation() const { return generation_; }
-
-  // DisplayWindow: CPU access to A000:0000-FFFF.
-  uint8_t readByte(uint16_t offset) override;
-  void writeByte(uint16_t offset, uint8_t value) override;
 
   // What tests and the BIOS look at directly, without the side effects of port access.
   VgaPlanes& planes() { return planes_; }
@@ -67,9 +64,9 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   // The visible picture in RGB: 640 x 480 in mode 18, 640 x 350 in mode 16.
   RgbFrame render();
 
-  uint64_t changeCount() const { return changes_ + memoryWrites_; }
+  uint64_t changeCount() const { return changes_ + window_.writes(); }
   // CPU writes of display memory since power-on, for counting what a drawing operation costs.
-  uint64_t memoryWrites() const { return memoryWrites_; }
+  uint64_t memoryWrites() const { return window_.writes(); }
 
  private:
   // PortDevice: the attribute controller, sequencer and graphics controller ports at 3C0h-3CFh,
@@ -118,11 +115,8 @@ class VgaAdapter final : public PortDevice, public DisplayWindow {
   std::vector<uint8_t> characterGenerator_;
   int characterHeight_ = 0;
   const uint8_t* textBuffer_ = nullptr;
-  // A display write counts only in memoryWrites_ (changeCount() adds the two): one add a write,
-  // where two adjacent counters were added as one wide word that had to wait for the port write's
-  // add to `changes_` just before.
-  uint64_t changes_ = 0;
-  uint64_t memoryWrites_ = 0;
+  uint64_t changes_ = 0;  // display writes are counted by the window; changeCount() adds them in
+  VgaDisplayWindow window_{planes_, gc_, sequencer_};
   std::vector<IoPort> ports_;
 };
 
