@@ -28,7 +28,7 @@ class AdplugEmulator final : public OplEmulator {
         channels_(channels),
         name_(name),
         rate_(rate),
-        levelTable_(levelTable(levelDecibels)) {
+        level_(std::pow(10.0, levelDecibels / 20)) {
     chip_->init();
   }
 
@@ -59,34 +59,13 @@ class AdplugEmulator final : public OplEmulator {
         samples[i] = interleaved_[i * static_cast<size_t>(channels_)];
       }
     }
-    if (levelTable_.empty()) return;
-    for (int16_t& sample : samples) sample = levelTable_[static_cast<uint16_t>(sample)];
+    if (level_ != 1.0) scaleSamples(samples, level_);
   }
 
   std::string_view name() const override { return name_; }
   uint32_t rate() const override { return rate_; }
 
  private:
-  // Every sample scaled by the level, looked up by its 16 bits: one look-up per sample in place of
-  // the scaling and its rounding. Empty for a level of unity.
-  static std::vector<int16_t> levelTable(double levelDecibels) {
-    if (levelDecibels == 0) return {};
-    const double level = std::pow(10.0, levelDecibels / 20);
-    std::vector<int16_t> table(size_t{1} << 16);
-    for (int value = std::numeric_limits<int16_t>::min();
-         value <= std::numeric_limits<int16_t>::max(); ++value) {
-      // Every level is at most unity, so a scaled sample stays in range. Rounded half away from
-      // zero as std::lround does.
-      const double scaled = value * level;
-      auto whole = static_cast<int>(scaled);   // towards zero
-      const double fraction = scaled - whole;  // exact
-      if (fraction >= 0.5) ++whole;
-      if (fraction <= -0.5) --whole;
-      table[static_cast<uint16_t>(value)] = static_cast<int16_t>(whole);
-    }
-    return table;
-  }
-
   // Only registers that hold something other than the sine need telling.
   void resendWaveforms() {
     for (size_t i = 0; i < WaveformRegisters; ++i) {
@@ -100,13 +79,22 @@ class AdplugEmulator final : public OplEmulator {
   int channels_;
   std::string_view name_;
   uint32_t rate_;
-  std::vector<int16_t> levelTable_;  // by the sample's 16 bits; empty at unity
+  double level_;  // the factor of the core's level; unity for Nuked
   bool waveSelectEnabled_ = false;
   std::array<uint8_t, WaveformRegisters> waveforms_{};
   std::vector<short> interleaved_;
 };
 
 }  // namespace
+
+void scaleSamples(std::span<int16_t> samples, double level) {
+  // For a 16-bit sample the sum with one half is exact, so the conversion towards zero rounds it;
+  // the loop needs no table and vectorises.
+  for (int16_t& sample : samples) {
+    const double scaled = sample * level;
+    sample = static_cast<int16_t>(static_cast<int32_t>(scaled + std::copysign(0.5, scaled)));
+  }
+}
 
 std::unique_ptr<OplEmulator> makeOplEmulator(std::string_view name, uint32_t rate) {
   if (rate == 0 || rate > static_cast<uint32_t>(std::numeric_limits<int>::max())) return nullptr;

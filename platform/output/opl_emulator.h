@@ -42,6 +42,9 @@ inline constexpr std::string_view OplEmulatorNames[] = {"nuked", "mame", "dosbox
 inline constexpr double OplEmulatorLevelDecibels[] = {0.0, -0.44, -0.28, -7.19};
 inline constexpr std::string_view DefaultOplEmulator = OplEmulatorNames[0];
 
+// Every sample times `level` (at most unity), rounded half away from zero as std::lround rounds.
+void scaleSamples(std::span<int16_t> samples, double level);
+
 // A fresh chip, as after power-on, producing `rate` samples per second; nullptr for an unknown name
 // or a rate of 0 or beyond what an int holds.
 std::unique_ptr<OplEmulator> makeOplEmulator(std::string_view name, uint32_t rate);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,21 @@ TEST(OplEmulatorFactory, RefusesUnknownNamesAndRates) {
   EXPECT_EQ(makeOplEmulator("adlib", 44'100), nullptr);
   EXPECT_EQ(makeOplEmulator("", 44'100), nullptr);
   EXPECT_EQ(makeOplEmulator("nuked", 0), nullptr);
+}
+
+TEST(OplEmulatorLevel, EverySampleIsScaledAndRoundedHalfAwayFromZero) {
+  std::vector<int16_t> every;
+  for (int value = INT16_MIN; value <= INT16_MAX; ++value) every.push_back(static_cast<int16_t>(value));
+  // Each core's level, and factors whose products land on halves exactly (0.5, 0.75).
+  std::vector<double> levels = {0.5, 0.75};
+  for (const double decibels : OplEmulatorLevelDecibels) levels.push_back(std::pow(10.0, decibels / 20));
+  for (const double level : levels) {
+    std::vector<int16_t> scaled = every;
+    scaleSamples(scaled, level);
+    for (size_t i = 0; i < every.size(); ++i) {
+      ASSERT_EQ(scaled[i], std::lround(every[i] * level)) << every[i] << " at " << level;
+    }
+  }
 }
 
 using RegisterWrites = std::vector<std::pair<uint8_t, uint8_t>>;
