@@ -4,6 +4,7 @@
 // the window host runs in real time and reads the window's events.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -29,6 +30,12 @@ class MainProgramTime {
   // The same, told what the time went on, so that a host in virtual time can see a polling loop.
   virtual void charge(Machine& machine, MainProgramCost cost) {
     spend(machine, static_cast<uint64_t>(cost));
+  }
+  // `count` charges of `cost` one after another (a delay loop of port reads), taken at once where
+  // nothing could happen between them; then the clocks between two of them. Nothing charged
+  // where the host cannot tell: the caller charges them one by one.
+  virtual std::optional<uint64_t> chargeAtOnce(Machine&, MainProgramCost, int) {
+    return std::nullopt;
   }
 };
 

@@ -63,11 +63,16 @@ class Machine {
     return io_.read(port);
   }
   // `count` reads of `port` whose values nobody looks at, as a delay loop makes them. Inside an
-  // interrupt handler no time passes between them and the device may take them at once; the main
-  // program's are charged one by one, as interrupts may fall between them.
+  // interrupt handler no time passes between them; the main program's are charged at once where
+  // the host can, else one by one, each before its read. Where their time is known the device
+  // may take them at once.
   void readRepeatedly(uint16_t port, int count) {
     if (inInterrupt()) {
-      io_.readRepeatedly(port, count);
+      io_.readRepeatedly(port, count, 0);
+      return;
+    }
+    if (const auto clocksApart = time_->chargeAtOnce(*this, MainProgramCost::PortRead, count)) {
+      io_.readRepeatedly(port, count, *clocksApart);
       return;
     }
     for (int read = 0; read < count; ++read) in8(port);

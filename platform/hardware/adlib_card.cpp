@@ -15,16 +15,20 @@ uint8_t AdlibCard::readPort(uint16_t port) {
   return port == adlib_port::IndexStatus ? readStatus() : IoBus::FloatingBus;
 }
 
-void AdlibCard::readPortRepeatedly(uint16_t port, int count) {
+void AdlibCard::readPortRepeatedly(uint16_t port, int count, uint64_t clocksApart) {
   if (port != adlib_port::IndexStatus || count <= 0) {
-    PortDevice::readPortRepeatedly(port, count);
+    PortDevice::readPortRepeatedly(port, count, clocksApart);
     return;
   }
-  // As `count` status reads one after another: the first catches the card up with the clock,
-  // each moves it on by one read, and the timers' flags only ever gather, so one look at the end
-  // finds what the last read would have.
-  cardTime_ = std::max(cardTime_ + StatusReadClocks, clock_.now()) +
-              static_cast<uint64_t>(count - 1) * StatusReadClocks;
+  // As `count` status reads one by one, each taking the card to the later of one read on and the
+  // clock at that read: the card ends one read on per read, or at the clock of the last read plus
+  // what the reads gained on a clock slower than they are. The timers' flags only ever gather, so
+  // one look at the end finds what the last read would have.
+  const auto reads = static_cast<uint64_t>(count);
+  const uint64_t gained = clocksApart >= StatusReadClocks
+                              ? 0
+                              : (reads - 1) * (StatusReadClocks - clocksApart);
+  cardTime_ = std::max(cardTime_ + reads * StatusReadClocks, clock_.now() + gained);
   updateTimers();
 }
 

@@ -72,7 +72,7 @@ class AdlibCard final : public PortDevice {
 
   // PortDevice: the index/status port and the data port.
   uint8_t readPort(uint16_t port) override;
-  void readPortRepeatedly(uint16_t port, int count) override;
+  void readPortRepeatedly(uint16_t port, int count, uint64_t clocksApart) override;
   void writePort(uint16_t port, uint8_t value) override;
   uint8_t readStatus();
   void writeIndex(uint8_t value) { index_ = value; }

@@ -19,10 +19,10 @@ class PortDevice {
     writePort(port, static_cast<uint8_t>(value));
     writePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
   }
-  // `count` reads of `port` one after another while no time passes, their values unused (a
-  // delay loop inside an interrupt handler). A device whose reads only move time on may take
+  // `count` reads of `port` whose values nobody uses (a delay loop), `clocksApart` machine clocks
+  // after one another, the last one now. A device whose reads only move its own time on may take
   // them at once.
-  virtual void readPortRepeatedly(uint16_t port, int count) {
+  virtual void readPortRepeatedly(uint16_t port, int count, uint64_t /*clocksApart*/) {
     for (int read = 0; read < count; ++read) readPort(port);
   }
 
@@ -39,8 +39,8 @@ class IoBus {
     PortDevice* device = devices_[port];
     return device != nullptr ? device->readPort(port) : FloatingBus;
   }
-  void readRepeatedly(uint16_t port, int count) const {
-    if (PortDevice* device = devices_[port]) device->readPortRepeatedly(port, count);
+  void readRepeatedly(uint16_t port, int count, uint64_t clocksApart) const {
+    if (PortDevice* device = devices_[port]) device->readPortRepeatedly(port, count, clocksApart);
   }
   void write(uint16_t port, uint8_t value) const {
     if (PortDevice* device = devices_[port]) device->writePort(port, value);

@@ -48,6 +48,17 @@ void HeadlessHost::charge(Machine& machine, MainProgramCost cost) {
   spend(machine, static_cast<uint64_t>(cost));
 }
 
+std::optional<uint64_t> HeadlessHost::chargeAtOnce(Machine& machine, MainProgramCost cost,
+                                                   int count) {
+  // While interrupts are held no handler can run between the charges and no poll moves over
+  // time, so they come to one charge of their sum and one look at what happened before them.
+  if (!machine_.cpu().held() || count <= 0) return std::nullopt;
+  somethingHappened();
+  polledMemoryLast_ = cost == MainProgramCost::MemoryPoll;
+  spend(machine, static_cast<uint64_t>(cost) * static_cast<uint64_t>(count));
+  return static_cast<uint64_t>(cost);
+}
+
 void HeadlessHost::beforeKeyboardService(Machine&) {
   runDueSteps();
   const bool stop = devices_.stopRequested && devices_.stopRequested();

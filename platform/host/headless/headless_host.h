@@ -49,6 +49,7 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
 
   void spend(Machine& machine, uint64_t clocks) override;
   void charge(Machine& machine, MainProgramCost cost) override;
+  std::optional<uint64_t> chargeAtOnce(Machine& machine, MainProgramCost cost, int count) override;
   void beforeKeyboardService(Machine& machine) override;
   void beforeMouseService(Machine& machine) override;
 

@@ -105,27 +105,35 @@ TEST(AdlibCard, StatusReadsAloneRunTheTimersWhileTheClockStandsStill) {
 }
 
 TEST(AdlibCard, StatusReadsTakenAtOnceLeaveTheCardAsReadsOneByOne) {
-  // Around each timer's flag: the reads before it, up to it and past it.
+  // Around each timer's flag (the reads before it, up to it and past it), with the clock standing
+  // still between the reads (an interrupt handler's) or moving on (the main program's).
   for (const TimerCase& c : TimerCases) {
-    for (const int reads : {1, c.reads - 1, c.reads, c.reads + 5}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(reads) + " reads");
-      const auto started = [&c](Machine& machine) {
-        machine.advanceBy(7);  // the card's time behind the clock's, caught up by the first read
-        writeRegister(machine, 0x04, 0x60);
-        writeRegister(machine, 0x04, 0x80);
-        writeRegister(machine, c.countRegister, c.count);
-        writeRegister(machine, 0x04, c.control);
-      };
-      Machine oneByOne;
-      Machine atOnce;
-      started(oneByOne);
-      started(atOnce);
-      for (int read = 0; read < reads; ++read) oneByOne.io().read(IndexPort);
-      atOnce.io().readRepeatedly(IndexPort, reads);
-      EXPECT_EQ(atOnce.in8(IndexPort), oneByOne.in8(IndexPort));
-      uint8_t status = 0;
-      EXPECT_EQ(readsUntilFlagged(atOnce, 30000, status),
-                readsUntilFlagged(oneByOne, 30000, status));
+    for (const int reads : {1, c.reads / 2, c.reads - 2, c.reads - 1, c.reads, c.reads + 5}) {
+      for (const uint64_t clocksApart : {0, 1, 3}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(reads) + " reads " +
+                     std::to_string(clocksApart) + " clocks apart");
+        const auto started = [&c](Machine& machine) {
+          machine.advanceBy(7);  // the card's time behind the clock's, caught up by a read
+          writeRegister(machine, 0x04, 0x60);
+          writeRegister(machine, 0x04, 0x80);
+          writeRegister(machine, c.countRegister, c.count);
+          writeRegister(machine, 0x04, c.control);
+        };
+        Machine oneByOne;
+        Machine atOnce;
+        started(oneByOne);
+        started(atOnce);
+        for (int read = 0; read < reads; ++read) {
+          oneByOne.advanceBy(clocksApart);
+          oneByOne.io().read(IndexPort);
+        }
+        atOnce.advanceBy(clocksApart * static_cast<uint64_t>(reads));
+        atOnce.io().readRepeatedly(IndexPort, reads, clocksApart);
+        EXPECT_EQ(atOnce.in8(IndexPort), oneByOne.in8(IndexPort));
+        uint8_t status = 0;
+        EXPECT_EQ(readsUntilFlagged(atOnce, 30000, status),
+                  readsUntilFlagged(oneByOne, 30000, status));
+      }
     }
   }
 }
