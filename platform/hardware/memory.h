@@ -34,10 +34,32 @@ class Memory {
     }
     bytes_[linear] = value;
   }
-  uint16_t read16(FarPtr address) const;
-  uint32_t read32(FarPtr address) const;
-  void write16(FarPtr address, uint16_t value);
-  void write32(FarPtr address, uint32_t value);
+  // Words and double words, low byte first: taken at once where their bytes lie side by side in
+  // plain memory (not wrapping at the end of the segment, not in the display window), else byte
+  // by byte.
+  uint16_t read16(FarPtr address) const {
+    if (const uint8_t* at = plain(address, 2)) return static_cast<uint16_t>(at[0] | at[1] << 8);
+    return static_cast<uint16_t>(read8(address) | (read8(address + 1) << 8));
+  }
+  uint32_t read32(FarPtr address) const {
+    if (const uint8_t* at = plain(address, 4)) {
+      return at[0] | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+    }
+    return read16(address) | (uint32_t{read16(address + 2)} << 16);
+  }
+  void write16(FarPtr address, uint16_t value) {
+    if (uint8_t* at = plain(address, 2)) {
+      at[0] = static_cast<uint8_t>(value);
+      at[1] = static_cast<uint8_t>(value >> 8);
+      return;
+    }
+    write8(address, static_cast<uint8_t>(value));
+    write8(address + 1, static_cast<uint8_t>(value >> 8));
+  }
+  void write32(FarPtr address, uint32_t value) {
+    write16(address, static_cast<uint16_t>(value));
+    write16(address + 2, static_cast<uint16_t>(value >> 16));
+  }
 
   // Plain RAM or ROM outside the display window, for copying blocks in and out.
   std::span<uint8_t> bytes(FarPtr address, uint32_t count);
@@ -48,6 +70,19 @@ class Memory {
  private:
   static constexpr uint32_t DisplayWindowStart = 0xA0000;
   static bool inDisplayWindow(uint32_t linear) { return linear - DisplayWindowStart < 0x10000; }
+  // Where `count` bytes at `address` lie side by side in plain memory, else nullptr.
+  const uint8_t* plain(FarPtr address, uint16_t count) const {
+    return isPlain(address, count) ? bytes_.data() + address.linear() : nullptr;
+  }
+  uint8_t* plain(FarPtr address, uint16_t count) {
+    return isPlain(address, count) ? bytes_.data() + address.linear() : nullptr;
+  }
+  bool isPlain(FarPtr address, uint16_t count) const {
+    if (address.offset > 0x10000 - count) return false;
+    const uint32_t linear = address.linear();
+    return display_ == nullptr || linear + count <= DisplayWindowStart ||
+           linear >= DisplayWindowStart + 0x10000;
+  }
 
   ZeroedBuffer<uint8_t> bytes_;
   VgaDisplayWindow* display_ = nullptr;
