@@ -25,9 +25,8 @@ void AdlibCard::readPortRepeatedly(uint16_t port, int count, uint64_t clocksApar
   // what the reads gained on a clock slower than they are. The timers' flags only ever gather, so
   // one look at the end finds what the last read would have.
   const auto reads = static_cast<uint64_t>(count);
-  const uint64_t gained = clocksApart >= StatusReadClocks
-                              ? 0
-                              : (reads - 1) * (StatusReadClocks - clocksApart);
+  const uint64_t gained =
+      clocksApart >= StatusReadClocks ? 0 : (reads - 1) * (StatusReadClocks - clocksApart);
   cardTime_ = std::max(cardTime_ + reads * StatusReadClocks, clock_.now() + gained);
   updateTimers();
 }

@@ -73,9 +73,8 @@ class VgaAdapter final : public PortDevice {
   // and the CRTC and input status 1 at both bases.
   uint8_t readPort(uint16_t port) override;
   void writePort(uint16_t port, uint8_t value) override;
-  // The graphics controller's and the sequencer's index and data in one call.
-  // The drawing's traffic, an index and its data in one word, is taken here at once; any other
-  // word goes byte by byte.
+  // The graphics controller's and the sequencer's index and data in one call (the drawing's
+  // traffic); any other word goes byte by byte.
   void writePortWord(uint16_t port, uint16_t value) override {
     const auto index = static_cast<uint8_t>(value);
     const auto data = static_cast<uint8_t>(value >> 8);

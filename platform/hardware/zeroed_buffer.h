@@ -17,6 +17,7 @@ class ZeroedBuffer {
 
  public:
   explicit ZeroedBuffer(size_t count)
+      // NOLINTNEXTLINE(bugprone-sizeof-expression): an element may be a pointer (the port table's)
       : data_(static_cast<T*>(std::calloc(count, sizeof(T)))), count_(count) {
     if (!data_) throw std::bad_alloc();
   }

@@ -34,10 +34,12 @@ TEST(OplEmulatorFactory, RefusesUnknownNamesAndRates) {
 
 TEST(OplEmulatorLevel, EverySampleIsScaledAndRoundedHalfAwayFromZero) {
   std::vector<int16_t> every;
-  for (int value = INT16_MIN; value <= INT16_MAX; ++value) every.push_back(static_cast<int16_t>(value));
+  for (int value = INT16_MIN; value <= INT16_MAX; ++value)
+    every.push_back(static_cast<int16_t>(value));
   // Each core's level, and factors whose products land on halves exactly (0.5, 0.75).
   std::vector<double> levels = {0.5, 0.75};
-  for (const double decibels : OplEmulatorLevelDecibels) levels.push_back(std::pow(10.0, decibels / 20));
+  for (const double decibels : OplEmulatorLevelDecibels)
+    levels.push_back(std::pow(10.0, decibels / 20));
   for (const double level : levels) {
     std::vector<int16_t> scaled = every;
     scaleSamples(scaled, level);
