@@ -87,7 +87,9 @@ class AdplugEmulator final : public OplEmulator {
 
 }  // namespace
 
-void scaleSamples(std::span<int16_t> samples, double level) {
+// Built twice, the wider version chosen at load time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void scaleSamples(std::span<int16_t> samples,
+                                                                    double level) {
   // For a 16-bit sample the sum with one half is exact, so the conversion towards zero rounds it;
   // the loop needs no table and vectorises.
   for (int16_t& sample : samples) {
