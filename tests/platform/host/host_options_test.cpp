@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <tuple>
+
 #include "platform/firmware/bios_data_area.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine.h"
@@ -104,6 +108,30 @@ TEST(HeadlessHost, KeysArriveOneAtATimeAndWaitsPassInVirtualTime) {
   EXPECT_LT(polls, 100u) << "the passes that find nothing before the next event are moved over";
   EXPECT_EQ(machine.memory().read32(bda::at(bda::TickCount)), 18u) << "every tick taken";
   EXPECT_TRUE(host.scriptFinished());
+}
+
+TEST(HeadlessHost, ADelayLoopOfStatusReadsTakesTheTimeOfItsReadsAndNoInterruptBreaksIn) {
+  // The BIOS timer runs out 20 clocks into a loop of 41 reads, with interrupts held and not.
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "interrupts held" : "interrupts enabled");
+    const auto run = [held](bool atOnce) {
+      auto machine = std::make_unique<Machine>();
+      HeadlessHost host(*machine, {}, 0, {});
+      machine->advanceTo(machine->pit().nextExpiry() - 20);
+      {
+        std::optional<InterruptsDisabled> hold;
+        if (held) hold.emplace(machine->cpu());
+        if (atOnce) {
+          machine->readRepeatedly(0x388, 41);
+        } else {
+          for (int read = 0; read < 41; ++read) machine->in8(0x388);
+        }
+      }
+      return std::tuple{machine->clock().now(), machine->memory().read32(bda::at(bda::TickCount)),
+                        machine->interruptsTaken(), machine->in8(0x388)};
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
 }
 
 TEST(HeadlessHost, TheGuardPressesAltXAfterMaxTime) {
