@@ -3,8 +3,9 @@
 namespace platform::host {
 
 int framesPerPull(uint32_t rate) {
+  // Doubled while the doubled pull is nearer 10 ms than this one (2f - r/100 < r/100 - f).
   int frames = 64;
-  while (static_cast<uint64_t>(frames) * 2 * 100 <= rate) frames *= 2;
+  while (static_cast<uint64_t>(frames) * 300 < uint64_t{2} * rate) frames *= 2;
   return frames;
 }
 

@@ -15,8 +15,9 @@ namespace platform::host {
 // Fills `samples` (mono, 16-bit) with the next stretch of sound; called on the device's thread.
 using SamplePull = std::function<void(std::span<int16_t> samples)>;
 
-// Frames per pull at `rate`: the largest power of two that lasts at most 10 ms, so that a device
-// holding two pulls keeps at most 20 ms of sound ahead.
+// Frames per pull at `rate`: the power of two nearest 10 ms (512 at 44.1 kHz, 11.6 ms). Every pull
+// wakes the device's thread, which is dear: 256-frame pulls made a quarter of the CPU of a playing
+// window, at 5.8 ms less from a key to its sound.
 int framesPerPull(uint32_t rate);
 
 class SdlSoundDevice {
