@@ -16,8 +16,9 @@ namespace platform::host {
 using SamplePull = std::function<void(std::span<int16_t> samples)>;
 
 // Frames per pull at `rate`: the power of two nearest 10 ms (512 at 44.1 kHz, 11.6 ms). Every pull
-// wakes the device's thread, which is dear: 256-frame pulls made a quarter of the CPU of a playing
-// window, at 5.8 ms less from a key to its sound.
+// wakes the device's thread, which is dear: 512 frames in place of 256 took about a quarter off a
+// playing window's CPU, for a lead 5.8 ms longer (and a device buffer as much longer) between a key
+// and its sound.
 int framesPerPull(uint32_t rate);
 
 class SdlSoundDevice {

@@ -12,7 +12,7 @@ TEST(WindowSoundDevice, PullsLastThePowerOfTwoNearestTenMilliseconds) {
        {8'000u, 11'025u, 22'050u, 44'100u, 48'000u, 49'716u, 96'000u, 192'000u}) {
     const int frames = framesPerPull(rate);
     EXPECT_EQ(frames & (frames - 1), 0) << rate << ": a power of two";
-    // In hundredths of a frame, so that 10 ms is the rate itself.
+    // Frames times a hundred against the rate: 10 ms lasts rate / 100 frames.
     const auto distance = [rate](int f) { return std::abs(f * 100 - static_cast<int>(rate)); };
     EXPECT_LE(distance(frames), distance(frames * 2)) << rate;
     if (frames > 64) {
