@@ -7,6 +7,15 @@
 
 namespace platform {
 
+// A rectangle of pixels: x and y of its top left corner, its width and height.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend constexpr bool operator==(PixelRect, PixelRect) = default;
+};
+
 struct RgbFrame {
   int width = 0;
   int height = 0;

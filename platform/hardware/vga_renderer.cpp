@@ -65,17 +65,20 @@ RgbFrame renderGraphics(const VgaPicture& picture) {
   RgbFrame frame{
       width, height,
       std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3)};
-  renderGraphicsRows(picture, frame, 0, height);
+  renderGraphicsArea(picture, frame, {0, 0, width, height});
   return frame;
 }
 
-void renderGraphicsRows(const VgaPicture& picture, RgbFrame& frame, int firstRow, int rowCount) {
+void renderGraphicsArea(const VgaPicture& picture, RgbFrame& frame, PixelRect area) {
   const int width = frame.width;
-  const int endRow = std::min(firstRow + rowCount, frame.height);
+  const int firstRow = std::max(area.y, 0);
+  const int endRow = std::min(area.y + area.height, frame.height);
+  const int firstColumn = std::max(area.x, 0);
+  const int endColumn = std::min(area.x + area.width, width);
   if (!picture.attributes.pictureShown()) {
     const uint32_t overscan = rgbOfPaletteValue(picture.attributes.reg(vga_attr::OverscanColour));
-    for (int y = std::max(firstRow, 0); y < endRow; ++y) {
-      for (int x = 0; x < width; ++x) put(frame, x, y, overscan);
+    for (int y = firstRow; y < endRow; ++y) {
+      for (int x = firstColumn; x < endColumn; ++x) put(frame, x, y, overscan);
     }
     return;
   }
@@ -88,16 +91,18 @@ void renderGraphicsRows(const VgaPicture& picture, RgbFrame& frame, int firstRow
   const int pan = picture.attributes.panning() & 0x07;
   const uint16_t stride = picture.crtc.rowStride();
   const VgaPlanes& planes = picture.planes;
-  for (int y = std::max(firstRow, 0); y < endRow; ++y) {
-    uint8_t* out = &frame.rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3];
+  for (int y = firstRow; y < endRow; ++y) {
+    uint8_t* out = &frame.rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) +
+                               static_cast<size_t>(firstColumn)) *
+                              3];
     const uint32_t rowStart = picture.startAddress + static_cast<uint32_t>(y) * stride;
-    int source = pan;
-    for (int x = 0; x < width;) {
+    int source = pan + firstColumn;
+    for (int x = firstColumn; x < endColumn;) {
       const auto offset = static_cast<uint16_t>(rowStart + static_cast<uint32_t>(source >> 3));
       const uint32_t word = planes.words[offset];
       const uint32_t colours = PlaneNibbles[0][word & 0xFF] | PlaneNibbles[1][(word >> 8) & 0xFF] |
                                PlaneNibbles[2][(word >> 16) & 0xFF] | PlaneNibbles[3][word >> 24];
-      for (int pixel = source & 7; pixel < 8 && x < width; ++pixel, ++x, ++source) {
+      for (int pixel = source & 7; pixel < 8 && x < endColumn; ++pixel, ++x, ++source) {
         const uint32_t rgb = palette[(colours >> (4 * pixel)) & 0x0F];
         out[0] = static_cast<uint8_t>(rgb >> 16);
         out[1] = static_cast<uint8_t>(rgb >> 8);

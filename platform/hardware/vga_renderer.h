@@ -26,9 +26,9 @@ struct VgaPicture {
 
 RgbFrame renderGraphics(const VgaPicture& picture);
 
-// Renders only the scan lines firstRow to firstRow + rowCount - 1 into `frame`, which has the
-// picture's size: a host that knows which rows changed redraws just those.
-void renderGraphicsRows(const VgaPicture& picture, RgbFrame& frame, int firstRow, int rowCount);
+// Renders only the pixels of `area` (clipped to the frame) into `frame`, which has the picture's
+// size: a host that knows what changed redraws just that.
+void renderGraphicsArea(const VgaPicture& picture, RgbFrame& frame, PixelRect area);
 
 // Text modes: the characters at `text` (character, attribute pairs) drawn with `font` glyphs of
 // `height` rows, 8 pixels wide.

@@ -1,8 +1,8 @@
 #pragma once
-// Scaling the adapter's picture into the window. Only the rows that changed are scaled and sent to
-// the screen, so a moving meter costs a few rows, not a frame. Columns are repeated an integer
-// number of times; rows are stretched to the shown height, each output row taking the source rows
-// it covers, weighted by how much of it they cover.
+// Scaling the adapter's picture into the window. Only the areas that changed are scaled and sent
+// to the screen, so a moving meter costs its needle's tiles, not a frame. Columns are repeated an
+// integer number of times; rows are stretched to the shown height, each output row taking the
+// source rows it covers, weighted by how much of it they cover.
 
 #include <cstdint>
 #include <span>

@@ -1,9 +1,10 @@
 #pragma once
-// The adapter's picture, kept up to date row by row for the window. A look at the adapter finds
-// the scan lines whose display memory changed since the last look (comparing the bytes each line
-// shows in the four planes) and renders only those; a change of a register that shapes the picture
-// (CRTC, attribute controller, the start address the display latched) renders it all. The mouse
-// arrow is drawn over the result, and the lines it covered are rendered again when it moves.
+// The adapter's picture, kept up to date piece by piece for the window. A look at the adapter finds
+// where display memory changed since the last look, in tiles of TileBytes bytes of a scan line
+// (comparing the bytes the tile shows in the four planes), and renders only those; a change of a
+// register that shapes the picture (CRTC, attribute controller, the start address the display
+// latched) renders it all. A moving meter thus costs the tiles of its needle, not whole rows. The
+// mouse arrow is drawn over the result, and the tiles it covered are rendered again when it moves.
 
 #include <array>
 #include <cstdint>
@@ -22,8 +23,12 @@ namespace platform::host {
 
 class PictureTracker {
  public:
+  // Eight bytes: 64 pixels of a 16-colour mode.
+  static constexpr size_t TileBytes = 8;
+
   // Brings the picture up to date with the adapter, with the arrow at `cursorTip` (none: no
-  // arrow), and returns the bands of rows (full width, in mode pixels) that changed.
+  // arrow), and returns the rectangles (in mode pixels) that changed: for each run of rows that
+  // changed, one for each run of tiles that changed in any of them.
   std::vector<Rect> update(VgaAdapter& adapter, std::optional<Point> cursorTip);
 
   const RgbFrame& picture() const { return picture_; }
@@ -37,14 +42,26 @@ class PictureTracker {
     friend bool operator==(const Shape&, const Shape&) = default;
   };
 
+  // A row shows at most 256 characters' bytes and one more when panned; bit n of a tile set
+  // stands for tile n.
+  static constexpr size_t MaxRowBytes = 256 + 1;
+  using TileSet = uint64_t;
+  static_assert((MaxRowBytes + TileBytes - 1) / TileBytes <= 64);
+
   static Shape shapeOf(VgaAdapter& adapter);
-  // Copies the bytes that row `y` shows into the kept copy; true when they differ from it.
-  bool takeRow(const VgaAdapter& adapter, int y);
+  // Copies the bytes that row `y` shows into the kept copy; returns the tiles that differed.
+  TileSet takeRow(const VgaAdapter& adapter, int y);
+  // The tiles that show some of the columns from `x` to `x + width - 1`.
+  TileSet tilesShowing(int x, int width) const;
+  // The columns that tiles `first` to `end - 1` show.
+  Rect columnsOf(size_t first, size_t end) const;
 
   RgbFrame picture_;
   std::optional<Shape> shape_;
   int rowBytes_ = 0;             // addresses of display memory that a row shows
+  int pan_ = 0;                  // pixels of the row's first byte that are not shown
   std::vector<uint32_t> shown_;  // the four planes' bytes at those addresses, row after row
+  std::array<uint32_t, MaxRowBytes> wrappedRow_{};  // a row that runs over the end, in one piece
   std::optional<Point> cursorTip_;
 };
 

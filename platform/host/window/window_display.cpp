@@ -35,7 +35,7 @@ bool WindowDisplay::open(Size pictureSize) {
     width *= scale;
     height *= scale;
   }
-  // Only changed rows are sent to the screen; a window surface kept in a texture would draw the
+  // Only changed areas are sent to the screen; a window surface kept in a texture would draw the
   // whole window again for each of them.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("PLOVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,

@@ -2,6 +2,8 @@
 // Where the picture of a video mode goes in the window: every mode fills a 4:3 monitor, so a
 // 640 x 350 EGA picture is shown as tall as a 640 x 480 one, at an integer horizontal scale.
 
+#include "platform/hardware/rgb_frame.h"
+
 namespace platform::host {
 
 struct Size {
@@ -16,13 +18,7 @@ struct Point {
   friend constexpr bool operator==(Point, Point) = default;
 };
 
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend constexpr bool operator==(Rect, Rect) = default;
-};
+using Rect = PixelRect;
 
 // The picture as a monitor shows it, at scale 1: as wide as the mode, three quarters as tall.
 Size shownSize(Size picture);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "platform/host/window/mouse_arrow.h"
@@ -7,6 +8,13 @@
 #include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/window_layout.h"
 #include "platform/machine.h"
+
+namespace platform {
+// A rectangle in a failure reads as its place and size.
+inline void PrintTo(const PixelRect& rect, std::ostream* out) {
+  *out << "{" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << "}";
+}
+}  // namespace platform
 
 namespace platform::host {
 namespace {
@@ -162,6 +170,7 @@ TEST_F(WindowPictureTracker, KeepsThePictureTheAdapterRenders) {
     for (int round = 0; round < 20; ++round) {
       scribble(round * 7);
       if (round == 10) setStartAddress(80 * 17);
+      if (round == 12) setStartAddress(0xFFD8);  // the first row runs over the end of memory
       if (round == 15) {
         setPanning(3);
         ASSERT_EQ(machine.adapter()->attributeController().panning(), 3);
@@ -173,15 +182,29 @@ TEST_F(WindowPictureTracker, KeepsThePictureTheAdapterRenders) {
   }
 }
 
-TEST_F(WindowPictureTracker, ReportsOnlyTheRowsThatChanged) {
+TEST_F(WindowPictureTracker, ReportsOnlyTheTilesThatChanged) {
   setMode(0x12);
   tracker.update(*machine.adapter(), std::nullopt);
   EXPECT_TRUE(tracker.update(*machine.adapter(), std::nullopt).empty()) << "nothing changed";
-  machine.adapter()->planes().setByte(2, 80 * 100 + 5, 0xFF);
-  machine.adapter()->planes().setByte(0, 80 * 101 + 70, 0x0F);
-  machine.adapter()->planes().setByte(3, 80 * 300, 0x80);
+  VgaPlanes& planes = machine.adapter()->planes();
+  planes.setByte(2, 80 * 100 + 5, 0xFF);
+  planes.setByte(0, 80 * 101 + 70, 0x0F);
+  planes.setByte(1, 80 * 101 + 71, 0x0F);
+  planes.setByte(3, 80 * 300, 0x80);
   EXPECT_EQ(tracker.update(*machine.adapter(), std::nullopt),
-            (std::vector<Rect>{{0, 100, 640, 2}, {0, 300, 640, 1}}));
+            (std::vector<Rect>{{0, 100, 64, 2}, {512, 100, 64, 2}, {0, 300, 64, 1}}))
+      << "the tiles of both rows, for each row of the run";
+
+  // Panned by 3, byte n shows pixels 8n - 3 to 8n + 4, and one byte more ends each row.
+  setPanning(3);
+  tracker.update(*machine.adapter(), std::nullopt);
+  planes.setByte(0, 80 * 10 + 8, 0xFF);
+  planes.setByte(0, 80 * 21, 0xFF);  // the last of row 20, the first of row 21
+  planes.setByte(0, 80 * 30 + 7, 0xFF);
+  planes.setByte(0, 80 * 30 + 8, 0xFF);
+  EXPECT_EQ(tracker.update(*machine.adapter(), std::nullopt),
+            (std::vector<Rect>{{61, 10, 64, 1}, {0, 20, 61, 2}, {637, 20, 3, 2}, {0, 30, 125, 1}}));
+  EXPECT_TRUE(samePicture(tracker.picture(), expected(std::nullopt)));
 }
 
 TEST_F(WindowPictureTracker, MovesTheArrowWithoutLeavingATrail) {
