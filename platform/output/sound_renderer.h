@@ -58,6 +58,8 @@ class SoundRenderer final : public OplWriteListener {
   void renderUpTo(uint64_t clock);
 
   uint64_t samplesRendered() const { return rendered_; }
+  // The clock at which the next whole block can be made (unless a write comes first).
+  uint64_t nextBlockClock() const { return nextBlockEnd_; }
   // Samples made without the chip, as silence it would have made.
   uint64_t samplesSkipped() const { return skipped_; }
   const SampleClock& timing() const { return timing_; }

@@ -151,8 +151,7 @@ WindowHost::~WindowHost() {
 void WindowHost::pull(std::span<int16_t> samples) {
   const size_t taken = queue_.take(samples);
   if (taken < samples.size()) ++shortPulls_;
-  samplesTaken_ += taken;
-  clock_->deviceTook(timing_.firstClockOf(samplesTaken_));
+  clock_->deviceTook(timing_.firstClockOf(samplesTaken_ += taken));
 }
 
 void WindowHost::keepTime(int aheadMilliseconds) {
@@ -181,6 +180,10 @@ void WindowHost::beforeKeyboardService(Machine&) {
   inputSinceLastPoll_ = false;
   idlePasses_ = idle ? idlePasses_ + 1 : 0;
   if (!idle || machine_.cpu().held()) return;
+  if (renderer_) {
+    waitForNextBlock();
+    return;
+  }
   // A program that has found nothing to do for a while (waiting for Enter) waits longer, and
   // input wakes it at once; one that plays finds something every few passes and only naps, as
   // asking the window system for events costs more than the nap.
@@ -208,6 +211,23 @@ void WindowHost::waitForEvent(int milliseconds) {
       return;
     }
   }
+}
+
+void WindowHost::waitForNextBlock() {
+  // Until the next block is due only input needs the program: the interrupts of the stretch run
+  // at their own clocks when the clock moves on, and the device has its samples meanwhile.
+  keepTime();
+  const uint64_t due = renderer_->nextBlockClock();
+  const uint64_t reached = clock_->limit();
+  const uint64_t clocks = due > reached ? std::min<uint64_t>(due - reached, PitClockHz) : 0;
+  // Whole milliseconds, rounded up: the lead's lateness covers the part of one.
+  const auto milliseconds = static_cast<int>((clocks * 1000 + PitClockHz - 1) / PitClockHz);
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, std::clamp(milliseconds, 1, LongNapMilliseconds))) {
+    handle(event);
+  }
+  keepTime();
+  pump(false);
 }
 
 void WindowHost::beforeMouseService(Machine&) {

@@ -46,9 +46,13 @@ bool displayAvailable();
 
 class WindowHost final : public MainProgramTime, public InputSource {
  public:
-  // A pass that found nothing to do sleeps this long, or until a window event comes; after this
-  // many such passes in a row, the longer time, in naps of at most LongNapMilliseconds. Before
-  // each nap the clock moves as far ahead as the nap lasts, so the sound is made meanwhile.
+  // A pass that found nothing to do waits for what is due next, or until a window event comes.
+  // With sound, that is the renderer's next block: the wait lasts until the clock's limit reaches
+  // the block's end (at most LongNapMilliseconds), so the block is made just as the lead requires
+  // and the clock runs no further ahead than the lead. Without sound, a pass naps
+  // ShortIdleWaitMilliseconds; after ShortIdlePasses such passes in a row, it waits the longer
+  // time, in naps of at most LongNapMilliseconds. Before each nap the clock moves as far ahead as
+  // the nap lasts.
   static constexpr int ShortIdleWaitMilliseconds = 8;
   static constexpr int LongIdleWaitMilliseconds = 50;
   static constexpr int LongNapMilliseconds = 25;
@@ -67,6 +71,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
   bool soundAudible() const { return sound_ != nullptr; }
   // Pulls of the device that found fewer samples waiting than they asked for.
   uint64_t shortPulls() const { return shortPulls_.load(); }
+  // Samples the device has taken since the start.
+  uint64_t samplesTaken() const { return samplesTaken_.load(); }
   bool windowOpen() const { return display_.isOpen(); }
 
   void spend(Machine& machine, uint64_t clocks) override;
@@ -82,6 +88,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
   void makeSound();
   // Waits up to `milliseconds` for a window event, in naps that keep the sound going.
   void waitForEvent(int milliseconds);
+  // Waits for a window event until the renderer's next block is due, then makes it.
+  void waitForNextBlock();
   void pumpIfDue();
   // Handles the window's events (fetching new ones from the window system when `fetch`), then
   // shows the picture if it changed.
@@ -106,7 +114,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   // The device thread's own: the samples it has taken since the start, counted from the clock
   // then.
   SampleClock timing_;
-  uint64_t samplesTaken_ = 0;
+  std::atomic<uint64_t> samplesTaken_ = 0;
   std::atomic<uint64_t> shortPulls_ = 0;
 
   std::chrono::steady_clock::time_point nextPump_{};

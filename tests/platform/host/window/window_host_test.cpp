@@ -272,6 +272,41 @@ TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
   EXPECT_GT(machine.clock().now(), clocksFromMicroseconds(50'000));
 }
 
+TEST_F(WindowHostTest, AKeyReachesAnIdleProgramNoFurtherAheadOfTheDeviceThanTheLead) {
+  // How far the clock is ahead of the device when the program sees a key is how late the key is
+  // heard. Keys come at all moments of the waits of an idle program; the clock's limit is at most
+  // one pull past the device's last pull, and a wait ends on a whole millisecond.
+  const uint64_t origin = machine.clock().now();
+  WindowHost host(machine, {});
+  ASSERT_TRUE(host.soundAudible());
+  const SampleClock timing(44'100, origin);
+  const uint64_t pull = timing.firstClockOf(static_cast<uint64_t>(framesPerPull(44'100))) - origin;
+  const uint64_t lead = timing.firstClockOf(SoundRenderer::BlockSamples) - origin + pull +
+                        clocksFromMicroseconds(WindowHost::LatenessMilliseconds * 1000);
+  constexpr int Keys = 8;
+  std::thread typist([] {
+    // Long enough apart for the program to settle into its longest waits, at varying phases.
+    for (int key = 0; key < Keys; ++key) {
+      std::this_thread::sleep_for(milliseconds(80 + 13 * key));
+      pushKey(SDLK_a, KMOD_NONE);
+    }
+  });
+  int seen = 0;
+  uint64_t furthestAhead = 0;
+  const auto start = steady_clock::now();
+  while (seen < Keys && steady_clock::now() - start < milliseconds(3000)) {
+    if (readKey().character == 0) continue;
+    ++seen;
+    const uint64_t clock = machine.clock().now();
+    const uint64_t device = timing.firstClockOf(host.samplesTaken());
+    furthestAhead = std::max(furthestAhead, clock > device ? clock - device : 0);
+  }
+  typist.join();
+  EXPECT_EQ(seen, Keys);
+  EXPECT_LE(furthestAhead, lead + pull + clocksFromMicroseconds(1'000))
+      << "ahead by " << furthestAhead * 1000 / PitClockHz << " ms";
+}
+
 TEST_F(WindowHostTest, IdlePassesSleep) {
   WindowHost host(machine, {});
   const auto start = steady_clock::now();
