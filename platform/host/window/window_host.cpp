@@ -180,8 +180,10 @@ void WindowHost::beforeKeyboardService(Machine&) {
   inputSinceLastPoll_ = false;
   idlePasses_ = idle ? idlePasses_ + 1 : 0;
   if (!idle || machine_.cpu().held()) return;
+  // What the passes before drew is shown before the wait, not after it.
+  const bool frameDeferred = updateWindow();
   if (renderer_) {
-    waitForNextBlock();
+    waitForNextBlock(frameDeferred);
     return;
   }
   // A program that has found nothing to do for a while (waiting for Enter) waits longer, and
@@ -213,7 +215,7 @@ void WindowHost::waitForEvent(int milliseconds) {
   }
 }
 
-void WindowHost::waitForNextBlock() {
+void WindowHost::waitForNextBlock(bool frameDeferred) {
   // Until the next block is due only input needs the program: the interrupts of the stretch run
   // at their own clocks when the clock moves on, and the device has its samples meanwhile.
   keepTime();
@@ -221,9 +223,15 @@ void WindowHost::waitForNextBlock() {
   const uint64_t reached = clock_->limit();
   const uint64_t clocks = due > reached ? std::min<uint64_t>(due - reached, PitClockHz) : 0;
   // Whole milliseconds, rounded up: the lead's lateness covers the part of one.
-  const auto milliseconds = static_cast<int>((clocks * 1000 + PitClockHz - 1) / PitClockHz);
+  auto milliseconds = static_cast<int64_t>((clocks * 1000 + PitClockHz - 1) / PitClockHz);
+  if (frameDeferred) {
+    const auto untilFrame =
+        std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - steady_clock::now());
+    milliseconds = std::min<int64_t>(milliseconds, untilFrame.count());
+  }
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, std::clamp(milliseconds, 1, LongNapMilliseconds))) {
+  if (SDL_WaitEventTimeout(
+          &event, static_cast<int>(std::clamp<int64_t>(milliseconds, 1, LongNapMilliseconds)))) {
     handle(event);
   }
   keepTime();
@@ -336,36 +344,37 @@ void WindowHost::followMoveRequest() {
   display_.movePointerTo(driverToPicture(*request));
 }
 
-void WindowHost::updateWindow() {
+bool WindowHost::updateWindow() {
   VgaAdapter* adapter = machine_.adapter();
-  if (adapter == nullptr) return;
+  if (adapter == nullptr) return false;
   if (!adapter->graphicsMode()) {
     // Text mode at the end of the run: the terminal shows what the program prints.
     if (display_.isOpen()) display_.close();
     tracker_ = {};
     pictureSize_ = {};
     shownChanges_ = ~uint64_t{0};
-    return;
+    return false;
   }
-  if (windowFailed_) return;
+  if (windowFailed_) return false;
   pictureSize_ = {adapter->crtc().visibleColumns() * 8, adapter->crtc().visibleLines()};
   const uint64_t changes = adapter->changeCount();
   std::optional<MousePosition> cursor;
   if (mouse_->cursorVisible()) cursor = mouse_->position();
-  if (changes == shownChanges_ && cursor == shownCursor_ && display_.isOpen()) return;
+  if (changes == shownChanges_ && cursor == shownCursor_ && display_.isOpen()) return false;
   const auto now = steady_clock::now();
-  if (now < nextFrame_) return;
+  if (now < nextFrame_) return true;
 
   std::optional<Point> tip;
   if (cursor) tip = driverToPicture(*cursor);
   const std::vector<Rect> changed = tracker_.update(*adapter, tip);
   if (!display_.show(tracker_.picture(), changed)) {
     windowFailed_ = true;
-    return;
+    return false;
   }
   shownChanges_ = changes;
   shownCursor_ = cursor;
   nextFrame_ = now + display_.frameTime();
+  return false;
 }
 
 }  // namespace platform::host

@@ -88,14 +88,16 @@ class WindowHost final : public MainProgramTime, public InputSource {
   void makeSound();
   // Waits up to `milliseconds` for a window event, in naps that keep the sound going.
   void waitForEvent(int milliseconds);
-  // Waits for a window event until the renderer's next block is due, then makes it.
-  void waitForNextBlock();
+  // Waits for a window event until the renderer's next block is due (or, when a changed picture
+  // waits for its frame, until that frame), then makes the sound up to there.
+  void waitForNextBlock(bool frameDeferred);
   void pumpIfDue();
   // Handles the window's events (fetching new ones from the window system when `fetch`), then
   // shows the picture if it changed.
   void pump(bool fetch);
   void handle(const SDL_Event& event);
-  void updateWindow();
+  // Shows the picture if it changed; true when a change waits for the next frame of the display.
+  bool updateWindow();
   void followMoveRequest();
   Point pictureToDriver(Point picturePixel) const;
   Point driverToPicture(MousePosition position) const;
