@@ -186,9 +186,9 @@ void WindowHost::beforeKeyboardService(Machine&) {
     waitForNextBlock(frameDeferred);
     return;
   }
-  // A program that has found nothing to do for a while (waiting for Enter) waits longer, and
-  // input wakes it at once; one that plays finds something every few passes and only naps, as
-  // asking the window system for events costs more than the nap.
+  // Without sound, a program that has found nothing to do for a while (waiting for Enter) waits
+  // longer, and input wakes it at once; one that plays finds something every few passes and only
+  // naps, as asking the window system for events costs more than the nap.
   if (idlePasses_ > ShortIdlePasses) {
     waitForEvent(LongIdleWaitMilliseconds);
     pump(false);
@@ -229,11 +229,9 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
         std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - steady_clock::now());
     milliseconds = std::min<int64_t>(milliseconds, untilFrame.count());
   }
+  const int timeout = static_cast<int>(std::clamp<int64_t>(milliseconds, 1, LongNapMilliseconds));
   SDL_Event event;
-  if (SDL_WaitEventTimeout(
-          &event, static_cast<int>(std::clamp<int64_t>(milliseconds, 1, LongNapMilliseconds)))) {
-    handle(event);
-  }
+  if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
   keepTime();
   pump(false);
 }
