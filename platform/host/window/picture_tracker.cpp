@@ -51,7 +51,6 @@ PictureTracker::TileSet PictureTracker::tilesShowing(int x, int width) const {
   const int first = std::max(x, 0);
   const int end = std::min(x + width, picture_.width);
   if (first >= end) return 0;
-  constexpr int TilePixels = static_cast<int>(TileBytes) * 8;
   const int firstTile = (first + pan_) / TilePixels;
   const int lastTile = (end - 1 + pan_) / TilePixels;
   TileSet tiles = 0;
@@ -59,11 +58,10 @@ PictureTracker::TileSet PictureTracker::tilesShowing(int x, int width) const {
   return tiles;
 }
 
-Rect PictureTracker::columnsOf(size_t first, size_t end) const {
-  constexpr int TilePixels = static_cast<int>(TileBytes) * 8;
+Rect PictureTracker::areaOf(size_t first, size_t end, int y, int height) const {
   const int x = std::max(static_cast<int>(first) * TilePixels - pan_, 0);
   const int right = std::min(static_cast<int>(end) * TilePixels - pan_, picture_.width);
-  return {x, 0, std::max(right - x, 0), 0};
+  return {x, y, std::max(right - x, 0), height};
 }
 
 std::vector<Rect> PictureTracker::update(VgaAdapter& adapter, std::optional<Point> cursorTip) {
@@ -116,9 +114,7 @@ std::vector<Rect> PictureTracker::update(VgaAdapter& adapter, std::optional<Poin
       tiles >>= skipped;
       at += static_cast<size_t>(skipped);
       const int run = std::countr_one(tiles);
-      Rect rect = columnsOf(at, at + static_cast<size_t>(run));
-      rect.y = y;
-      rect.height = end - y;
+      const Rect rect = areaOf(at, at + static_cast<size_t>(run), y, end - y);
       renderGraphicsArea(source, picture_, rect);
       rects.push_back(rect);
       tiles = run < 64 ? tiles >> run : 0;

@@ -25,6 +25,7 @@ class PictureTracker {
  public:
   // Eight bytes: 64 pixels of a 16-colour mode.
   static constexpr size_t TileBytes = 8;
+  static constexpr int TilePixels = static_cast<int>(TileBytes) * 8;
 
   // Brings the picture up to date with the adapter, with the arrow at `cursorTip` (none: no
   // arrow), and returns the rectangles (in mode pixels) that changed: for each run of rows that
@@ -53,8 +54,8 @@ class PictureTracker {
   TileSet takeRow(const VgaAdapter& adapter, int y);
   // The tiles that show some of the columns from `x` to `x + width - 1`.
   TileSet tilesShowing(int x, int width) const;
-  // The columns that tiles `first` to `end - 1` show.
-  Rect columnsOf(size_t first, size_t end) const;
+  // What tiles `first` to `end - 1` show of rows `y` to `y + height - 1`.
+  Rect areaOf(size_t first, size_t end, int y, int height) const;
 
   RgbFrame picture_;
   std::optional<Shape> shape_;
