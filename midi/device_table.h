@@ -1,6 +1,7 @@
 #pragma once
-// The device table: two records (device 0 AdLib melodic, device 1 AdLib percussive) of 16 slots,
-// each the entry point of a driver routine. An empty slot is never called.
+// The device table: four records of 16 slots, each the entry point of a driver routine. Devices 0
+// (AdLib melodic) and 1 (AdLib percussive) give every channel a voice of its own; devices 2 (melodic)
+// and 3 (percussive) share the card's voices among all channels. An empty slot is never called.
 
 #include <array>
 #include <cstdint>
@@ -18,13 +19,15 @@ enum class Slot : uint8_t {
   Reset = 2,
   NoteOn = 8,
   NoteOff = 9,
+  // A control change (channel, controller, value); devices 0 and 1 leave it empty.
+  ControlChange = 10,
   ProgramChange = 12,
   SetLevel = 13,
   PitchBend = 14,
 };
 
 inline constexpr size_t SlotCount = 16;
-inline constexpr size_t DeviceCount = 2;
+inline constexpr size_t DeviceCount = 4;
 
 // A slot routine's answer: a 16- or 32-bit value and, beside it, the refused flag.
 struct SlotResult {

@@ -174,7 +174,8 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
       sendToDevice(state, Slot::SetLevel, {channel, first, AdjustLevel(state, channel, second)});
       break;
     case message_kind::ControlChange:
-      break;  // controllers, all-notes-off included, are ignored
+      sendToDevice(state, Slot::ControlChange, {channel, first, second});
+      break;
     case message_kind::ProgramChange:
       info.channelProgram[channel] = first;
       sendToDevice(state, Slot::ProgramChange, {channel, first});

@@ -18,6 +18,8 @@ const char* slotName(midi::Slot slot) {
       return "NoteOn";
     case midi::Slot::NoteOff:
       return "NoteOff";
+    case midi::Slot::ControlChange:
+      return "ControlChange";
     case midi::Slot::ProgramChange:
       return "ProgramChange";
     case midi::Slot::SetLevel:
@@ -54,6 +56,7 @@ midi::SlotResult RecordingDevice::record(void* opaque, const midi::SlotArguments
       text << arguments.first;
       break;
     case midi::Slot::SetLevel:
+    case midi::Slot::ControlChange:
       text << arguments.first << ", " << arguments.second << ", " << arguments.third;
       break;
     default:
