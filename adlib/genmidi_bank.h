@@ -22,12 +22,14 @@ struct BankVoice {
 // melodic instruments that have one), the second voice's fine tuning (128 = in tune) and the
 // instrument's name in the bank.
 struct BankInstrument {
-  bool fixedPitch;
-  bool twoVoices;
-  uint8_t fixedNote;
+  bool fixedPitch;    // every key plays fixedNote
+  bool twoVoices;     // both voices sound for each note; otherwise only the first
+  uint8_t fixedNote;  // a MIDI key, used where fixedPitch is true
+  // The second voice's detune: each step from InTune is 1/64 of a full bend, a pitch bend of
+  // (fineTune - 128) * 128 in MIDI's 14-bit units.
   uint8_t fineTune;
   BankVoice first;
-  BankVoice second;
+  BankVoice second;  // used where twoVoices is true
   std::string_view name;
 };
 
