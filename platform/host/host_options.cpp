@@ -12,15 +12,6 @@ namespace platform::host {
 
 namespace {
 
-struct OplName {
-  std::string_view name;
-  OplEmulatorKind kind;
-};
-constexpr OplName OplNames[] = {{"nuked", OplEmulatorKind::Nuked},
-                                {"mame", OplEmulatorKind::Mame},
-                                {"dosbox", OplEmulatorKind::Dosbox},
-                                {"ken", OplEmulatorKind::Ken}};
-
 template <typename Number>
 bool parseNumber(std::string_view text, Number& value) {
   if (text.empty()) return false;
@@ -34,13 +25,6 @@ bool parseSeconds(std::string_view text, double& seconds) {
 }
 
 }  // namespace
-
-const char* oplEmulatorName(OplEmulatorKind kind) {
-  for (const OplName& entry : OplNames) {
-    if (entry.kind == kind) return entry.name.data();
-  }
-  return "?";
-}
 
 ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
@@ -117,14 +101,9 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
         return fail("--adapter must be vga, ega or none");
       }
     } else if (name == "--opl") {
-      bool known = false;
-      for (const OplName& entry : OplNames) {
-        if (value == entry.name) {
-          options.opl = entry.kind;
-          known = true;
-        }
-      }
-      if (!known) return fail("--opl must be nuked, mame, dosbox or ken");
+      const OplCore* core = findOplCore(value);
+      if (core == nullptr) return fail("--opl must be nuked, mame, dosbox or ken");
+      options.opl = core->name;
     } else if (name == "--rate") {
       uint32_t rate = 0;
       if (needsValue() || !parseNumber(value, rate) || rate < 8'000 || rate > 192'000) {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/output/opl_emulator.h"
 
 namespace platform::host {
-
-enum class OplEmulatorKind { Nuked, Mame, Dosbox, Ken };
 
 struct HostOptions {
   bool headless = false;
@@ -24,7 +24,7 @@ struct HostOptions {
   AdapterKind adapter = AdapterKind::Vga;
   bool mouse = true;
   bool card = true;
-  OplEmulatorKind opl = OplEmulatorKind::Nuked;
+  std::string_view opl = DefaultOplEmulator;  // --opl: the name of a row of OplCores
   uint32_t sampleRate = 44'100;
   double gainDecibels = 0;    // --gain
   bool normalize = false;     // --normalize: a render at NormalizedLoudness
@@ -56,7 +56,5 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments);
 
 std::string hostUsage();
 std::string versionText();
-
-const char* oplEmulatorName(OplEmulatorKind kind);
 
 }  // namespace platform::host

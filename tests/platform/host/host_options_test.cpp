@@ -24,7 +24,7 @@ TEST(HostOptions, OptionsComeFirstAndTheRestIsTheTail) {
   EXPECT_EQ(options.adapter, AdapterKind::Ega);
   EXPECT_FALSE(options.mouse);
   EXPECT_TRUE(options.card);
-  EXPECT_EQ(options.opl, OplEmulatorKind::Dosbox);
+  EXPECT_EQ(options.opl, "dosbox");
   EXPECT_EQ(options.sampleRate, 48000u);
   EXPECT_DOUBLE_EQ(*options.maxTimeSeconds, 12.5);
   EXPECT_EQ(options.tail, (std::vector<std::string>{"song.mid", "/d1", "--not-an-option", "/mgm"}));
