@@ -77,7 +77,6 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
   const Case cases[] = {
       {{"--bogus=3", "--headless=1"}, "unknown option --bogus (see ploven --help)"},
       {{"--adapter"}, "--adapter must be vga, ega or none"},
-      {{"--opl=adlib"}, "--opl must be nuked, mame, dosbox or ken"},
       {{"--rate=+8000"}, "--rate needs a sample rate from 8000 to 192000 Hz"},
       {{"--rate=192001"}, "--rate needs a sample rate from 8000 to 192000 Hz"},
       {{"--scale=2x"}, "--scale needs a whole number from 1 to 8"},
@@ -104,6 +103,12 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseHostOptions(c.arguments).error, c.refusal) << c.arguments[0];
+  }
+  // The cores are the table's to list, however many there are.
+  const std::string oplRefusal = parseHostOptions({"--opl=adlib"}).error;
+  EXPECT_TRUE(oplRefusal.starts_with("--opl must be nuked, mame")) << oplRefusal;
+  for (const std::string_view core : OplEmulatorNames) {
+    EXPECT_NE(oplRefusal.find(core), std::string::npos) << core;
   }
   EXPECT_EQ(parseHostOptions({"--gain=+3"}).options.gainDecibels, 3);
   EXPECT_EQ(*parseHostOptions({"--max-time=9999999.99"}).options.maxTimeSeconds, 9999999.99);
