@@ -275,7 +275,8 @@ std::string usageName(const HostOption& option) {
   if (!option.alias.empty()) name += " (" + std::string(option.alias) + ")";
   std::string argument(option.argument);
   for (const std::string_view choice : choicesOf(option)) {
-    argument += (argument.empty() ? "" : "|") + std::string(choice);
+    if (!argument.empty()) argument += '|';
+    argument += choice;
   }
   if (!argument.empty()) name += "=" + argument;
   return name;
