@@ -20,6 +20,7 @@
 #include "graphics/graphics_types.h"
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
+#include "platform/program_status.h"
 #include "player/player_state.h"
 #include "player/zone_table.h"
 
@@ -40,7 +41,7 @@ class Graphics;
 namespace player {
 
 inline constexpr size_t EntryWidth = 80;          // a play-list entry and the parse's work field
-inline constexpr uint32_t MaxFileLength = 65520;  // longest response or music file
+using platform::program::MaxFileLength;
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
@@ -48,16 +49,9 @@ inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
 inline constexpr int16_t VolumeColumn = 14;
 inline constexpr int16_t TransposeColumn = 325;
 
-// The statuses the player raises itself; the others come from ZOBRIK-MIDI and DOS.
-namespace status {
-inline constexpr int16_t Ok = 0;
-inline constexpr int16_t SongAlreadyEnded = 1;   // MidiPlay's answer for a song over at its start
-inline constexpr int16_t BadLine = -1;           // "@" not first, empty line, options without /D
-inline constexpr int16_t BadFileLength = -3;     // empty, or longer than MaxFileLength
-inline constexpr int16_t NoDeviceOption = -98;   // nothing named a device to play on
-inline constexpr int16_t NoGraphicsAdapter = 4;  // neither a VGA nor an EGA
-inline constexpr int16_t OutOfMemory = 8;        // DOS could not give the player its buffers
-}  // namespace status
+// The statuses the player raises itself (platform/program_status.h); the others come from
+// ZOBRIK-MIDI and DOS.
+namespace status = platform::program::status;
 
 enum class FileKind { ResponseFile = 0, MusicFile = 1 };
 

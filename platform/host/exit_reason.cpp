@@ -8,6 +8,7 @@
 
 #include "platform/firmware/dos.h"
 #include "platform/host/host_files.h"
+#include "platform/program_status.h"
 
 namespace platform::host {
 
@@ -15,20 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t LongestFile = 65'520;
-constexpr int MostTracks = 16;
-
-// The program's statuses, as its exit line prints them.
-namespace program_status {
-inline constexpr int16_t SongAlreadyEnded = 1;
-inline constexpr int16_t NoGraphicsAdapter = 4;
-inline constexpr int16_t OutOfMemory = 8;
-inline constexpr int16_t BadLineOrDevice = -1;  // also: an SMF format above 1
-inline constexpr int16_t TooManyTracks = -2;
-inline constexpr int16_t BadLengthOrTimeCode = -3;
-inline constexpr int16_t NotMusic = -4;
-inline constexpr int16_t NoDeviceOption = -98;
-}  // namespace program_status
+using program::MaxFileLength;
+using program::MaxTracks;
+namespace status = program::status;
+namespace load_status = program::load_status;
 
 std::string withThousands(uintmax_t number) {
   std::string digits = std::to_string(number);
@@ -76,30 +67,30 @@ class Explainer {
 
   std::string reason() const {
     const int16_t status = outcome_.status;
-    if (status > 10) return fileError();
+    if (program::isFileProblem(status)) return fileError();
     switch (status) {
       case 0:
         return "";
-      case program_status::SongAlreadyEnded:
+      case status::SongAlreadyEnded:
         return shown() + " ends within its first tick: it has nothing to play";
-      case program_status::NoGraphicsAdapter:
+      case status::NoGraphicsAdapter:
         return "no EGA or VGA adapter" +
                std::string(context_.adapter == AdapterKind::None ? " (--adapter=none)" : "") +
                ": PLOVEN's panel needs one";
-      case program_status::OutOfMemory:
+      case status::OutOfMemory:
         return "DOS could not give PLOVEN the memory for its buffers";
-      case program_status::BadLineOrDevice:
+      case status::BadLine:
         return badLine();
-      case program_status::TooManyTracks: {
+      case load_status::TooManyTracks: {
         const std::optional<SmfHeader> header = smfHeader();
         return shown() + " has " + (header ? std::to_string(header->tracks) : "too many") +
-               " tracks; PLOVEN plays at most " + std::to_string(MostTracks);
+               " tracks; PLOVEN plays at most " + std::to_string(MaxTracks);
       }
-      case program_status::BadLengthOrTimeCode:
+      case status::BadFileLength:
         return badLength();
-      case program_status::NotMusic:
+      case load_status::NotMusic:
         return shown() + " is neither a Standard MIDI File nor a CMF file (or its header is cut)";
-      case program_status::NoDeviceOption:
+      case status::NoDeviceOption:
         if (listedByUser()) {
           return "the first entry of " + responseFileShown() + ", " + shown() +
                  ", has no /D option: add /d0 or /d1 to its line";
@@ -214,15 +205,15 @@ class Explainer {
     const uintmax_t size = hostFile_ ? fs::file_size(*hostFile_, error) : 0;
     const std::string what = responseFile_ ? "response files" : "files";
     if (hostFile_ && !error && size == 0) return shown() + " is empty";
-    if (hostFile_ && !error && size > LongestFile) {
+    if (hostFile_ && !error && size > MaxFileLength) {
       return shown() + " is " + withThousands(size) + " bytes; PLOVEN plays " + what + " up to " +
-             withThousands(LongestFile) + " bytes";
+             withThousands(MaxFileLength) + " bytes";
     }
     if (const std::optional<SmfHeader> header = smfHeader();
         header && (header->division & 0x8000) != 0) {
       return shown() + " is timed in SMPTE frames; PLOVEN plays songs timed in beats";
     }
-    return shown() + " is empty or longer than " + withThousands(LongestFile) + " bytes";
+    return shown() + " is empty or longer than " + withThousands(MaxFileLength) + " bytes";
   }
 
   const ProgramOutcome& outcome_;
