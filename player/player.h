@@ -40,7 +40,7 @@ class Graphics;
 
 namespace player {
 
-inline constexpr size_t EntryWidth = 80;          // a play-list entry and the parse's work field
+inline constexpr size_t EntryWidth = 80;  // a play-list entry and the parse's work field
 using platform::program::MaxFileLength;
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
@@ -158,8 +158,12 @@ class Player {
   bool OnTimeStrip(uint16_t code);
   bool OnEscape(uint16_t code);
   void ShutDown();
-  // Where songs start and end, for the host: written to the host port.
+  // Where songs start and end and how the run ended, for the host: written to the host port.
   void TellHost(const platform::HostMessage& message);
+  // `result`; when it is a failure, noted as raised by `source`.
+  int16_t raisedBy(platform::program::StatusSource source, int16_t result);
+  // The run's status as the host is told it.
+  platform::program::RunStatus runStatus() const;
   // A play-list entry after the first that named no device plays on the one opened last.
   int16_t ReopenLastDevice();
   // One volume or transposition step, and in reset mode the walk back to 0.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/run_status_printer.h"
 
 namespace platform {
 namespace {
