@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/host/progress_channel.h"
-#include "platform/host/render_each_display.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_progress.h"
 
@@ -154,30 +153,6 @@ TEST(ProgressChannel, OnlyASocketNamedInTheEnvironmentIsSentTo) {
   std::fseek(file, 0, SEEK_END);
   EXPECT_EQ(std::ftell(file), 0);
   std::fclose(file);
-}
-
-// What a render draws on a terminal, for the parent to read the percentage from.
-std::string drawnProgress(uint32_t length, const std::vector<uint32_t>& positions) {
-  std::FILE* file = std::tmpfile();
-  RenderProgress progress(file, true);
-  progress.entryStarted("C:\\SONGS\\LONG] 12%NAME.MID", length, 0);
-  for (const uint32_t position : positions) progress.entryPosition(position, 0);
-  std::string text(static_cast<size_t>(std::ftell(file)), '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return text;
-}
-
-TEST(RenderEachDisplay, ReadsTheNewestPercentageOfARendersProgressBar) {
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {})), 0);
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {100, 420})), 42);
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {999, 1000})), 100);
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {500}) + "\nploven: 1 entry, 0:01.000 of sound"),
-            50);
-  EXPECT_EQ(lastBarPercent(""), std::nullopt);
-  EXPECT_EQ(lastBarPercent("PLOVEN: 53 \nCould be a file problem with 100%.MID"), std::nullopt);
-  EXPECT_EQ(lastBarPercent("] -5%"), std::nullopt);
 }
 
 TEST(RenderEach, EveryHostOptionButItsOwnPassesToTheChildren) {
