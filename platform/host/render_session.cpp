@@ -34,10 +34,9 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
       sound = session->soundFile_.get();
     }
     session->measuring_ = settings.measure != nullptr;
-    session->gain_ =
-        std::make_unique<GainStage>(*sound, settings.gainDecibels, settings.limitPeaks);
-    session->gate_.attach(*session->gain_);
-    session->renderer_ = std::make_unique<SoundRenderer>(std::move(chip), session->gate_, origin);
+    session->gate_.attach(*sound);
+    session->sound_ = std::make_unique<SoundPipeline>(std::move(chip), settings.gainDecibels,
+                                                      session->gate_, origin);
   }
   if (!settings.captureFile.empty()) {
     StagedOutput::Opened staged = StagedOutput::open(settings.captureFile, "the VGM log");
@@ -50,7 +49,7 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
   }
 
   if (AdlibCard* card = machine.adlibCard()) {
-    if (session->renderer_) card->addListener(session->renderer_.get());
+    if (session->sound_) card->addListener(&session->sound_->renderer());
     if (session->capture_) card->addListener(session->capture_.get());
   }
   machine.setProgressMonitor(session.get());
@@ -84,7 +83,7 @@ void RenderSession::placeOutputs() {
 void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) {
   if (!placed_) {
     // The start-up's silence stays out of the file.
-    if (renderer_) gate_.openAt(renderer_->timing().sampleAt(machine_.clock().now()));
+    if (sound_) gate_.openAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
     placeOutputs();
   }
   const std::string song(name);
@@ -97,19 +96,19 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, En
   lengthTicks_ = lengthTicks;
   positionTicks_ = 0;
   if (capture_) capture_->addTitle(song);
-  if (renderer_) progress_.entryStarted(name, lengthTicks, machine_.clock().now());
+  if (sound_) progress_.entryStarted(name, lengthTicks, machine_.clock().now());
 }
 
 void RenderSession::entryPosition(uint32_t positionTicks) {
   positionTicks_ = positionTicks;
-  if (renderer_) progress_.entryPosition(positionTicks, machine_.clock().now());
+  if (sound_) progress_.entryPosition(positionTicks, machine_.clock().now());
 }
 
 void RenderSession::runEnded() {
   // A song cut short fades out in the shut-down: the fade stays in the file. A run whose last
   // song played to its end ends with it.
-  if (renderer_ && (!placed_ || positionTicks_ >= lengthTicks_))
-    gate_.closeAt(renderer_->timing().sampleAt(machine_.clock().now()));
+  if (sound_ && (!placed_ || positionTicks_ >= lengthTicks_))
+    gate_.closeAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
 }
 
 std::string RenderSession::failure() const {
@@ -124,7 +123,7 @@ std::string RenderSession::failure() const {
 
 void RenderSession::pump() {
   if (!attached_) return;
-  if (renderer_) renderer_->keepUpWith(machine_.clock().now());
+  if (sound_) sound_->renderer().keepUpWith(machine_.clock().now());
   if (failed()) throw OutputFailure(failure());
 }
 
@@ -132,8 +131,7 @@ std::string RenderSession::finish() {
   if (!attached_) return {};
   std::string error;
   const uint64_t end = machine_.clock().now();
-  if (renderer_) renderer_->renderUpTo(end);
-  if (gain_) gain_->flush();
+  if (sound_) sound_->finishAt(end);
   if (capture_) error = capture_->finish(end);
   detach();
   if (soundFile_) {
@@ -161,7 +159,7 @@ std::string RenderSession::finish() {
 void RenderSession::detach() {
   if (!attached_) return;
   if (AdlibCard* card = machine_.adlibCard()) {
-    if (renderer_) card->removeListener(renderer_.get());
+    if (sound_) card->removeListener(&sound_->renderer());
     if (capture_) card->removeListener(capture_.get());
   }
   machine_.setProgressMonitor(nullptr);
@@ -169,7 +167,7 @@ void RenderSession::detach() {
 }
 
 std::string RenderSession::soundLength(uint64_t samples) const {
-  const uint32_t rate = renderer_->timing().rate();
+  const uint32_t rate = sound_->renderer().timing().rate();
   const uint64_t milliseconds = samples * 1000 / rate;
   const uint64_t hours = milliseconds / 3'600'000;
   char length[64];
@@ -203,9 +201,6 @@ std::string RenderSession::summary() const {
   if (loops_ > 0) line += " with " + count(loops_, "loop", "loops");
   line += ", " + soundLength(gate_.passed()) + " written to " + soundFile_->path();
   if (capture_) line += ", register log to " + capture_->path();
-  if (const uint64_t clipped = gain_->clippedSamples(); clipped > 0) {
-    line += " (" + std::to_string(clipped) + " samples clipped: a lower --gain keeps them)";
-  }
   return line;
 }
 

@@ -28,9 +28,8 @@
 #include "platform/host/staged_output.h"
 #include "platform/host_interface.h"
 #include "platform/output/audio_file_writer.h"
-#include "platform/output/gain_stage.h"
 #include "platform/output/opl_emulator.h"
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sound_pipeline.h"
 #include "platform/output/vgm_writer.h"
 
 namespace platform {
@@ -45,7 +44,6 @@ struct RenderSettings {
   std::string opl = std::string(DefaultOplEmulator);  // --opl
   uint32_t rate = 44'100;                             // --rate
   double gainDecibels = 0;                            // --gain, or the normalizing gain
-  bool limitPeaks = false;                            // normalizing: peaks held below full scale
   // Whether the run may make more sound than a plain WAV holds (its guard is off or long enough):
   // a WAV is then written so that it becomes RF64 past 4 GiB.
   bool mayPass4GiB = false;
@@ -88,13 +86,6 @@ class RenderSession final : private ProgressMonitor {
   // failure as one line (what the sound file holds then is said in it). Later calls do nothing
   // and return empty.
   std::string finish();
-
-  // Samples that reached the sound file (or the measuring sink).
-  uint64_t samplesWritten() const { return gate_.passed(); }
-  // Samples held at the 16-bit limits by the gain.
-  uint64_t clippedSamples() const { return gain_ ? gain_->clippedSamples() : 0; }
-  // Whether an entry started, so the outputs are in place.
-  bool played() const { return placed_; }
 
  private:
   // Lets the samples from the one where the music starts to the one where it ends through to the
@@ -141,9 +132,8 @@ class RenderSession final : private ProgressMonitor {
   std::unique_ptr<StagedOutput> soundStage_;
   std::unique_ptr<StagedOutput> captureStage_;
   std::unique_ptr<AudioFileWriter> soundFile_;
-  std::unique_ptr<GainStage> gain_;
   RecordingGate gate_;
-  std::unique_ptr<SoundRenderer> renderer_;
+  std::unique_ptr<SoundPipeline> sound_;
   std::unique_ptr<VgmWriter> capture_;
   bool measuring_ = false;
   bool attached_ = false;

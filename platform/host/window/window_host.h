@@ -24,10 +24,9 @@
 #include "platform/host/window/sound_device.h"
 #include "platform/host/window/window_display.h"
 #include "platform/host_interface.h"
-#include "platform/output/gain_stage.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sample_queue.h"
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sound_pipeline.h"
 
 union SDL_Event;
 
@@ -104,9 +103,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
 
   Machine& machine_;
   WindowOptions options_;
-  SampleQueue queue_;                        // the renderer's samples until the device takes them
-  GainStage gain_;                           // --gain, on the way to the queue
-  std::unique_ptr<SoundRenderer> renderer_;  // none without a card or without a sound device
+  SampleQueue queue_;                        // the samples made until the device takes them
+  std::unique_ptr<SoundPipeline> pipeline_;  // none without a card or without a sound device
   SteadyWallClock wall_;
   std::unique_ptr<RealTimeClock> clock_;
   WindowDisplay display_;
