@@ -237,17 +237,8 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
 }
 
 void WindowHost::beforeMouseService(Machine&) {
-  // A click shorter than a pass still reaches the program: its release waits until a mouse call
-  // after the one that saw the button down.
-  if (releaseSeen_) {
-    buttons_ = static_cast<uint16_t>(buttons_ & ~deferredRelease_);
-    mouse_->setButtons(buttons_);
-    deferredRelease_ = 0;
-    releaseSeen_ = false;
-  }
   pumpIfDue();
-  unseenPress_ = 0;
-  releaseSeen_ = deferredRelease_ != 0;
+  mouse_->setButtons(buttons_.beforeRead());
 }
 
 void WindowHost::pumpIfDue() {
@@ -279,8 +270,8 @@ void WindowHost::handle(const SDL_Event& event) {
         shownChanges_ = ~uint64_t{0};
         nextFrame_ = {};
       }
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_ != 0) {
-        buttons_ = unseenPress_ = deferredRelease_ = 0;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_.buttons() != 0) {
+        buttons_.clear();
         mouse_->setButtons(0);
         inputSinceLastPoll_ = true;
       }
@@ -301,18 +292,11 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const uint16_t bit = buttonBit(event.button.button);
       if (bit == 0) break;
-      if (event.type == SDL_MOUSEBUTTONDOWN) {
-        buttons_ |= bit;
-        unseenPress_ |= bit;
-        deferredRelease_ = static_cast<uint16_t>(deferredRelease_ & ~bit);
-      } else if (unseenPress_ & bit) {
-        deferredRelease_ |= bit;
-      } else {
-        buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
-      }
+      const uint16_t held =
+          event.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit) : buttons_.release(bit);
       const Point at = pictureToDriver(display_.modePixelAt({event.button.x, event.button.y}));
       mouse_->setPosition({static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)});
-      mouse_->setButtons(buttons_);
+      mouse_->setButtons(held);
       inputSinceLastPoll_ = true;
       break;
     }

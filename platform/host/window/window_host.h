@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/firmware/mouse_driver.h"
+#include "platform/host/button_latch.h"
 #include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/real_time_clock.h"
 #include "platform/host/window/sound_device.h"
@@ -129,10 +130,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   int idlePasses_ = 0;
   bool inputSinceLastPoll_ = false;
   bool altXPending_ = false;
-  uint16_t buttons_ = 0;          // as the driver has them
-  uint16_t unseenPress_ = 0;      // pressed since the program's last mouse call
-  uint16_t deferredRelease_ = 0;  // released before the program saw them pressed
-  bool releaseSeen_ = false;      // a mouse call has seen the buttons of deferredRelease_ down
+  ButtonLatch buttons_;
 };
 
 }  // namespace platform::host
