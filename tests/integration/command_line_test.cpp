@@ -78,14 +78,16 @@ int keyOnWrites(const std::vector<uint8_t>& vgm) {
   constexpr size_t DataOffsetField = 0x34;
   if (vgm.size() < DataOffsetField + 4) return -1;
   const uint32_t relative = vgm[DataOffsetField] | vgm[DataOffsetField + 1] << 8 |
-                            vgm[DataOffsetField + 2] << 16 | uint32_t{vgm[DataOffsetField + 3]} << 24;
+                            vgm[DataOffsetField + 2] << 16 |
+                            uint32_t{vgm[DataOffsetField + 3]} << 24;
   int keyOns = 0;
   for (size_t at = DataOffsetField + relative; at < vgm.size();) {
     const uint8_t command = vgm[at];
     if (command == 0x66) return keyOns;  // the end of the sound data
     if (command == 0x5A && at + 2 < vgm.size()) {
       const uint8_t reg = vgm[at + 1], value = vgm[at + 2];
-      if ((reg >= 0xB0 && reg <= 0xB8 && (value & 0x20) != 0) || (reg == 0xBD && (value & 0x1F) != 0))
+      if ((reg >= 0xB0 && reg <= 0xB8 && (value & 0x20) != 0) ||
+          (reg == 0xBD && (value & 0x1F) != 0))
         ++keyOns;
       at += 3;
     } else if (command == 0x61) {
@@ -102,20 +104,20 @@ int keyOnWrites(const std::vector<uint8_t>& vgm) {
 TEST(CommandTail, EachDeviceOptionOpensItsDevice) {
   // One note on channel 12: only the devices that share the voices among all channels play it.
   const std::string_view track("\x00\x9C\x3C\x64\x60\x8C\x3C\x00\x00\xFF\x2F\x00", 12);
-  const std::string song = std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0C", 22) +
-                           std::string(track);
+  const std::string song =
+      std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0C", 22) + std::string(track);
   const test_support::ScratchFolder folder;
   folder.write("ch12.mid", song);
   struct Case {
     const char* device;
     bool sounds;
   };
-  for (const Case& c : {Case{"/d0", false}, Case{"/d1", false}, Case{"/d2", true},
-                        Case{"/d3", true}}) {
+  for (const Case& c :
+       {Case{"/d0", false}, Case{"/d1", false}, Case{"/d2", true}, Case{"/d3", true}}) {
     const std::string capture = folder.path(std::string(c.device + 1) + ".vgm");
-    const ProgramRun run = runPloven(
-        {"--render=" + folder.path("out.wav"), "--capture=" + capture, "ch12.mid", c.device, "/mgm"},
-        folder.root().string());
+    const ProgramRun run = runPloven({"--render=" + folder.path("out.wav"), "--capture=" + capture,
+                                      "ch12.mid", c.device, "/mgm"},
+                                     folder.root().string());
     EXPECT_EQ(run.out, "PLOVEN: 0 \n") << c.device << ": " << run.err;
     EXPECT_EQ(run.exitCode, 0) << c.device;
     const int keyOns = keyOnWrites(test_support::ScratchFolder::bytes(capture));

@@ -215,8 +215,8 @@ TEST(LiveDisplay, TheSharedDevicesNameEveryChannelByItsInstrumentAndKeepTheDrumL
     const char* tail;
     const char* device;
   };
-  for (const Case& c : {Case{"SONG.MID /D2 /MGM /P9", "ADLGM/M"},
-                        Case{"SONG.MID /D3 /MGM /P9", "ADLGM/P"}}) {
+  for (const Case& c :
+       {Case{"SONG.MID /D2 /MGM /P9", "ADLGM/M"}, Case{"SONG.MID /D3 /MGM /P9", "ADLGM/P"}}) {
     PlayerRig rig(c.tail);
     rig.writeFile("SONG.MID", smf.bytes());
     platform::RgbFrame frame;
