@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t LongestFile = 65'520;
 constexpr int MostTracks = 16;
+// The program's devices: 0 and 1 give each channel a voice of its own, 2 and 3 share the voices.
+constexpr int16_t HighestDevice = 3;
+constexpr std::string_view DeviceOptions = "/d0, /d1, /d2 or /d3";
 
 // The program's statuses, as its exit line prints them.
 namespace program_status {
@@ -102,9 +105,9 @@ class Explainer {
       case program_status::NoDeviceOption:
         if (listedByUser()) {
           return "the first entry of " + responseFileShown() + ", " + shown() +
-                 ", has no /D option: add /d0 or /d1 to its line";
+                 ", has no /D option: add " + std::string(DeviceOptions) + " to its line";
         }
-        return "no /D option: add /d0 or /d1, see ploven --help";
+        return "no /D option: add " + std::string(DeviceOptions) + ", see ploven --help";
       default:
         break;
     }
@@ -194,9 +197,10 @@ class Explainer {
       return outcome_.fileName + ": \"@\" names a response file only as the first character " +
              "of the line (ploven @LIST.RSP)";
     }
-    if (outcome_.device > 1) {
+    if (outcome_.device > HighestDevice) {
       return "/D" + std::string(1, static_cast<char>(outcome_.device + '0')) +
-             " names no device: use /d0 (AdLib melodic) or /d1 (percussive)";
+             " names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic "
+             "or percussive, the voices shared by all channels)";
     }
     if (outcome_.device >= 0 && !context_.cardPresent) {
       return "no AdLib card answers at 388h (--no-card): PLOVEN plays only on an AdLib card";
@@ -205,7 +209,9 @@ class Explainer {
       return shown() + " is a format " + std::to_string(header->format) +
              " MIDI file; PLOVEN plays formats 0 and 1";
     }
-    if (outcome_.device < 0) return shown() + " has options but no /D: add /d0 or /d1 to its line";
+    if (outcome_.device < 0) {
+      return shown() + " has options but no /D: add " + std::string(DeviceOptions) + " to its line";
+    }
     return "the AdLib device could not be opened for " + shown();
   }
 
