@@ -141,8 +141,8 @@ TEST_F(SharedVoicesTest, VolumeAndExpressionAttenuateByFortyTimesTheLogOfTheirSh
   openShared(false);
   const int own = GenmidiBank.melodic[0].first.record.op2(Parameter::TotalLevel);
   for (const Case& c : Cases) {
-    SCOPED_TRACE(testing::Message() << "volume " << int{c.volume} << ", expression "
-                                    << int{c.expression});
+    SCOPED_TRACE(testing::Message()
+                 << "volume " << int{c.volume} << ", expression " << int{c.expression});
     control(0, controller::Volume, c.volume);
     control(0, controller::Expression, c.expression);
     noteOn(0, 60);
