@@ -328,6 +328,16 @@ int16_t Driver::sharedSetLevel(uint16_t channel, uint16_t note, uint16_t level) 
   const auto scale = static_cast<uint8_t>(std::min(level, LevelMaximum));
   SharedVoices& shared = *shared_;
   if (const auto rhythmVoice = rhythmVoiceOf(midiChannel, static_cast<uint8_t>(note))) {
+    if (note == 0) {
+      // The whole channel (the volume slider, pause, the fade): every rhythm instrument it plays.
+      for (uint16_t voice = FirstRhythmVoice; voice <= LastRhythmVoice; ++voice) {
+        RhythmUse& rhythm = shared.rhythm[voice - FirstRhythmVoice];
+        if (rhythm.channel != midiChannel) continue;
+        rhythm.level = scale;
+        applyRhythmLevel(voice);
+      }
+      if (*rhythmVoice == NoVoice) return Success;
+    }
     // A key that plays nothing is refused, so no note-on follows.
     if (*rhythmVoice == NoVoice) return Failure;
     RhythmUse& rhythm = shared.rhythm[*rhythmVoice - FirstRhythmVoice];

@@ -257,6 +257,41 @@ INSTANTIATE_TEST_SUITE_P(
                     StealCase{"PedalHeldNotesFirst", 6, true, 6}),
     [](const testing::TestParamInfo<StealCase>& param) { return param.param.name; });
 
+TEST_F(SharedVoicesTest, AHeldNoteThatDiedAwayGivesUpItsVoiceWithoutBeingCutShort) {
+  struct Case {
+    uint16_t program;
+    bool diesAway;
+  };
+  for (const Case c : {Case{0, true}, Case{16, false}}) {
+    const InstrumentRecord& record = GenmidiBank.melodic[c.program].first.record;
+    ASSERT_EQ(record.op2(Parameter::Sustaining) == 0, c.diesAway)
+        << "program " << c.program << " no longer has the envelope this case needs";
+    openShared(false);
+    // Channel 0 holds the most voices, with an organ that sounds as long as its keys are down.
+    ASSERT_EQ(driver.sharedProgramChange(0, 16), 0);
+    ASSERT_EQ(driver.sharedProgramChange(1, c.program), 0);
+    std::vector<int> organ;
+    for (uint16_t note = 30; note < 35; ++note) {
+      noteOn(0, note);
+      organ.push_back(lastKeyed());
+    }
+    std::vector<int> other;
+    for (uint16_t note = 40; note < 44; ++note) {
+      noteOn(1, note);
+      other.push_back(lastKeyed());
+    }
+    machine.advanceBy(platform::clocksFromSeconds(60));
+    noteOn(2, 80);
+    if (c.diesAway) {
+      EXPECT_EQ(lastKeyed(), other[0]) << "the oldest note that died away";
+      EXPECT_EQ(driver.notesCutShort(), 0u);
+    } else {
+      EXPECT_EQ(lastKeyed(), organ[0]) << "the oldest note of the busiest channel";
+      EXPECT_EQ(driver.notesCutShort(), 1u);
+    }
+  }
+}
+
 TEST_F(SharedVoicesTest, AFreeVoiceThatPlayedTheSameInstrumentAndWentQuietIsTakenFirst) {
   openShared(false);
   ASSERT_EQ(driver.sharedProgramChange(1, 40), 0);
@@ -345,6 +380,51 @@ TEST_F(SharedVoicesTest, DeviceThreeSharesSixVoicesAndPlaysThePercussionChannelO
   EXPECT_EQ(registers()[0xBD] & 0x3F, 0x31) << "and the hi-hat";
   noteOff(Drums, 36);
   EXPECT_EQ(registers()[0xBD] & 0x3F, 0x21);
+}
+
+TEST_F(SharedVoicesTest, AChannelLevelOfZeroMutesEveryVoiceOfTheChannelDrumsIncluded) {
+  for (bool percussive : {false, true}) {
+    SCOPED_TRACE(percussive ? "device 3" : "device 2");
+    openShared(percussive);
+    for (uint16_t note : {60, 64}) noteOn(0, note);
+    noteOn(Drums, 38);
+    noteOn(Drums, 42);
+    // As pause and the volume slider send it.
+    ASSERT_EQ(driver.sharedSetLevel(0, 0, 0), 0);
+    ASSERT_EQ(driver.sharedSetLevel(Drums, 0, 0), 0);
+    const auto image = registers();
+    if (!percussive) {
+      for (int voice : keyedVoices()) EXPECT_EQ(carrierLevel(voice), 63) << "voice " << voice;
+      EXPECT_EQ(keyedVoices().size(), 4u);
+    } else {
+      for (int voice : keyedVoices()) EXPECT_EQ(carrierLevel(voice), 63) << "voice " << voice;
+      EXPECT_EQ(image[0x54] & 0x3F, 63) << "the snare drum's operator";
+      EXPECT_EQ(image[0x51] & 0x3F, 63) << "the hi-hat's operator";
+    }
+  }
+}
+
+TEST_F(SharedVoicesTest, TheMt32MapPlaysTheGeneralMidiInstrumentItsTableTakesAsNearest) {
+  struct Case {
+    uint16_t mt32Program;
+    uint16_t generalMidi;
+  };
+  constexpr std::array<Case, 4> Cases = {{{0, 0}, {28, 38}, {32, 88}, {123, 47}}};
+  ASSERT_TRUE(driver.AdlibSelectPatchMap(1).has_value());
+  openShared(false);
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "MT-32 program " << c.mt32Program);
+    ASSERT_EQ(driver.sharedProgramChange(0, c.mt32Program), 0);
+    noteOn(0, 60);
+    const int voice = lastKeyed();
+    const InstrumentRecord& record = GenmidiBank.melodic[c.generalMidi].first.record;
+    EXPECT_EQ(registers()[0x80 + CarrierOffset[voice]],
+              record.op2(Parameter::SustainLevel) << 4 | record.op2(Parameter::Release));
+    EXPECT_EQ(registers()[0x60 + CarrierOffset[voice]],
+              record.op2(Parameter::Attack) << 4 | record.op2(Parameter::Decay));
+    noteOff(0, 60);
+  }
+  ASSERT_TRUE(driver.AdlibSelectPatchMap(0).has_value());
 }
 
 TEST(SharedVoicesSong, TheRhythmChannelsOfACmfFileSoundFromItsStart) {
