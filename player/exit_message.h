@@ -15,6 +15,7 @@ inline constexpr auto UsageText = std::to_array<std::string_view>({
     "",
     "/dn where n is device ID (/d0=AdLib melodic, /d1=percussive) REQUIRED",
     "    /d0 plays channels 0-8, /d1 plays 0-10, others not sounded with AdLib",
+    "    /d2=melodic, /d3=percussive with voices shared by all channels 0-15",
     "/mx where x is patch map (/mGM=Gen MIDI Level 1, /mMT=MT-32, or no /m=PIANO)",
     "/pn where n is percussive channel to map (/p9 is typical (0-15 based) if any)",
     "/rn where n is times to repeat selection (0-9 where 0=infinity)",

@@ -8,6 +8,7 @@
 #include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
+#include "player/devices.h"
 #include "player/player.h"
 
 namespace player {
@@ -24,6 +25,7 @@ constexpr size_t MapTextWidth = 13;
 constexpr uint16_t CmfAndAdlibFlags = 0xC000;  // fileFlags bits 6 and 7 in the flags word
 constexpr uint32_t PatchNamesOffset = 32;      // the names follow the table's 32-byte header
 constexpr int SecondsPerTitle = 5;             // the title switches on the sixth change
+constexpr std::string_view PercussionMapped = "PERCUSSION-MAPPED";
 
 // The last two characters of "0" followed by the number: 7 gives "07", 12 gives "12".
 std::string TwoDigitField(int32_t number) {
@@ -49,7 +51,7 @@ std::string_view PercussionName(int channel, uint16_t percussionChannel) {
     case 8:
       return "TOM-TOM";
     case 9:
-      return percussionChannel == 0 ? "TOP-CYMBAL" : "PERCUSSION-MAPPED";
+      return percussionChannel == 0 ? "TOP-CYMBAL" : PercussionMapped;
     case 10:
       return "HI-HAT";
     default:
@@ -90,10 +92,8 @@ void Player::UpdateDisplay() {
 
   if (playback_.Info.device != display_.ShownDevice) {
     list_.Device = static_cast<int16_t>(playback_.Info.device);
-    DrawDisplayText(list_.Device == 0   ? "ADLIB/M"
-                    : list_.Device == 1 ? "ADLIB/P"
-                                        : "DEV????",
-                    447, 43, 0, false);
+    const DeviceFacts* device = FactsOf(list_.Device);
+    DrawDisplayText(std::string(device ? device->panelName : "DEV????"), 447, 43, 0, false);
     display_.ShownDevice = list_.Device;
   }
 
@@ -182,14 +182,18 @@ void Player::UpdateTimeAndNames() {
   }
 
   std::string field(NameWidth, '\0');
+  const DeviceFacts* device = FactsOf(list_.Device);
   for (int channel = 0; channel < ChannelCount; ++channel) {
     const auto x = static_cast<int16_t>(channel < 8 ? 39 : 244);
     const auto y = static_cast<int16_t>(39 + 21 * (channel % 8) + 3);
     const uint8_t program = playback_.Info.channelProgram[static_cast<size_t>(channel)];
     uint8_t& shown = display_.ShownProgram[static_cast<size_t>(channel)];
     if (program != shown && program != DisplayState::NoProgram) {
-      if (channel > 5 && list_.Device == 1) {
+      if (channel > 5 && device && device->rhythmChannels) {
         field = PercussionName(channel, playback_.Info.percussionChannel);
+      } else if (device && device->drumsOnPercussionChannel && channel != 0 &&
+                 channel == playback_.Info.percussionChannel) {
+        field = PercussionMapped;
       } else if ((playback_.Info.fileFlags &
                   (midi::file_flags::Cmf | midi::file_flags::AdlibEventMet)) == 0) {
         field = list_.PatchMap >= 0 ? PatchName(program) : "PIANO";
@@ -199,7 +203,7 @@ void Player::UpdateTimeAndNames() {
     }
     if (channel == playback_.Info.percussionChannel &&
         playback_.Info.percussionChannel != display_.ShownPercussionName && channel != 0) {
-      DrawDisplayText(Padded("PERCUSSION-MAPPED", NameWidth), x, y, 8, true);
+      DrawDisplayText(Padded(std::string(PercussionMapped), NameWidth), x, y, 8, true);
       display_.ShownPercussionName = playback_.Info.percussionChannel;
     }
   }

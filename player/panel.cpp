@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
+#include "player/devices.h"
 #include "player/player.h"
 #include "player/text_fields.h"
 
@@ -252,10 +253,8 @@ void Player::DrawInfoPanel() {
     graphics_.DrawText(mode, line, x, y, colour::LightRed, colour::DarkGrey, advance);
   };
   box(445, 40, 60, 20);
-  text(list_.Device == 0   ? "ADLIB/M"
-       : list_.Device == 1 ? "ADLIB/P"
-                           : "UNKNOWN",
-       447, 43, Opaque, 0);
+  const DeviceFacts* device = FactsOf(list_.Device);
+  text(device ? device->panelName : "UNKNOWN", 447, 43, Opaque, 0);
   box(510, 40, 115, 20);
   text(list_.PatchMap == 0   ? "GM-L1 MAP"
        : list_.PatchMap == 1 ? "MT-32 MAP"

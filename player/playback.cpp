@@ -8,6 +8,7 @@
 #include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
+#include "player/devices.h"
 #include "player/player.h"
 
 namespace player {
@@ -70,7 +71,8 @@ int16_t Player::StartFile(std::string_view name) {
   result = ScanSongLength();
   if (result != status::Ok) return result;
   if (list_.BoostSteps > -1) {
-    const uint16_t top = playback_.Info.device == 0 ? 8 : 5;
+    // The info block names the open device, or 0 or 1 as a file's own AdLib events chose.
+    const uint16_t top = FactsOf(playback_.Info.device)->lastBoostedChannel;
     playback_.ResetMode = true;
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
       AdjustVolume(input_code::VolumeFirst + channel);

@@ -16,6 +16,10 @@ using program::MaxTracks;
 namespace status = program::status;
 namespace load_status = program::load_status;
 
+// The program's devices: 0 and 1 give each channel a voice of its own, 2 and 3 share the voices.
+constexpr int16_t HighestDevice = 3;
+constexpr std::string_view DeviceOptions = "/d0, /d1, /d2 or /d3";
+
 std::string withThousands(uintmax_t number) {
   std::string digits = std::to_string(number);
   for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
@@ -60,9 +64,9 @@ class Explainer {
       case status::NoDeviceOption:
         if (listedByUser()) {
           return "the first entry of " + responseFileShown() + ", " + shown() +
-                 ", has no /D option: add /d0 or /d1 to its line";
+                 ", has no /D option: add " + std::string(DeviceOptions) + " to its line";
         }
-        return "no /D option: add /d0 or /d1, see ploven --help";
+        return "no /D option: add " + std::string(DeviceOptions) + ", see ploven --help";
       default:
         return otherStatus();
     }
@@ -171,14 +175,17 @@ class Explainer {
       return reported_.fileName + ": \"@\" names a response file only as the first character " +
              "of the line (ploven @LIST.RSP)";
     }
-    if (reported_.device > 1) {
+    if (reported_.device > HighestDevice) {
       return "/D" + std::string(1, static_cast<char>(reported_.device + '0')) +
-             " names no device: use /d0 (AdLib melodic) or /d1 (percussive)";
+             " names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic "
+             "or percussive, the voices shared by all channels)";
     }
     if (reported_.device >= 0 && !context_.cardPresent) {
       return "no AdLib card answers at 388h (--no-card): PLOVEN plays only on an AdLib card";
     }
-    if (reported_.device < 0) return shown() + " has options but no /D: add /d0 or /d1 to its line";
+    if (reported_.device < 0) {
+      return shown() + " has options but no /D: add " + std::string(DeviceOptions) + " to its line";
+    }
     return "the AdLib device could not be opened for " + shown();
   }
 

@@ -294,6 +294,11 @@ files before the options play as a list, each with those options:
        ploven [host options] [--] FILE... /dn [/mx] [/pn] [/rn] [/vn]
 After the program's exit line, a line on standard error tells what a non-zero status means.
 
+The device (/dn, required): /d0 the AdLib card's nine voices, one for each of channels 0-8;
+/d1 six voices for channels 0-5 and the five rhythm instruments on 6-10; /d2 the nine voices
+shared by all 16 channels; /d3 six voices shared by all channels, and the rhythm instruments
+for the percussion channel (/p).
+
 Host options:
 )";
 

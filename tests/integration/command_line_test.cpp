@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/run_ploven.h"
+#include "tests/support/scratch_folder.h"
 
 namespace integration {
 namespace {
@@ -13,6 +14,7 @@ const std::vector<std::string> UsageText = {
     "",
     "/dn where n is device ID (/d0=AdLib melodic, /d1=percussive) REQUIRED",
     "    /d0 plays channels 0-8, /d1 plays 0-10, others not sounded with AdLib",
+    "    /d2=melodic, /d3=percussive with voices shared by all channels 0-15",
     "/mx where x is patch map (/mGM=Gen MIDI Level 1, /mMT=MT-32, or no /m=PIANO)",
     "/pn where n is percussive channel to map (/p9 is typical (0-15 based) if any)",
     "/rn where n is times to repeat selection (0-9 where 0=infinity)",
@@ -50,7 +52,7 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
       {{"song.mid"},
        withUsage({"PLOVEN:-98 "}),
        158,
-       "ploven: no /D option: add /d0 or /d1, see ploven --help\n"},
+       "ploven: no /D option: add /d0, /d1, /d2 or /d3, see ploven --help\n"},
       {{"so@ng.mid", "/d0"},
        withUsage({"PLOVEN:-1 "}),
        255,
@@ -59,7 +61,7 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
       {{"song.mid", ";", "/d0"},
        withUsage({"PLOVEN:-98 "}),
        158,
-       "ploven: no /D option: add /d0 or /d1, see ploven --help\n"},
+       "ploven: no /D option: add /d0, /d1, /d2 or /d3, see ploven --help\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--headless"};
@@ -68,6 +70,58 @@ TEST(CommandTail, StatusLinesUsageAndExitCodes) {
     EXPECT_EQ(run.outLines(), c.lines) << (c.tail.empty() ? "(empty tail)" : c.tail[0]);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err, c.reason);
+  }
+}
+
+// Key-on writes in a VGM log of the card: a voice's key bit or a rhythm instrument's bit set.
+int keyOnWrites(const std::vector<uint8_t>& vgm) {
+  constexpr size_t DataOffsetField = 0x34;
+  if (vgm.size() < DataOffsetField + 4) return -1;
+  const uint32_t relative = vgm[DataOffsetField] | vgm[DataOffsetField + 1] << 8 |
+                            vgm[DataOffsetField + 2] << 16 |
+                            uint32_t{vgm[DataOffsetField + 3]} << 24;
+  int keyOns = 0;
+  for (size_t at = DataOffsetField + relative; at < vgm.size();) {
+    const uint8_t command = vgm[at];
+    if (command == 0x66) return keyOns;  // the end of the sound data
+    if (command == 0x5A && at + 2 < vgm.size()) {
+      const uint8_t reg = vgm[at + 1], value = vgm[at + 2];
+      if ((reg >= 0xB0 && reg <= 0xB8 && (value & 0x20) != 0) ||
+          (reg == 0xBD && (value & 0x1F) != 0))
+        ++keyOns;
+      at += 3;
+    } else if (command == 0x61) {
+      at += 3;
+    } else if (command == 0x62 || command == 0x63 || (command & 0xF0) == 0x70) {
+      at += 1;
+    } else {
+      return -1;  // a command the capture never writes
+    }
+  }
+  return -1;
+}
+
+TEST(CommandTail, EachDeviceOptionOpensItsDevice) {
+  // One note on channel 12: only the devices that share the voices among all channels play it.
+  const std::string_view track("\x00\x9C\x3C\x64\x60\x8C\x3C\x00\x00\xFF\x2F\x00", 12);
+  const std::string song =
+      std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0C", 22) + std::string(track);
+  const test_support::ScratchFolder folder;
+  folder.write("ch12.mid", song);
+  struct Case {
+    const char* device;
+    bool sounds;
+  };
+  for (const Case& c :
+       {Case{"/d0", false}, Case{"/d1", false}, Case{"/d2", true}, Case{"/d3", true}}) {
+    const std::string capture = folder.path(std::string(c.device + 1) + ".vgm");
+    const ProgramRun run = runPloven({"--render=" + folder.path("out.wav"), "--capture=" + capture,
+                                      "ch12.mid", c.device, "/mgm"},
+                                     folder.root().string());
+    EXPECT_EQ(run.out, "PLOVEN: 0 \n") << c.device << ": " << run.err;
+    EXPECT_EQ(run.exitCode, 0) << c.device;
+    const int keyOns = keyOnWrites(test_support::ScratchFolder::bytes(capture));
+    EXPECT_EQ(keyOns > 0, c.sounds) << c.device << ": " << keyOns << " key-on writes";
   }
 }
 
@@ -95,6 +149,8 @@ TEST(HostCommandLine, HelpAndVersion) {
   const ProgramRun help = runPloven({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--render=FILE"), std::string::npos);
+  for (const char* device : {"/d0", "/d1", "/d2", "/d3"})
+    EXPECT_NE(help.out.find(device), std::string::npos) << device;
   const ProgramRun version = runPloven({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("ploven ", 0), 0u);

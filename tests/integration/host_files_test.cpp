@@ -114,19 +114,23 @@ TEST_F(HostRun, EveryRefusalIsToldInWordsAfterTheExitLine) {
       {{"text.mid", "/d1"},
        {"PLOVEN:-4 "},
        "text.mid is neither a Standard MIDI File nor a CMF file (or its header is cut)"},
-      {{"song.mid", "/d7"},
+      {{"song.mid", "/d4"},
        {"PLOVEN:-1 "},
-       "/D7 names no device: use /d0 (AdLib melodic) or /d1 (percussive)"},
+       "/D4 names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic or "
+       "percussive, the voices shared by all channels)"},
       {{"--no-card", "song.mid", "/d0"},
        {"PLOVEN:-1 "},
        "no AdLib card answers at 388h (--no-card): PLOVEN plays only on an AdLib card"},
       {{"@nodevice.rsp"},
        {"PLOVEN:-1 "},
-       "song.mid has options but no /D: add /d0 or /d1 to its line"},
-      {{"song.mid", "/mgm"}, {"PLOVEN:-98 "}, "no /D option: add /d0 or /d1, see ploven --help"},
+       "song.mid has options but no /D: add /d0, /d1, /d2 or /d3 to its line"},
+      {{"song.mid", "/mgm"},
+       {"PLOVEN:-98 "},
+       "no /D option: add /d0, /d1, /d2 or /d3, see ploven --help"},
       {{"@bare.rsp"},
        {"PLOVEN:-98 "},
-       "the first entry of bare.rsp, song.mid, has no /D option: add /d0 or /d1 to its line"},
+       "the first entry of bare.rsp, song.mid, has no /D option: add /d0, /d1, /d2 or /d3 to its "
+       "line"},
       {{"nope.mid", "/d1"},
        {"PLOVEN: 53 ", "Could be a file problem with NOPE.MID"},
        "there is no NOPE.MID in " + here},
@@ -145,7 +149,7 @@ TEST_F(HostRun, EveryRefusalIsToldInWordsAfterTheExitLine) {
         << c.tail[0];
     EXPECT_EQ(ran.err, "ploven: " + c.reason + "\n") << c.tail[0];
     if (c.exitLines[0].starts_with("PLOVEN:-")) {
-      EXPECT_EQ(lines.size(), 21u) << c.tail[0] << ": the usage text keeps its lines";
+      EXPECT_EQ(lines.size(), 22u) << c.tail[0] << ": the usage text keeps its lines";
     }
   }
 }

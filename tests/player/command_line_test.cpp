@@ -33,6 +33,8 @@ TEST(ParseEntry, OptionsInAnyOrderAndCase) {
       {"song.mid /d0 /mxy /p9", 0, -1, -1, 0, 1, -1},
       {"song.mid /d0 /r0", 0, -1, -1, 0, EndlessCount, -1},
       {"song.mid /d0 /r /v", 0, -1, -1, 0, ' ' - '0', '\0' - '0'},
+      {"song.mid /d2 /mgm /p9", 2, 0, 0, 9, 1, -1},
+      {"song.mid /D3 /V2", 3, -1, -1, 0, 1, 2},
       {"song.mid /d7", 7, -1, -1, 0, 1, -1},
       {"song.mid ;/d0", -1, -1, -1, 0, 1, -1},
   };

@@ -202,6 +202,41 @@ TEST(LiveDisplay, PercussionNamesAndTheMappedChannel) {
   }
 }
 
+TEST(LiveDisplay, TheSharedDevicesNameEveryChannelByItsInstrumentAndKeepTheDrumLabel) {
+  // As the sixteen-track song, and at two seconds the percussion channel is given a program.
+  song_builder::Smf smf(1, 96);
+  for (uint8_t k = 0; k < 16; ++k) {
+    song_builder::Track& track = smf.addTrack().programChange(0, k, static_cast<uint8_t>(7 * k));
+    if (k == 0) testing::AddNotes(track, 20);
+    if (k == 9) track.programChange(4 * 96, k, 25);
+    track.endOfTrack();
+  }
+  struct Case {
+    const char* tail;
+    const char* device;
+  };
+  for (const Case& c :
+       {Case{"SONG.MID /D2 /MGM /P9", "ADLGM/M"}, Case{"SONG.MID /D3 /MGM /P9", "ADLGM/P"}}) {
+    PlayerRig rig(c.tail);
+    rig.writeFile("SONG.MID", smf.bytes());
+    platform::RgbFrame frame;
+    rig.script()
+        .key("enter")
+        .wait(3.2)
+        .action([&](platform::Machine&) { frame = rig.screen(); })
+        .key("alt-x");
+    rig.script().quitAfter(Guard);
+    ASSERT_EQ(rig.run(), 0) << c.tail;
+    EXPECT_TRUE(testing::ShowsText(frame, c.device, 447, 43, 0)) << c.tail;
+    for (int channel = 0; channel < 16; ++channel) {
+      const std::string row =
+          channel == 9 ? NameRow("PERCUSSION-MAPPED") : PatchName(rig, 7 * channel);
+      EXPECT_TRUE(testing::ShowsText(frame, row, NameX(channel), NameY(channel)))
+          << c.tail << " channel " << channel;
+    }
+  }
+}
+
 TEST(LiveDisplay, TheNeedleJumpsToTheAdjustedLevelAndFallsByFourPerMovingPass) {
   // Channel 0 sounds velocity 100 for a quarter; channel 1 keeps the song position moving.
   song_builder::Smf smf(0, 96);

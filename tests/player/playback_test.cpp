@@ -243,8 +243,10 @@ TEST(Playback, TheBoostRaisesTheMelodicChannelsOfTheDevice) {
     int top;
     int16_t raised;
   };
+  // On the devices that share the voices every channel plays melodic voices.
   for (const Case& c : {Case{"SONG.MID /D0 /V0", 8, 8}, Case{"SONG.MID /D1 /V3", 5, 32},
-                        Case{"SONG.MID /D0 /V9", 8, 80}}) {
+                        Case{"SONG.MID /D0 /V9", 8, 80}, Case{"SONG.MID /D2 /V0", 15, 8},
+                        Case{"SONG.MID /D3 /MGM /P9 /V3", 15, 32}}) {
     PlayerRig rig(c.tail);
     rig.writeFile("SONG.MID", testing::NotesSong(2));
     std::array<int16_t, ChannelCount> shown{};
