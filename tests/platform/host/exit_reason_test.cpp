@@ -47,10 +47,11 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
        "SO@NG.MID /D0: \"@\" names a response file only as the first character of the line "
        "(ploven @LIST.RSP)"},
       {{.status = status::BadLine, .fileName = "SONG.MID"},
-       "SONG.MID has options but no /D: add /d0 or /d1 to its line"},
+       "SONG.MID has options but no /D: add /d0, /d1, /d2 or /d3 to its line"},
       // -1 from the device's open.
       {{.status = -1, .source = StatusSource::DeviceOpen, .device = 7, .fileName = "SONG.MID"},
-       "/D7 names no device: use /d0 (AdLib melodic) or /d1 (percussive)"},
+       "/D7 names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic or "
+       "percussive, the voices shared by all channels)"},
       {{.status = -1, .source = StatusSource::DeviceOpen, .device = 0, .fileName = "SONG.MID"},
        "no AdLib card answers at 388h (--no-card): PLOVEN plays only on an AdLib card",
        "SONG.MID /D0",
@@ -117,10 +118,10 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
        "@NO.RSP"},
       // The player's own.
       {{.status = status::NoDeviceOption, .fileName = "SONG.MID"},
-       "no /D option: add /d0 or /d1, see ploven --help",
+       "no /D option: add /d0, /d1, /d2 or /d3, see ploven --help",
        "SONG.MID"},
       {{.status = status::NoDeviceOption, .fileName = "SONG.MID"},
-       "the first entry of LIST.RSP, SONG.MID, has no /D option: add /d0 or /d1 to its line",
+       "the first entry of LIST.RSP, SONG.MID, has no /D option: add /d0, /d1, /d2 or /d3 to its line",
        "@LIST.RSP"},
       {{.status = status::NoGraphicsAdapter, .device = 1, .fileName = "SONG.MID"},
        "no EGA or VGA adapter (--adapter=none): PLOVEN's panel needs one",
