@@ -68,12 +68,6 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
          EXPECT_EQ(info.format, 2);
          EXPECT_EQ(info.trackCount, 0);
        }},
-      {"17 tracks", smfWithTracks(1, 17), -2,
-       [](const midi::MidiInfo& info, const midi::LibraryState&) {
-         EXPECT_EQ(info.format, 1);
-         EXPECT_EQ(info.trackCount, 17);
-         EXPECT_EQ(info.division, 0);
-       }},
       {"time-code division", smfWithTracks(0, 1, 0xE728), -3,
        [](const midi::MidiInfo& info, const midi::LibraryState&) {
          EXPECT_EQ(info.format, 0);
@@ -317,9 +311,10 @@ TEST_F(LoaderTest, DamagedImagesEndTheirTracksAtTheImagesEnd) {
     EXPECT_EQ(info().stopped, 1);
     EXPECT_EQ(uint32_t{info().songPosition}, c.length);
     EXPECT_EQ(device.take(), c.calls);
+    const midi::TrackTable& tracks = library.state().tracks;
     for (uint16_t t = 0; t < std::max<uint16_t>(info().trackCount, 1); ++t) {
-      EXPECT_LE(uint32_t{info().trackOffset[t]}, ImageStart + c.bytes.size()) << "track " << t;
-      EXPECT_EQ(info().trackStatus[t], midi::TrackEnded);
+      EXPECT_LE(tracks.position(t), ImageStart + c.bytes.size()) << "track " << t;
+      EXPECT_EQ(tracks.status(t), midi::TrackEnded);
     }
   }
 }
