@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr size_t LongestSong = 65'520;  // the program refuses anything longer before playing
+// The program refuses anything longer before playing: what conventional memory holds beside it.
+constexpr size_t LongestSong = 496'848;
 constexpr double GuardSeconds = 12;
 constexpr std::string_view Script = "enter wait:3 f wait:3 f wait:3";
 
