@@ -4,6 +4,7 @@
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"
 #include "adlib/register_access.h"
+#include "adlib/shared_voices.h"
 #include "adlib/voices.h"
 #include "platform/machine.h"
 
@@ -57,13 +58,52 @@ midi::SlotResult pitchBend(void* driver, const midi::SlotArguments& arguments) {
   return status(driverOf(driver).AdlibPitchBend(arguments.first, arguments.second));
 }
 
+midi::SlotResult slotOpenSharedMelodic(void* driver, const midi::SlotArguments& arguments) {
+  return status(driverOf(driver).openSharedMelodic(arguments.pointer));
+}
+
+midi::SlotResult slotOpenSharedPercussive(void* driver, const midi::SlotArguments& arguments) {
+  return status(driverOf(driver).openSharedPercussive(arguments.pointer));
+}
+
+midi::SlotResult slotSharedReset(void* driver, const midi::SlotArguments&) {
+  return status(driverOf(driver).sharedReset());
+}
+
+midi::SlotResult slotSharedNoteOn(void* driver, const midi::SlotArguments& arguments) {
+  return status(driverOf(driver).sharedNoteOn(arguments.first, arguments.second));
+}
+
+midi::SlotResult slotSharedNoteOff(void* driver, const midi::SlotArguments& arguments) {
+  return status(driverOf(driver).sharedNoteOff(arguments.first, arguments.second));
+}
+
+midi::SlotResult slotSharedControlChange(void* driver, const midi::SlotArguments& arguments) {
+  return status(
+      driverOf(driver).sharedControlChange(arguments.first, arguments.second, arguments.third));
+}
+
+midi::SlotResult slotSharedProgramChange(void* driver, const midi::SlotArguments& arguments) {
+  return status(driverOf(driver).sharedProgramChange(arguments.first, arguments.second));
+}
+
+midi::SlotResult slotSharedSetLevel(void* driver, const midi::SlotArguments& arguments) {
+  return status(
+      driverOf(driver).sharedSetLevel(arguments.first, arguments.second, arguments.third));
+}
+
+midi::SlotResult slotSharedPitchBend(void* driver, const midi::SlotArguments& arguments) {
+  return status(driverOf(driver).sharedPitchBend(arguments.first, arguments.second));
+}
+
 }  // namespace
 
 Driver::Driver(platform::Machine& machine)
     : machine_(machine),
       operatorTable_(MelodicOperators),
       currentPatchTable_(&BuiltInPatchTables.generalMidi),
-      currentKeyMap_(&KeyMapGM) {
+      currentKeyMap_(&KeyMapGM),
+      shared_(std::make_unique<SharedVoices>()) {
   registerShadow_[RegisterCount - 1] = DelayAtLoad;
   voiceBend_.fill(BendCentre);
   copyPatchTablesToMemory();
@@ -94,6 +134,34 @@ midi::MidiDevice Driver::percussiveDevice() {
   midi::MidiDevice device = melodicDevice();
   device[midi::Slot::Open] = {openPercussive, this};
   return device;
+}
+
+}  // namespace adlib
+
+namespace adlib {
+
+midi::MidiDevice Driver::sharedMelodicDevice() {
+  midi::MidiDevice device;
+  device[midi::Slot::Open] = {slotOpenSharedMelodic, this};
+  device[midi::Slot::Control] = {selectPatchMap, this};
+  device[midi::Slot::Reset] = {slotSharedReset, this};
+  device[midi::Slot::NoteOn] = {slotSharedNoteOn, this};
+  device[midi::Slot::NoteOff] = {slotSharedNoteOff, this};
+  device[midi::Slot::ControlChange] = {slotSharedControlChange, this};
+  device[midi::Slot::ProgramChange] = {slotSharedProgramChange, this};
+  device[midi::Slot::SetLevel] = {slotSharedSetLevel, this};
+  device[midi::Slot::PitchBend] = {slotSharedPitchBend, this};
+  return device;
+}
+
+midi::MidiDevice Driver::sharedPercussiveDevice() {
+  midi::MidiDevice device = sharedMelodicDevice();
+  device[midi::Slot::Open] = {slotOpenSharedPercussive, this};
+  return device;
+}
+
+uint32_t Driver::notesCutShort() const {
+  return shared_->notesCutShort;
 }
 
 }  // namespace adlib

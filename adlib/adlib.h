@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -84,6 +85,7 @@ static_assert(offsetof(InstrumentRecord, waveform2) == 27);
 struct PatchBank;
 struct OperatorPair;
 struct OperatorFieldWriter;
+struct SharedVoices;
 using KeyMap = std::array<uint8_t, 47>;
 
 class Driver {
@@ -97,9 +99,13 @@ class Driver {
   // file, free programs and no percussion channel.
   void connect(const midi::SongContext* song) { song_ = song; }
 
-  // The device records of the device table: device 0 melodic, device 1 percussive.
+  // The device records of the device table: device 0 melodic, device 1 percussive, each channel on
+  // a voice of its own; device 2 melodic and device 3 percussive, the voices shared by all channels
+  // (shared_voices.h).
   midi::MidiDevice melodicDevice();
   midi::MidiDevice percussiveDevice();
+  midi::MidiDevice sharedMelodicDevice();
+  midi::MidiDevice sharedPercussiveDevice();
 
   // Port, waits and the register image.
   int16_t AdlibSetPort(uint16_t port);
@@ -163,6 +169,19 @@ class Driver {
   // Percussion mode: nonzero selects rhythm mode.
   int16_t AdlibSetMode(uint16_t percussive);
 
+  // The slots of devices 2 and 3 (shared_voices.cpp); Control is AdlibSelectPatchMap.
+  int16_t openSharedMelodic(platform::FarPtr params);
+  int16_t openSharedPercussive(platform::FarPtr params);
+  int16_t sharedReset();
+  int16_t sharedNoteOn(uint16_t channel, uint16_t note);
+  int16_t sharedNoteOff(uint16_t channel, uint16_t note);
+  int16_t sharedControlChange(uint16_t channel, uint16_t controller, uint16_t value);
+  int16_t sharedProgramChange(uint16_t channel, uint16_t program);
+  int16_t sharedSetLevel(uint16_t channel, uint16_t note, uint16_t level);
+  int16_t sharedPitchBend(uint16_t channel, uint16_t value);
+  // Notes of this song whose voice was taken while their key was down or the pedal held them.
+  uint32_t notesCutShort() const;
+
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
 
@@ -176,6 +195,8 @@ class Driver {
   int16_t open(platform::FarPtr params);
 
   // Voices.
+  // Writes the pitch of `sixteenths` (1/16 semitone above semitone 0, clamped to the table).
+  void writeSixteenths(uint16_t voice, int sixteenths);
   int16_t SetVoicePitch(uint16_t voice, uint16_t semitone, uint16_t keyMode, uint16_t bend,
                         uint16_t range);
   int16_t WriteFNumber(uint16_t voice, uint16_t fnumber);
@@ -184,12 +205,45 @@ class Driver {
 
   // Instruments.
   int16_t LoadCmfInstrument(uint16_t channel, uint16_t program);
+  // Decodes the CMF file's instrument `program` into `record`; false if the file has no such one.
+  bool decodeCmfProgram(uint16_t program, InstrumentRecord& record) const;
   // What a mode switch loads into the voice in the current mode.
   const InstrumentRecord& defaultInstrumentOf(uint16_t voice) const;
   void copyPatchTablesToMemory();
 
   // Percussion.
   uint16_t MapPercussionKey(uint16_t note, uint16_t channel) const;
+
+  // Shared voices.
+  struct SharedNote;
+  void startSharedDevice(size_t voiceCount);
+  void resetSharedState();
+  bool fixedPrograms() const;
+  bool cmfSong() const;
+  uint8_t percussionChannel() const;
+  void setChannelProgram(uint8_t channel, uint8_t program);
+  // The rhythm voice that a note of the channel plays on device 3 (NoVoice: none at all), or
+  // nothing if the note plays on a shared voice.
+  std::optional<uint16_t> rhythmVoiceOf(uint8_t channel, uint8_t note) const;
+  std::optional<SharedNote> sharedNoteOf(uint8_t channel, uint8_t note) const;
+  void startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const SharedNote& sound);
+  void releaseSharedVoice(size_t voice);
+  void releaseChannelKeys(uint8_t channel);
+  void liftPedal(uint8_t channel);
+  void silenceChannel(uint8_t channel);
+  void reloadChannelVoices(uint8_t channel);
+  void repitchChannel(uint8_t channel);
+  void relevelChannel(uint8_t channel);
+  void pitchSharedVoice(size_t voice, bool keyOn);
+  uint8_t controllerAttenuation(uint8_t channel) const;
+  void writeScaledLevels(uint16_t voice, uint8_t level, uint8_t attenuation, bool singleOperator);
+  void applySharedLevel(size_t voice);
+  void applyRhythmLevel(uint16_t voice);
+  bool rhythmKeyed(uint16_t voice) const;
+  void keyRhythm(uint16_t voice, uint8_t channel, uint8_t note);
+  // On the shared devices only the bend range command acts, on every channel: switching the mode
+  // or loading a voice would take the voices from under the allocation.
+  void sharedSequencerEvent(std::span<const uint8_t> data);
 
   const midi::MidiInfo* info() const { return song_ ? song_->info : nullptr; }
 
@@ -230,6 +284,9 @@ class Driver {
   // Percussion.
   bool percussiveMode_ = false;
   bool openedPercussive_ = false;  // the mode that the last Open chose
+
+  // Devices 2 and 3.
+  std::unique_ptr<SharedVoices> shared_;
 };
 
 }  // namespace adlib

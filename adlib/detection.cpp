@@ -4,6 +4,7 @@
 #include "adlib/instruments.h"
 #include "adlib/percussion.h"
 #include "adlib/register_access.h"
+#include "adlib/shared_voices.h"
 #include "adlib/voices.h"
 #include "platform/machine.h"
 
@@ -51,12 +52,14 @@ int16_t Driver::open(platform::FarPtr params) {
 int16_t Driver::AdlibOpenMelodic(platform::FarPtr params) {
   const auto interruptsOff = holdInterrupts();
   openedPercussive_ = false;
+  shared_->active = false;
   return open(params);
 }
 
 int16_t Driver::AdlibOpenPercussive(platform::FarPtr params) {
   const auto interruptsOff = holdInterrupts();
   openedPercussive_ = true;
+  shared_->active = false;
   if (open(params) != Success) return Failure;
   return AdlibSetMode(1) == Success ? Success : Failure;
 }

@@ -5,6 +5,7 @@
 
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"
+#include "adlib/shared_voices.h"
 #include "platform/machine.h"
 
 namespace adlib {
@@ -72,12 +73,18 @@ int16_t Driver::LoadCmfInstrument(uint16_t channel, uint16_t program) {
   const uint16_t last = song_->cmfLastInstrument;
   if (last == NoCmfInstruments || program > last) return Failure;
   if (percussiveMode_ && channel > LastVoiceBesideRhythm) return Success;
+  if (!decodeCmfProgram(program, cmfInstrumentBuffer_)) return Failure;
+  return AdlibSetInstrument(channel, cmfInstrumentBuffer_);
+}
+
+bool Driver::decodeCmfProgram(uint16_t program, InstrumentRecord& record) const {
+  const uint16_t last = song_->cmfLastInstrument;
+  if (last == NoCmfInstruments || program > last) return false;
   // The instrument block is trusted only as far as the image reaches.
   const size_t offset = size_t{song_->cmfInstrumentOffset} + size_t{program} * CmfInstrumentSize;
-  if (offset + CmfInstrumentSize > song_->window.size()) return Failure;
-  decodeCmfInstrument(song_->window.subspan(offset).first<CmfInstrumentSize>(),
-                      cmfInstrumentBuffer_);
-  return AdlibSetInstrument(channel, cmfInstrumentBuffer_);
+  if (offset + CmfInstrumentSize > song_->window.size()) return false;
+  decodeCmfInstrument(song_->window.subspan(offset).first<CmfInstrumentSize>(), record);
+  return true;
 }
 
 std::optional<platform::FarPtr> Driver::AdlibSelectPatchMap(uint16_t map) {
@@ -102,6 +109,10 @@ void Driver::AdlibSequencerEvent(std::span<const uint8_t> data) {
   const auto interruptsOff = holdInterrupts();
   midi::MidiInfo* song = song_ != nullptr ? song_->info : nullptr;
   if (song != nullptr) song->fileFlags |= midi::file_flags::AdlibEventMet;
+  if (shared_->active) {
+    sharedSequencerEvent(data);
+    return;
+  }
   // An event too short for its command changes nothing else.
   if (data.size() < CommandLength) return;
   switch (data[1]) {

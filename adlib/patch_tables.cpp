@@ -122,6 +122,14 @@ constexpr std::array<uint8_t, ProgramCount> Mt32NearestGeneralMidi = {
 };
 // clang-format on
 
+// The General MIDI instrument nearest to each MT-32 record fixed by hand: the piano, and for the
+// fantasy the new age pad.
+struct NearestOfOwn {
+  uint8_t program;
+  uint8_t generalMidi;
+};
+constexpr std::array<NearestOfOwn, 2> Mt32OwnRecordNearest = {{{0, 0}, {32, 88}}};
+
 constexpr bool ownRecordsAreFixed() {
   for (size_t program = 0; program < ProgramCount; ++program) {
     const bool fixed =
@@ -175,5 +183,14 @@ constexpr PatchTables build() {
 }  // namespace
 
 constexpr PatchTables BuiltInPatchTables = build();
+
+uint8_t generalMidiProgramOfMt32(size_t program) {
+  const uint8_t nearest = Mt32NearestGeneralMidi[program % ProgramCount];
+  if (nearest != OwnRecord) return nearest;
+  for (const NearestOfOwn& own : Mt32OwnRecordNearest) {
+    if (own.program == program) return own.generalMidi;
+  }
+  return 0;
+}
 
 }  // namespace adlib

@@ -10,4 +10,8 @@ namespace adlib {
 
 extern const PatchTables BuiltInPatchTables;
 
+// The General MIDI program nearest to an MT-32 program: the one whose record the MT-32 table
+// repeats, or for the records fixed by hand the General MIDI instrument they stand nearest to.
+uint8_t generalMidiProgramOfMt32(size_t program);
+
 }  // namespace adlib

@@ -83,7 +83,13 @@ int16_t Driver::SetVoicePitch(uint16_t voice, uint16_t semitone, uint16_t keyMod
     const int bendTerm = ((static_cast<int>(bend) - BendCentre) >> 5) * static_cast<int>(range);
     pitch = static_cast<int16_t>(pitch + bendTerm);
   }
-  const int sixteenths = std::clamp((pitch + 8) >> 4, 0, static_cast<int>(HighestSixteenth));
+  writeSixteenths(voice, (pitch + 8) >> 4);
+  if (keyMode == KeyOnAfter) SetKey(voice, true);
+  return Success;
+}
+
+void Driver::writeSixteenths(uint16_t voice, int sixteenths) {
+  sixteenths = std::clamp(sixteenths, 0, static_cast<int>(HighestSixteenth));
   const int semitoneHeard = sixteenths / 16;
   uint16_t entry = FNumberTable[NoteOfSemitone[semitoneHeard]][sixteenths % 16];
   int block = BlockOfSemitone[semitoneHeard] - ((entry & 0x8000) ? 0 : 1);
@@ -93,8 +99,6 @@ int16_t Driver::SetVoicePitch(uint16_t voice, uint16_t semitone, uint16_t keyMod
   }
   WriteFNumber(voice, entry);
   WriteBlock(voice, static_cast<uint16_t>(block));
-  if (keyMode == KeyOnAfter) SetKey(voice, true);
-  return Success;
 }
 
 int16_t Driver::WriteFNumber(uint16_t voice, uint16_t fnumber) {

@@ -1,12 +1,19 @@
-// Converts the 128 melodic instruments of a GENMIDI lump (the OPL2 General MIDI bank in the WAD
-// files of Debian's freedoom package) into the driver's instrument records, written as C++
-// initialisers for adlib/genmidi_instruments.inc.
+// Converts a GENMIDI lump (the OPL2 General MIDI bank in the WAD files of Debian's freedoom
+// package) into the driver's instrument records, written as C++ initialisers.
 //
-//   convert_genmidi [WAD [OUTPUT]]
+//   convert_genmidi [WAD [OUTPUT [BANK]]]
 //
-// WAD defaults to /usr/share/games/doom/freedoom2.wad, OUTPUT to standard output. Only the first
-// voice of each instrument is taken: the driver plays one voice per channel. Fine tuning, fixed
-// notes and the base note offset have no place in an instrument record and are left out.
+// WAD defaults to /usr/share/games/doom/freedoom2.wad, OUTPUT to standard output.
+//
+// OUTPUT (adlib/genmidi_instruments.inc) holds the patch tables' records: the first voice of each
+// of the 128 melodic instruments, as the devices that give each channel one voice play it. Fine
+// tuning, fixed notes and the base note offset have no place in an instrument record and are left
+// out.
+//
+// BANK (adlib/genmidi_bank.inc), when given, holds the whole bank for the devices that share the
+// voices among all channels: an InstrumentBank initialiser (adlib/genmidi_bank.h) with all 175
+// instruments, their flags, fine tuning, fixed notes, both voices with their note offsets, and
+// their names.
 
 #include <array>
 #include <cstdint>
@@ -27,6 +34,7 @@ constexpr std::string_view LumpName = "GENMIDI";
 constexpr std::string_view LumpSignature = "#OPL_II#";
 constexpr size_t GenmidiInstruments = 175;  // 128 melodic, then 47 percussion
 constexpr size_t MelodicInstruments = 128;
+constexpr int FirstDrumKey = 35;
 constexpr size_t InstrumentSize = 36;
 constexpr size_t NameSize = 32;
 constexpr size_t DirectoryEntrySize = 16;
@@ -42,15 +50,28 @@ struct GenmidiOperator {
   uint8_t level;
 };
 
-// Offsets within an instrument: flags, fine tuning and fixed note take 4 bytes; the first voice
-// follows with its modulator, the C0h image and its carrier.
-constexpr size_t ModulatorOffset = 4;
-constexpr size_t FeedbackOffset = 10;
-constexpr size_t CarrierOffset = 11;
+// An instrument: flags (a little-endian word), fine tuning and fixed note, then two voices. A voice
+// is its modulator, the C0h image, its carrier, an unused byte and the note offset (a signed
+// little-endian word).
+constexpr size_t FlagsOffset = 0;
+constexpr size_t FineTuneOffset = 2;
+constexpr size_t FixedNoteOffset = 3;
+constexpr size_t FirstVoiceOffset = 4;
+constexpr size_t VoiceSize = 16;
+constexpr size_t ModulatorOffset = 0;
+constexpr size_t FeedbackOffset = 6;
+constexpr size_t CarrierOffset = 7;
+constexpr size_t NoteOffsetOffset = 14;
+constexpr uint16_t FixedPitchFlag = 0x0001;
+constexpr uint16_t TwoVoicesFlag = 0x0004;
 
 uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) {
   return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
          uint32_t{bytes[at + 3]} << 24;
+}
+
+uint16_t read16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
 GenmidiOperator operatorAt(const uint8_t* bytes) {
@@ -83,6 +104,13 @@ adlib::InstrumentRecord::Operator convert(const GenmidiOperator& op, uint8_t fee
   return out;
 }
 
+adlib::InstrumentRecord voiceRecord(const uint8_t* voice) {
+  return {convert(operatorAt(voice + ModulatorOffset), voice[FeedbackOffset], true),
+          convert(operatorAt(voice + CarrierOffset), 0, false),
+          static_cast<uint8_t>(voice[ModulatorOffset + 3] & 0x03),
+          static_cast<uint8_t>(voice[CarrierOffset + 3] & 0x03)};
+}
+
 std::string numbers(const adlib::InstrumentRecord::Operator& op) {
   std::string text = "{";
   for (size_t i = 0; i < op.size(); ++i) {
@@ -113,6 +141,96 @@ bool findLump(const std::vector<uint8_t>& wad, std::vector<uint8_t>& lump) {
   return false;
 }
 
+// The name of instrument `index`, up to its first NUL.
+std::string nameOf(const std::vector<uint8_t>& lump, size_t index) {
+  const size_t names = LumpSignature.size() + GenmidiInstruments * InstrumentSize;
+  std::string name(reinterpret_cast<const char*>(&lump[names + index * NameSize]), NameSize);
+  name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+  return name;
+}
+
+const uint8_t* instrumentAt(const std::vector<uint8_t>& lump, size_t index) {
+  return &lump[LumpSignature.size() + index * InstrumentSize];
+}
+
+std::string recordText(const adlib::InstrumentRecord& record, std::string_view indent) {
+  return "{" + numbers(record.operator1) + ",\n" + std::string(indent) + " " +
+         numbers(record.operator2) + ",\n" + std::string(indent) + " " +
+         std::to_string(record.waveform1) + ", " + std::to_string(record.waveform2) + "}";
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+constexpr std::string_view Notice =
+    "// (Copyright (c) 2001-2003 Contributors to the Freedoom project, BSD licence, see\n"
+    "// /usr/share/doc/freedoom/copyright), converted by tools/convert_genmidi. Do not edit.\n";
+
+std::string melodicText(const std::vector<uint8_t>& lump) {
+  std::string out =
+      "// The General MIDI instruments of the GENMIDI lump of Debian's freedoom package\n";
+  out += Notice;
+  for (size_t program = 0; program < MelodicInstruments; ++program) {
+    out += "// " + std::to_string(program) + " " + nameOf(lump, program) + "\n" +
+           recordText(voiceRecord(instrumentAt(lump, program) + FirstVoiceOffset), "") + ",\n";
+  }
+  return out;
+}
+
+std::string bankInstrumentText(const std::vector<uint8_t>& lump, size_t index) {
+  const uint8_t* instrument = instrumentAt(lump, index);
+  const uint16_t flags = read16(instrument + FlagsOffset);
+  const auto voiceText = [](const uint8_t* voice) {
+    const auto noteOffset = static_cast<int16_t>(read16(voice + NoteOffsetOffset));
+    return "{" + recordText(voiceRecord(voice), "  ") + ",\n  " + std::to_string(noteOffset) + "}";
+  };
+  const std::string_view yesNo[] = {"false", "true"};
+  std::string out = "// ";
+  out += index < MelodicInstruments
+             ? std::to_string(index)
+             : "key " + std::to_string(FirstDrumKey + static_cast<int>(index - MelodicInstruments));
+  out += " " + nameOf(lump, index) + "\n";
+  out += "{" + std::string(yesNo[(flags & FixedPitchFlag) != 0]) + ", " +
+         std::string(yesNo[(flags & TwoVoicesFlag) != 0]) + ", " +
+         std::to_string(instrument[FixedNoteOffset]) + ", " +
+         std::to_string(instrument[FineTuneOffset]) + ",\n " +
+         voiceText(instrument + FirstVoiceOffset) + ",\n " +
+         voiceText(instrument + FirstVoiceOffset + VoiceSize) + ",\n " +
+         quoted(nameOf(lump, index)) + "},\n";
+  return out;
+}
+
+// An InstrumentBank initialiser: the melodic instruments, then the drums.
+std::string bankText(const std::vector<uint8_t>& lump) {
+  std::string out =
+      "// The whole GENMIDI bank of Debian's freedoom package: melodic instruments, then drums\n";
+  out += Notice;
+  out += "{{{\n";
+  for (size_t index = 0; index < MelodicInstruments; ++index)
+    out += bankInstrumentText(lump, index);
+  out += "}},\n {{\n";
+  for (size_t index = MelodicInstruments; index < GenmidiInstruments; ++index) {
+    out += bankInstrumentText(lump, index);
+  }
+  return out + "}}}\n";
+}
+
+bool writeFile(const char* path, const std::string& text) {
+  std::ofstream output(path);
+  output << text;
+  if (!output) {
+    std::cerr << "convert_genmidi: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,35 +252,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::ostringstream out;
-  out << "// The General MIDI instruments of the GENMIDI lump of Debian's freedoom package\n"
-         "// (Copyright (c) 2001-2003 Contributors to the Freedoom project, BSD licence, see\n"
-         "// /usr/share/doc/freedoom/copyright), converted by tools/convert_genmidi. Do not "
-         "edit.\n";
-  const size_t names = LumpSignature.size() + GenmidiInstruments * InstrumentSize;
-  for (size_t program = 0; program < MelodicInstruments; ++program) {
-    const uint8_t* instrument = &lump[LumpSignature.size() + program * InstrumentSize];
-    std::string name(reinterpret_cast<const char*>(&lump[names + program * NameSize]), NameSize);
-    name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
-    const adlib::InstrumentRecord record{
-        convert(operatorAt(instrument + ModulatorOffset), instrument[FeedbackOffset], true),
-        convert(operatorAt(instrument + CarrierOffset), 0, false),
-        static_cast<uint8_t>(instrument[ModulatorOffset + 3] & 0x03),
-        static_cast<uint8_t>(instrument[CarrierOffset + 3] & 0x03)};
-    out << "// " << program << " " << name << "\n"
-        << "{" << numbers(record.operator1) << ",\n " << numbers(record.operator2) << ",\n "
-        << int{record.waveform1} << ", " << int{record.waveform2} << "},\n";
+  if (argc <= 2) {
+    std::cout << melodicText(lump);
+    return 0;
   }
-
-  if (argc > 2) {
-    std::ofstream output(argv[2]);
-    output << out.str();
-    if (!output) {
-      std::cerr << "convert_genmidi: cannot write " << argv[2] << "\n";
-      return 1;
-    }
-  } else {
-    std::cout << out.str();
-  }
+  if (!writeFile(argv[2], melodicText(lump))) return 1;
+  if (argc > 3 && !writeFile(argv[3], bankText(lump))) return 1;
   return 0;
 }

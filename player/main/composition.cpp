@@ -5,7 +5,8 @@
 namespace player {
 
 midi::MidiDeviceTable AdlibDevices(adlib::Driver& driver) {
-  return {driver.melodicDevice(), driver.percussiveDevice()};
+  return {driver.melodicDevice(), driver.percussiveDevice(), driver.sharedMelodicDevice(),
+          driver.sharedPercussiveDevice()};
 }
 
 midi::EventHooks AdlibHooks(adlib::Driver& driver) {

@@ -186,21 +186,30 @@ TEST_F(InstrumentsTest, MT32RecordsRepeatTheNearestGeneralMidiRecord) {
   }
 }
 
+// Both outputs: the patch tables' records and the whole bank of the shared-voice devices.
 TEST(GenmidiBank, TheCommittedBankIsTheConvertersOutput) {
   const std::filesystem::path wad = "/usr/share/games/doom/freedoom2.wad";
   if (!std::filesystem::exists(wad)) GTEST_SKIP() << "the freedoom package is not installed";
   const test_support::ScratchFolder scratch;
-  const std::filesystem::path output = scratch.root() / "genmidi_instruments.inc";
-  const std::string command =
-      std::string(CONVERT_GENMIDI) + " " + wad.string() + " " + output.string();
+  const std::array<std::string_view, 2> outputs = {"genmidi_instruments.inc", "genmidi_bank.inc"};
+  const std::string command = std::string(CONVERT_GENMIDI) + " " + wad.string() + " " +
+                              (scratch.root() / outputs[0]).string() + " " +
+                              (scratch.root() / outputs[1]).string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   const auto contents = [](const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   };
-  EXPECT_EQ(contents(output), contents(std::filesystem::path(PLOVEN_SOURCE_DIR) / "adlib" /
-                                       "genmidi_instruments.inc"));
-  std::filesystem::remove(output);
+  for (const std::string_view output : outputs) {
+    SCOPED_TRACE(std::string(output));
+    const std::string converted = contents(scratch.root() / output);
+    EXPECT_FALSE(converted.empty());
+    // A plain comparison: the files are too long to print.
+    EXPECT_TRUE(converted == contents(std::filesystem::path(PLOVEN_SOURCE_DIR) / "adlib" / output))
+        << "the committed file differs from the converter's output; adlib/PATCH_BANK.md says "
+           "how to regenerate it";
+    std::filesystem::remove(scratch.root() / output);
+  }
 }
 
 TEST_F(InstrumentsTest, ProgramZeroOfTheGeneralMidiTableLoadsThePiano) {
