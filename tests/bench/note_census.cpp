@@ -8,10 +8,12 @@
 //   attacks    key-on transitions in the card's register log once the song plays (a voice's key
 //              bit or a rhythm instrument's bit going from 0 to 1, a retrigger's too: every core
 //              attacks again even when the key-off came in the same sample)
-//   unattacked note-ons on voiced channels whose call keyed nothing on: they only retune a
-//              sounding voice
-//   stolen     note-ons whose attack took a voice that another note still held keyed (devices 2
-//              and 3; on 0 and 1 a channel owns its voice and nothing is stolen)
+//   unattacked note-ons on voiced channels that keyed nothing on: on devices 0 and 1 they only
+//              retune their channel's sounding voice; beside them those on the percussion channel
+//              of devices 2 and 3 whose key has no drum in the bank, which sound nowhere
+//   stolen     notes cut short by stealing, as the driver counts them (devices 2 and 3; on 0 and
+//              1 a channel owns its voice and nothing is stolen); beside it, seen from the card,
+//              note-ons whose attack took a melodic voice that another note still kept keyed
 //   silence    the longest run of 10 ms blocks under -60 dBFS RMS between the first and the last
 //              block above it
 //
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "adlib/adlib.h"
+#include "adlib/genmidi_bank.h"
 #include "adlib/instruments.h"
 #include "midi/midi.h"
 #include "platform/machine.h"
@@ -205,14 +208,21 @@ void runUntilStopped(platform::Machine& machine, const midi::Library& library) {
   }
 }
 
+struct NoteOnCounts {
+  std::array<uint64_t, ChannelCount> perChannel{};
+  std::array<uint64_t, ChannelCount> withoutDrum{};  // keys outside the bank's drums
+};
+
 // The song's note-ons per channel: the sequencer on a device that takes every call.
-std::array<uint64_t, ChannelCount> noteOnsOf(const std::vector<uint8_t>& bytes) {
-  struct Counts {
-    std::array<uint64_t, ChannelCount> noteOns{};
-  } counts;
+NoteOnCounts noteOnsOf(const std::vector<uint8_t>& bytes) {
+  NoteOnCounts counts;
   const midi::SlotRoutine takes = [](void*, const SlotArguments&) { return SlotResult{}; };
   const midi::SlotRoutine noteOn = [](void* into, const SlotArguments& arguments) {
-    ++static_cast<Counts*>(into)->noteOns[arguments.first & 0x0F];
+    NoteOnCounts& counted = *static_cast<NoteOnCounts*>(into);
+    const size_t channel = arguments.first & 0x0F;
+    ++counted.perChannel[channel];
+    if (arguments.second < adlib::FirstDrumKey || arguments.second > adlib::LastDrumKey)
+      ++counted.withoutDrum[channel];
     return SlotResult{};
   };
   midi::MidiDevice device;
@@ -227,15 +237,18 @@ std::array<uint64_t, ChannelCount> noteOnsOf(const std::vector<uint8_t>& bytes) 
   library.MidiOpen(0, 1, 0, 0, song.parameters);
   library.MidiPlay(song.image, song.length);
   runUntilStopped(machine, library);
-  return counts.noteOns;
+  return counts;
 }
 
 struct Census {
   uint64_t voicedNoteOns = 0;
   uint64_t noteOns = 0;
   uint64_t attacks = 0;
-  uint64_t unattacked = 0;  // voiced note-ons whose call keyed nothing on
-  uint64_t stolen = 0;
+  uint64_t attackedCalls = 0;  // NoteOn calls on voiced channels that keyed something on
+  uint64_t unattacked = 0;     // voiced note-ons that keyed nothing on
+  uint64_t withoutDrum = 0;    // percussion keys with no drum in the bank
+  uint64_t stolen = 0;         // seen from the card
+  uint64_t driverStolen = 0;   // the driver's count
   double longestSilence = 0;
   int16_t status = 0;
 };
@@ -253,18 +266,19 @@ SlotResult tappedNoteOn(void* tapped, const SlotArguments& arguments) {
   tap.watch->beforeNoteOn({arguments.first, arguments.second});
   const SlotResult result = tap.driverSlot.routine(tap.driverSlot.driver, arguments);
   const bool attacked = tap.watch->afterNoteOnAttacked();
-  if (arguments.first <= tap.setting->lastVoicedChannel && !attacked) ++tap.census->unattacked;
+  if (arguments.first <= tap.setting->lastVoicedChannel && attacked) ++tap.census->attackedCalls;
   if (tap.watch->tookAHeldVoice()) ++tap.census->stolen;
   return result;
 }
 
 Census takeCensus(const std::vector<uint8_t>& bytes, const Setting& setting) {
   Census census;
-  const std::array<uint64_t, ChannelCount> noteOns = noteOnsOf(bytes);
+  const NoteOnCounts noteOns = noteOnsOf(bytes);
   for (size_t channel = 0; channel < ChannelCount; ++channel) {
-    census.noteOns += noteOns[channel];
-    if (channel <= setting.lastVoicedChannel) census.voicedNoteOns += noteOns[channel];
+    census.noteOns += noteOns.perChannel[channel];
+    if (channel <= setting.lastVoicedChannel) census.voicedNoteOns += noteOns.perChannel[channel];
   }
+  if (setting.sharesVoices) census.withoutDrum = noteOns.withoutDrum[setting.percussionChannel];
 
   platform::Machine machine;
   KeyWatch watch;
@@ -306,6 +320,8 @@ Census takeCensus(const std::vector<uint8_t>& bytes, const Setting& setting) {
   machine.adlibCard()->removeListener(&watch);
 
   census.attacks = watch.attacks;
+  census.unattacked = census.voicedNoteOns - census.attackedCalls;
+  census.driverStolen = driver.notesCutShort();
   census.longestSilence = meter.longestSeconds();
   return census;
 }
@@ -321,10 +337,19 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::string countAndShare(uint64_t count, uint64_t whole) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%llu (%.1f%%)", static_cast<unsigned long long>(count),
-                percent(count, whole));
+std::string unattacked(const Census& census) {
+  std::string text = std::to_string(census.unattacked);
+  if (census.withoutDrum != 0) text += " (" + std::to_string(census.withoutDrum) + ")";
+  return text;
+}
+
+// The driver's count with its share of the note-ons, and the count seen from the card.
+std::string stealing(const Census& census) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu (%.2f%%); card %llu",
+                static_cast<unsigned long long>(census.driverStolen),
+                percent(census.driverStolen, census.noteOns),
+                static_cast<unsigned long long>(census.stolen));
   return text;
 }
 
@@ -359,7 +384,8 @@ int main(int argc, char** argv) {
 
   std::printf(
       "| song | device | note-ons voiced / all | attacks | attacks / "
-      "note-ons | voiced note-ons unattacked | cut short by stealing | longest silence |\n"
+      "note-ons | voiced note-ons unattacked (no drum for the key) | cut short by stealing | "
+      "longest silence |\n"
       "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
   std::array<std::vector<double>, midi::DeviceCount> attackShare, stolenShare;
   for (const Row& row : rows) {
@@ -372,15 +398,13 @@ int main(int argc, char** argv) {
     }
     attackShare[setting.device].push_back(percent(census.attacks, census.noteOns));
     if (setting.sharesVoices)
-      stolenShare[setting.device].push_back(percent(census.stolen, census.noteOns));
-    std::printf(
-        "| %s | %s | %llu / %llu | %llu | %.1f%% | %llu | %s | %.1f s |\n", row.song.c_str(),
-        setting.name, static_cast<unsigned long long>(census.voicedNoteOns),
-        static_cast<unsigned long long>(census.noteOns),
-        static_cast<unsigned long long>(census.attacks), percent(census.attacks, census.noteOns),
-        static_cast<unsigned long long>(census.unattacked),
-        setting.sharesVoices ? countAndShare(census.stolen, census.noteOns).c_str() : "-",
-        census.longestSilence);
+      stolenShare[setting.device].push_back(percent(census.driverStolen, census.noteOns));
+    std::printf("| %s | %s | %llu / %llu | %llu | %.1f%% | %s | %s | %.1f s |\n", row.song.c_str(),
+                setting.name, static_cast<unsigned long long>(census.voicedNoteOns),
+                static_cast<unsigned long long>(census.noteOns),
+                static_cast<unsigned long long>(census.attacks),
+                percent(census.attacks, census.noteOns), unattacked(census).c_str(),
+                setting.sharesVoices ? stealing(census).c_str() : "-", census.longestSilence);
   }
   std::printf(
       "\nMedians over the songs:\n\n| device | attacks / note-ons | cut short by stealing |\n"
