@@ -201,10 +201,13 @@ LoadedSong load(platform::Machine& machine, const std::vector<uint8_t>& bytes) {
   return {image, length, parameters};
 }
 
-void runUntilStopped(platform::Machine& machine, const midi::Library& library) {
+// Interrupt by interrupt until the song stops; the renderer, if any, keeps up with the clock.
+void runUntilStopped(platform::Machine& machine, const midi::Library& library,
+                     platform::SoundRenderer* renderer = nullptr) {
   const uint64_t limit = machine.clock().now() + platform::clocksFromSeconds(SongLimitSeconds);
   while (library.info().stopped == 0 && machine.clock().now() < limit) {
     machine.advanceTo(std::min(machine.pit().nextExpiry(), limit));
+    if (renderer) renderer->keepUpWith(machine.clock().now());
   }
 }
 
@@ -283,6 +286,11 @@ Census takeCensus(const std::vector<uint8_t>& bytes, const Setting& setting) {
   platform::Machine machine;
   KeyWatch watch;
   machine.adlibCard()->addListener(&watch);
+  // The sound from the first write on: what the open, the reset and the scan leave in the chip
+  // (the instruments of the programs met) is what the song starts with.
+  SilenceMeter meter;
+  platform::SoundRenderer renderer(platform::makeOplEmulator("nuked", Rate), meter, 0);
+  machine.adlibCard()->addListener(&renderer);
   adlib::Driver driver(machine);
   midi::MidiDeviceTable table = player::AdlibDevices(driver);
   NoteOnTap tap{table[setting.device][Slot::NoteOn], &watch, &setting, &census};
@@ -299,21 +307,13 @@ Census takeCensus(const std::vector<uint8_t>& bytes, const Setting& setting) {
   library.MidiSkipTo(0xFFFFFFFF);
   census.status = library.MidiPlay(song.image, song.length);
   if (census.status < 0) return census;
-  runUntilStopped(machine, library);
+  runUntilStopped(machine, library, &renderer);
   library.MidiSkipTo(0);
 
-  SilenceMeter meter;
-  platform::SoundRenderer renderer(platform::makeOplEmulator("nuked", Rate), meter,
-                                   machine.clock().now());
-  machine.adlibCard()->addListener(&renderer);
   watch.startCounting();
   census.status = library.MidiPlay(song.image, song.length);
   if (census.status < 0) return census;
-  const uint64_t limit = machine.clock().now() + platform::clocksFromSeconds(SongLimitSeconds);
-  while (library.info().stopped == 0 && machine.clock().now() < limit) {
-    machine.advanceTo(std::min(machine.pit().nextExpiry(), limit));
-    renderer.keepUpWith(machine.clock().now());
-  }
+  runUntilStopped(machine, library, &renderer);
   // The last notes' release.
   renderer.renderUpTo(machine.clock().now() + platform::clocksFromSeconds(2));
   machine.adlibCard()->removeListener(&renderer);
