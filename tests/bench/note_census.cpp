@@ -6,8 +6,8 @@
 //   note-ons   the song's note-ons, on the channels the device gives a voice and on all; counted
 //              by a run of the sequencer on a device that takes every call
 //   attacks    key-on transitions in the card's register log once the song plays (a voice's key
-//              bit or a rhythm instrument's bit going from 0 to 1, a retrigger's too: every core
-//              attacks again even when the key-off came in the same sample)
+//              bit or a rhythm instrument's bit going from 0 to 1, a retrigger's too: the Nuked
+//              core attacks again even when the key-off came in the same sample)
 //   unattacked note-ons on voiced channels that keyed nothing on: on devices 0 and 1 they only
 //              retune their channel's sounding voice; beside them those on the percussion channel
 //              of devices 2 and 3 whose key has no drum in the bank, which sound nowhere
