@@ -236,7 +236,12 @@ class Driver {
   void relevelChannel(uint8_t channel);
   void pitchSharedVoice(size_t voice, bool keyOn);
   uint8_t controllerAttenuation(uint8_t channel) const;
-  void writeScaledLevels(uint16_t voice, uint8_t level, uint8_t attenuation, bool singleOperator);
+  // Writes `value` to a register unless the shadow holds it already.
+  void writeChanged(uint8_t reg, uint8_t value);
+  // Loads a record into a shared voice, writing only the registers it changes; the levels are the
+  // note's (applySharedLevel).
+  void loadSharedInstrument(uint16_t voice, const InstrumentRecord& record);
+  void writeRhythmLevels(uint16_t voice, uint8_t level, uint8_t attenuation);
   void applySharedLevel(size_t voice);
   void applyRhythmLevel(uint16_t voice);
   bool rhythmKeyed(uint16_t voice) const;

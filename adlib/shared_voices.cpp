@@ -24,6 +24,25 @@ uint64_t releaseClocksOf(const InstrumentRecord& record) {
   return std::max(ReleaseClocksOfRate[carrier], ReleaseClocksOfRate[modulator]);
 }
 
+// With the key down, an envelope that holds never dies away; one that does not hold decays to its
+// sustain level and from there falls at its release rate.
+uint64_t fadeClocksOf(const InstrumentRecord& record) {
+  const auto fadeOf = [](const InstrumentRecord::Operator& op) {
+    if (op[InstrumentRecord::index(Parameter::Sustaining)] != 0) return ReleasesForever;
+    const uint64_t decay =
+        ReleaseClocksOfRate[op[InstrumentRecord::index(Parameter::Decay)] & 0x0F];
+    const uint64_t release =
+        ReleaseClocksOfRate[op[InstrumentRecord::index(Parameter::Release)] & 0x0F];
+    if (decay == ReleasesForever || release == ReleasesForever) return ReleasesForever;
+    // The sustain level counts in 3 dB steps of the 96 dB the rates' times are given for.
+    const uint64_t level = op[InstrumentRecord::index(Parameter::SustainLevel)] & 0x0F;
+    return decay / 32 * level + release / 32 * (32 - level);
+  };
+  const uint64_t carrier = fadeOf(record.operator2);
+  if (record.op1(Parameter::Connection) == 1) return carrier;
+  return std::max(carrier, fadeOf(record.operator1));
+}
+
 uint8_t clampedNote(int note) {
   return static_cast<uint8_t>(std::clamp(note, 0, static_cast<int>(MidiNoteMaximum)));
 }
@@ -181,7 +200,7 @@ void Driver::startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const 
     SetKey(oplVoice, false);
   }
   if (use.instrument != *sound.instrument) {
-    AdlibSetInstrument(oplVoice, *sound.instrument);
+    loadSharedInstrument(oplVoice, *sound.instrument);
     use.instrument = *sound.instrument;
   }
   const SharedChannel& state = shared.channels[channel];
@@ -190,7 +209,9 @@ void Driver::startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const 
   use.keyDown = true;
   use.sustained = false;
   use.startOrder = ++shared.noteOns;
+  use.startedAt = machine_.clock().now();
   use.releaseClocks = releaseClocksOf(*sound.instrument);
+  use.fadeClocks = fadeClocksOf(*sound.instrument);
   shared.sounds[voice] = {state.nextLevel, state.nextKey, sound.pitchNote, sound.fromDrum};
   applySharedLevel(voice);
   pitchSharedVoice(voice, true);
@@ -255,8 +276,49 @@ void Driver::pitchSharedVoice(size_t voice, bool keyOn) {
     sixteenths += static_cast<int>((scaled + (scaled >= 0 ? perSixteenth / 2 : -perSixteenth / 2)) /
                                    perSixteenth);
   }
-  writeSixteenths(static_cast<uint16_t>(voice), sixteenths);
-  if (keyOn) SetKey(static_cast<uint16_t>(voice), true);
+  // One write of the key, block and high F-number bits: the key goes down with the pitch set.
+  const ChipPitch pitch = chipPitchOf(sixteenths);
+  const auto keyRegister = static_cast<uint8_t>(opl_register::KeyBlockFNumberHigh + voice);
+  const uint8_t keyBit = keyOn ? KeyOnBit : registerShadow_[keyRegister] & KeyOnBit;
+  writeChanged(static_cast<uint8_t>(opl_register::FNumberLow + voice),
+               static_cast<uint8_t>(pitch.fnumber));
+  writeChanged(keyRegister, static_cast<uint8_t>((registerShadow_[keyRegister] & 0xC0) | keyBit |
+                                                 pitch.block << 2 | pitch.fnumber >> 8));
+}
+
+void Driver::writeChanged(uint8_t reg, uint8_t value) {
+  if (registerShadow_[reg] != value) WriteRegister(reg, value, field::Plain);
+}
+
+void Driver::loadSharedInstrument(uint16_t voice, const InstrumentRecord& record) {
+  voiceLevels_[voice] = static_cast<uint16_t>(record.op2(Parameter::TotalLevel) << 8 |
+                                              record.op1(Parameter::TotalLevel));
+  voiceConnection_[voice] = record.op1(Parameter::Connection);
+  voiceOwnInstrument_[voice] = record != defaultInstrumentOf(voice);
+  // Whole registers, and only those that change: the levels follow with the note's level.
+  const auto load = [this](uint8_t op, const InstrumentRecord::Operator& p, uint8_t waveform) {
+    const auto at = [&p](Parameter parameter) { return p[InstrumentRecord::index(parameter)]; };
+    const uint8_t offset = OperatorOffset[op];
+    writeChanged(
+        static_cast<uint8_t>(opl_register::Characteristic + offset),
+        static_cast<uint8_t>((at(Parameter::Am) & 1) << 7 | (at(Parameter::Vibrato) & 1) << 6 |
+                             (at(Parameter::Sustaining) & 1) << 5 | (at(Parameter::Ksr) & 1) << 4 |
+                             (at(Parameter::Multiple) & 0x0F)));
+    writeChanged(static_cast<uint8_t>(opl_register::AttackDecay + offset),
+                 static_cast<uint8_t>(at(Parameter::Attack) << 4 | (at(Parameter::Decay) & 0x0F)));
+    writeChanged(
+        static_cast<uint8_t>(opl_register::SustainRelease + offset),
+        static_cast<uint8_t>(at(Parameter::SustainLevel) << 4 | (at(Parameter::Release) & 0x0F)));
+    writeChanged(static_cast<uint8_t>(opl_register::Waveform + offset), waveform & 0x03);
+  };
+  const OperatorPair pair = operatorTable_[voice];
+  load(pair.operator1, record.operator1, record.waveform1);
+  load(pair.operator2, record.operator2, record.waveform2);
+  const auto channelRegister = static_cast<uint8_t>(opl_register::FeedbackConnection + voice);
+  writeChanged(channelRegister,
+               static_cast<uint8_t>((registerShadow_[channelRegister] & 0xF0) |
+                                    (record.op1(Parameter::Feedback) & 0x07) << 1 |
+                                    ((record.op1(Parameter::Connection) & 1) ^ 1)));
 }
 
 int16_t Driver::sharedSetLevel(uint16_t channel, uint16_t note, uint16_t level) {
@@ -266,6 +328,16 @@ int16_t Driver::sharedSetLevel(uint16_t channel, uint16_t note, uint16_t level) 
   const auto scale = static_cast<uint8_t>(std::min(level, LevelMaximum));
   SharedVoices& shared = *shared_;
   if (const auto rhythmVoice = rhythmVoiceOf(midiChannel, static_cast<uint8_t>(note))) {
+    if (note == 0) {
+      // The whole channel (the volume slider, pause, the fade): every rhythm instrument it plays.
+      for (uint16_t voice = FirstRhythmVoice; voice <= LastRhythmVoice; ++voice) {
+        RhythmUse& rhythm = shared.rhythm[voice - FirstRhythmVoice];
+        if (rhythm.channel != midiChannel) continue;
+        rhythm.level = scale;
+        applyRhythmLevel(voice);
+      }
+      if (*rhythmVoice == NoVoice) return Success;
+    }
     // A key that plays nothing is refused, so no note-on follows.
     if (*rhythmVoice == NoVoice) return Failure;
     RhythmUse& rhythm = shared.rhythm[*rhythmVoice - FirstRhythmVoice];
@@ -289,13 +361,15 @@ int16_t Driver::sharedSetLevel(uint16_t channel, uint16_t note, uint16_t level) 
 }
 
 uint8_t Driver::controllerAttenuation(uint8_t channel) const {
+  // A CMF file's levels are its velocities alone: the format gives these controllers no meaning.
+  if (cmfSong()) return 0;
   const SharedChannel& state = shared_->channels[channel];
   return static_cast<uint8_t>(ControllerAttenuation[state.volume & 0x7F] +
                               ControllerAttenuation[state.expression & 0x7F]);
 }
 
-void Driver::writeScaledLevels(uint16_t voice, uint8_t level, uint8_t attenuation,
-                               bool singleOperator) {
+void Driver::writeRhythmLevels(uint16_t voice, uint8_t level, uint8_t attenuation) {
+  const bool singleOperator = voice > BassDrumVoice;
   const auto scaled = [&](uint8_t own) {
     const int headroom = AttenuationMaximum - std::min(own, AttenuationMaximum);
     const int fromLevel = AttenuationMaximum - (level * headroom + 64) / 128;
@@ -314,17 +388,35 @@ void Driver::writeScaledLevels(uint16_t voice, uint8_t level, uint8_t attenuatio
 }
 
 void Driver::applySharedLevel(size_t voice) {
-  const uint8_t channel = shared_->uses[voice].channel;
-  if (channel == NoChannel) return;
-  writeScaledLevels(static_cast<uint16_t>(voice), shared_->sounds[voice].level,
-                    controllerAttenuation(channel), false);
+  const VoiceUse& use = shared_->uses[voice];
+  if (use.channel == NoChannel || !use.instrument) return;
+  const InstrumentRecord& record = *use.instrument;
+  const int level = shared_->sounds[voice].level;
+  const int attenuation = controllerAttenuation(use.channel);
+  // Only what is heard is scaled: the carrier of a frequency-modulation voice, both operators of
+  // an additive one.
+  const auto levels = [&](const InstrumentRecord::Operator& p, bool heard) {
+    const auto own = static_cast<uint8_t>(p[InstrumentRecord::index(Parameter::TotalLevel)] & 0x3F);
+    int total = own;
+    if (heard) {
+      const int headroom = AttenuationMaximum - own;
+      total = std::min<int>(AttenuationMaximum,
+                            AttenuationMaximum - (level * headroom + 64) / 128 + attenuation);
+    }
+    return static_cast<uint8_t>((p[InstrumentRecord::index(Parameter::Ksl)] & 3) << 6 | total);
+  };
+  const OperatorPair pair = operatorTable_[voice];
+  const bool additive = record.op1(Parameter::Connection) != 1;
+  writeChanged(static_cast<uint8_t>(opl_register::Levels + OperatorOffset[pair.operator1]),
+               levels(record.operator1, additive));
+  writeChanged(static_cast<uint8_t>(opl_register::Levels + OperatorOffset[pair.operator2]),
+               levels(record.operator2, true));
 }
 
 void Driver::applyRhythmLevel(uint16_t voice) {
   const RhythmUse& rhythm = shared_->rhythm[voice - FirstRhythmVoice];
   if (rhythm.channel == NoChannel) return;
-  writeScaledLevels(voice, rhythm.level, controllerAttenuation(rhythm.channel),
-                    voice > BassDrumVoice);
+  writeRhythmLevels(voice, rhythm.level, controllerAttenuation(rhythm.channel));
 }
 
 bool Driver::rhythmKeyed(uint16_t voice) const {
@@ -348,8 +440,8 @@ void Driver::keyRhythm(uint16_t voice, uint8_t channel, uint8_t note) {
   }
   // A drum hit again while it sounds starts again.
   if (rhythmKeyed(voice)) SetKey(voice, false);
-  const auto semitone = static_cast<uint16_t>(
-      std::clamp(static_cast<int>(note) - NoteOffset, 0, SemitoneCount - 1));
+  const auto semitone =
+      static_cast<uint16_t>(std::clamp(static_cast<int>(note) - NoteOffset, 0, SemitoneCount - 1));
   if (voice > LastChannelVoice) {
     SetKey(voice, true);  // the top cymbal and hi-hat take their pitch from channels 8 and 7
   } else {
@@ -364,9 +456,10 @@ void Driver::reloadChannelVoices(uint8_t channel) {
     if (use.channel != channel || !use.sounding() || shared.sounds[voice].fromDrum) continue;
     const InstrumentRecord& instrument = shared.channels[channel].instrument;
     if (use.instrument == instrument) continue;
-    AdlibSetInstrument(static_cast<uint16_t>(voice), instrument);
+    loadSharedInstrument(static_cast<uint16_t>(voice), instrument);
     use.instrument = instrument;
     use.releaseClocks = releaseClocksOf(instrument);
+    use.fadeClocks = fadeClocksOf(instrument);
     applySharedLevel(voice);
   }
 }
@@ -424,9 +517,8 @@ void Driver::silenceChannel(uint8_t channel) {
     VoiceUse& use = shared.uses[voice];
     if (use.channel != channel) continue;
     if (use.sounding()) releaseSharedVoice(voice);
-    // Both operators at the most attenuation: the voice's instrument has to be loaded again.
+    // Both operators at the most attenuation; the next note's levels come from its instrument.
     AdlibSetTotalLevel(static_cast<uint16_t>(voice), 0x3F3F);
-    use.instrument.reset();
     use.releasedAt = 0;
   }
   for (uint16_t voice = FirstRhythmVoice; percussiveMode_ && voice <= LastRhythmVoice; ++voice) {

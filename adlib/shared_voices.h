@@ -31,7 +31,7 @@ inline constexpr size_t RhythmInstrumentCount = 5;
 // channels 11 to 15; device 2 plays them with the bank's drums of these keys.
 inline constexpr uint8_t FirstCmfRhythmChannel = 11;
 inline constexpr std::array<uint8_t, RhythmInstrumentCount> CmfRhythmDrumKeys = {36, 38, 45, 49,
-                                                                                  42};
+                                                                                 42};
 
 // The percussion channel's key that plays no rhythm instrument.
 inline constexpr uint16_t NoVoice = 0xFFFF;

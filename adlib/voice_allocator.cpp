@@ -22,10 +22,11 @@ std::optional<size_t> freeVoice(std::span<const VoiceUse> voices,
   return best;
 }
 
-std::optional<size_t> oldestSustained(std::span<const VoiceUse> voices) {
+template <typename Test>
+std::optional<size_t> oldestWhere(std::span<const VoiceUse> voices, Test test) {
   std::optional<size_t> best;
   for (size_t voice = 0; voice < voices.size(); ++voice) {
-    if (!voices[voice].sustained) continue;
+    if (!test(voices[voice])) continue;
     if (!best || voices[voice].startOrder < voices[*best].startOrder) best = voice;
   }
   return best;
@@ -51,7 +52,10 @@ size_t oldestOfBusiestChannel(std::span<const VoiceUse> voices) {
 VoiceChoice chooseVoice(std::span<const VoiceUse> voices, const InstrumentRecord& instrument,
                         uint64_t now) {
   if (const auto voice = freeVoice(voices, instrument, now)) return {*voice, false};
-  if (const auto voice = oldestSustained(voices)) return {*voice, true};
+  const auto diedAway = [now](const VoiceUse& use) { return use.diedAway(now); };
+  if (const auto voice = oldestWhere(voices, diedAway)) return {*voice, false};
+  const auto sustained = [](const VoiceUse& use) { return use.sustained; };
+  if (const auto voice = oldestWhere(voices, sustained)) return {*voice, true};
   return {oldestOfBusiestChannel(voices), true};
 }
 

@@ -89,16 +89,9 @@ int16_t Driver::SetVoicePitch(uint16_t voice, uint16_t semitone, uint16_t keyMod
 }
 
 void Driver::writeSixteenths(uint16_t voice, int sixteenths) {
-  sixteenths = std::clamp(sixteenths, 0, static_cast<int>(HighestSixteenth));
-  const int semitoneHeard = sixteenths / 16;
-  uint16_t entry = FNumberTable[NoteOfSemitone[semitoneHeard]][sixteenths % 16];
-  int block = BlockOfSemitone[semitoneHeard] - ((entry & 0x8000) ? 0 : 1);
-  if (block < 0) {
-    block = 0;
-    entry = static_cast<uint16_t>(entry >> 1);  // the lowest octave, half as fine
-  }
-  WriteFNumber(voice, entry);
-  WriteBlock(voice, static_cast<uint16_t>(block));
+  const ChipPitch pitch = chipPitchOf(sixteenths);
+  WriteFNumber(voice, pitch.fnumber);
+  WriteBlock(voice, pitch.block);
 }
 
 int16_t Driver::WriteFNumber(uint16_t voice, uint16_t fnumber) {

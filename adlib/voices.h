@@ -68,4 +68,23 @@ inline constexpr std::array<uint8_t, SemitoneCount> NoteOfSemitone = [] {
   return notes;
 }();
 
+// The F-number (bits 0-9) and block that play `sixteenths` (1/16 semitone above semitone 0,
+// clamped to the table's range).
+struct ChipPitch {
+  uint16_t fnumber;
+  uint8_t block;
+};
+
+constexpr ChipPitch chipPitchOf(int sixteenths) {
+  sixteenths = sixteenths < 0 ? 0 : sixteenths > HighestSixteenth ? HighestSixteenth : sixteenths;
+  const int semitone = sixteenths / 16;
+  uint16_t entry = FNumberTable[NoteOfSemitone[semitone]][sixteenths % 16];
+  int block = BlockOfSemitone[semitone] - ((entry & 0x8000) ? 0 : 1);
+  if (block < 0) {
+    block = 0;
+    entry = static_cast<uint16_t>(entry >> 1);  // the lowest octave, half as fine
+  }
+  return {static_cast<uint16_t>(entry & 0x3FF), static_cast<uint8_t>(block)};
+}
+
 }  // namespace adlib

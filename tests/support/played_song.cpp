@@ -42,6 +42,7 @@ PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t p
   played.playClocks = machine->clock().now() - start;
   played.info = library.info();
   played.writes = cardLog.writes();
+  played.notesCutShort = sound.adlib.notesCutShort();
   return played;
 }
 

@@ -23,6 +23,7 @@ struct PlayedSong {
   int16_t playStatus = -1;                 // MidiPlay's answer when it started the song
   uint64_t playClocks = 0;                 // machine time from MidiPlay to the stopping interrupt
   bool stopped = false;                    // false when it had not ended after ten minutes
+  uint32_t notesCutShort = 0;              // the driver's count of notes whose voice was taken
 };
 
 PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t percussionChannel);
