@@ -13,7 +13,8 @@
 //              of devices 2 and 3 whose key has no drum in the bank, which sound nowhere
 //   stolen     notes cut short by stealing, as the driver counts them (devices 2 and 3; on 0 and
 //              1 a channel owns its voice and nothing is stolen); beside it, seen from the card,
-//              note-ons whose attack took a melodic voice that another note still kept keyed
+//              note-ons whose attack took a melodic voice that another note still kept keyed,
+//              which counts too the notes that had died away with their key down
 //   silence    the longest run of 10 ms blocks under -60 dBFS RMS between the first and the last
 //              block above it
 //
