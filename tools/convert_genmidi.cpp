@@ -26,15 +26,15 @@
 #include <vector>
 
 #include "adlib/adlib.h"
+#include "adlib/genmidi_bank.h"
 
 namespace {
 
 constexpr std::string_view DefaultWad = "/usr/share/games/doom/freedoom2.wad";
 constexpr std::string_view LumpName = "GENMIDI";
 constexpr std::string_view LumpSignature = "#OPL_II#";
-constexpr size_t GenmidiInstruments = 175;  // 128 melodic, then 47 percussion
-constexpr size_t MelodicInstruments = 128;
-constexpr int FirstDrumKey = 35;
+constexpr size_t MelodicInstruments = adlib::BankMelodicCount;
+constexpr size_t GenmidiInstruments = MelodicInstruments + adlib::BankDrumCount;  // melodic, drums
 constexpr size_t InstrumentSize = 36;
 constexpr size_t NameSize = 32;
 constexpr size_t DirectoryEntrySize = 16;
@@ -194,7 +194,7 @@ std::string bankInstrumentText(const std::vector<uint8_t>& lump, size_t index) {
   std::string out = "// ";
   out += index < MelodicInstruments
              ? std::to_string(index)
-             : "key " + std::to_string(FirstDrumKey + static_cast<int>(index - MelodicInstruments));
+             : "key " + std::to_string(adlib::FirstDrumKey + index - MelodicInstruments);
   out += " " + nameOf(lump, index) + "\n";
   out += "{" + std::string(yesNo[(flags & FixedPitchFlag) != 0]) + ", " +
          std::string(yesNo[(flags & TwoVoicesFlag) != 0]) + ", " +

@@ -1,9 +1,11 @@
 #include "platform/host/host_options.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
-#include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "platform/host/render_each.h"
@@ -12,14 +14,127 @@ namespace platform::host {
 
 namespace {
 
-struct OplName {
-  std::string_view name;
-  OplEmulatorKind kind;
+// The largest number below `limit` (positive), for a range whose upper end is excluded.
+constexpr double below(double limit) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(limit) - 1);
+}
+
+constexpr HostOption Options[] = {
+    {.name = "--headless",
+     .target = SetsFlag{&HostOptions::headless},
+     .help = "no window and no sound device; the clock runs in virtual time\n"
+             "(without it, and without --render or --keys, PLOVEN opens a window)",
+     .headless = true,
+     .renderEach = AtRenderEach::Dropped},
+    {.name = "--render",
+     .argument = "FILE",
+     .target = &HostOptions::renderFile,
+     .needs = "a file name: --render=FILE.wav",
+     .help = "headless, Enter pressed at the start, the sound written to FILE\n"
+             "(.wav or .flac), a progress bar on standard error; ends with the list",
+     .headless = true,
+     .renderEach = AtRenderEach::Refused},
+    {.name = "--keys",
+     .argument = "SCRIPT",
+     .target = &HostOptions::keyScript,
+     .needs = "a script: --keys='enter wait:5 alt-x'",
+     .help = "headless, with input as steps separated by blanks: key names\n"
+             "(enter, space, esc, tab, backspace, f1..f12, up, down, left, right,\n"
+             "home, end, pgup, pgdn, ins, del, alt-x, ctrl-c, or one character),\n"
+             "wait:SECONDS, click:X,Y, rclick:X,Y, hold:X,Y,SECONDS, shot:FILE.png",
+     .headless = true,
+     .renderEach = AtRenderEach::Refused},
+    {.name = "--max-time",
+     .argument = "SECONDS",
+     .target = &HostOptions::maxTimeSeconds,
+     .lowest = 0,
+     .highest = below(1e7),
+     .needs = "a number of seconds: --max-time=300",
+     .help = "in headless runs, Alt-X after that much virtual time",
+     .defaultText = "600,\n3 hours with --render; 0 turns the guard off"},
+    {.name = "--screenshot",
+     .argument = "FILE.png",
+     .target = &HostOptions::screenshotFile,
+     .needs = "a file name: --screenshot=FILE.png",
+     .help = "the picture as it stood when the program returned to text mode",
+     .renderEach = AtRenderEach::Refused},
+    {.name = "--capture",
+     .argument = "FILE.vgm",
+     .target = &HostOptions::captureFile,
+     .needs = "a file name: --capture=FILE.vgm",
+     .help = "every OPL2 register write with its time, as a VGM (YM3812) log",
+     .renderEach = AtRenderEach::Refused},
+    {.name = "--adapter",
+     .target = &HostOptions::adapter,
+     .help = "the display adapter the BIOS reports"},
+    {.name = "--no-mouse", .target = ClearsFlag{&HostOptions::mouse}, .help = "no mouse driver"},
+    {.name = "--no-card",
+     .target = ClearsFlag{&HostOptions::card},
+     .help = "no AdLib card at 388h"},
+    {.name = "--opl", .target = &HostOptions::opl, .help = "the OPL emulator"},
+    {.name = "--rate",
+     .argument = "HZ",
+     .target = &HostOptions::sampleRate,
+     .lowest = 8'000,
+     .highest = 192'000,
+     .needs = "a sample rate {range} Hz",
+     .help = "output sample rate"},
+    {.name = "--gain",
+     .argument = "DB",
+     .target = &HostOptions::gainDecibels,
+     .lowest = -60,
+     .highest = 40,
+     .plusSign = true,
+     .needs = "a level change {range} dB: --gain=-3",
+     .help = "the level of the sound, renders and window, in dB"},
+    {.name = "--normalize",
+     .target = SetsFlag{&HostOptions::normalize},
+     .help = "with --render: the render's loudness brought to -16 LUFS (EBU R128)\n"
+             "without clipping, by rendering twice"},
+    {.name = "--render-each",
+     .argument = "DIR",
+     .target = &HostOptions::renderEachDir,
+     .needs = "a folder: --render-each=DIR",
+     .help = "every entry of the list (or the one song) rendered to its own file\n"
+             "in DIR, named after the song, each as its own run of its line",
+     .headless = true,
+     .renderEach = AtRenderEach::Own},
+    {.name = "--jobs",
+     .argument = "N",
+     .target = &HostOptions::jobs,
+     .lowest = 1,
+     .highest = MaxJobs,
+     .needs = "a whole number {range}",
+     .help = "with --render-each, N songs at a time",
+     .defaultText = "one per core",
+     .renderEach = AtRenderEach::Own},
+    {.name = "--flac",
+     .target = SetsFlag{&HostOptions::flac},
+     .help = "with --render-each, FLAC files in place of WAV",
+     .renderEach = AtRenderEach::Own,
+     .aside = "a --render file's kind is its extension"},
+    {.name = "--scale",
+     .argument = "N",
+     .target = &HostOptions::scale,
+     .lowest = 1,
+     .highest = 8,
+     .needs = "a whole number {range}",
+     .help = "window scale",
+     .defaultText = "2, smaller on a small display"},
+    {.name = "--fullscreen",
+     .target = SetsFlag{&HostOptions::fullscreen},
+     .help = "full-screen window"},
+    {.name = "--help",
+     .alias = "-h",
+     .target = SetsFlag{&HostOptions::help},
+     .help = "this text; the version"},
+    {.name = "--version", .target = SetsFlag{&HostOptions::version}},
 };
-constexpr OplName OplNames[] = {{"nuked", OplEmulatorKind::Nuked},
-                                {"mame", OplEmulatorKind::Mame},
-                                {"dosbox", OplEmulatorKind::Dosbox},
-                                {"ken", OplEmulatorKind::Ken}};
+
+template <typename... Cases>
+struct Overloaded : Cases... {
+  using Cases::operator()...;
+};
 
 template <typename Number>
 bool parseNumber(std::string_view text, Number& value) {
@@ -28,33 +143,216 @@ bool parseNumber(std::string_view text, Number& value) {
   return error == std::errc{} && end == text.data() + text.size();
 }
 
-bool parseSeconds(std::string_view text, double& seconds) {
-  if (!parseNumber(text, seconds)) return false;
-  return seconds >= 0 && seconds < 1e7;
+// A number as the usage and the refusals write it: 8000, -60, 12.5.
+std::string numberText(double number) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, number);
+  return error == std::errc{} ? std::string(text, end) : std::string();
 }
+
+std::string valueText(AdapterKind kind) {
+  for (const AdapterName& adapter : AdapterNames) {
+    if (adapter.kind == kind) return std::string(adapter.name);
+  }
+  return {};
+}
+
+// The words an option takes, for an option that takes one of a list.
+std::vector<std::string_view> choicesOf(const HostOption& option) {
+  std::vector<std::string_view> choices;
+  if (std::holds_alternative<AdapterKind HostOptions::*>(option.target)) {
+    for (const AdapterName& adapter : AdapterNames) choices.push_back(adapter.name);
+  } else if (std::holds_alternative<std::string_view HostOptions::*>(option.target)) {
+    choices.assign(OplEmulatorNames.begin(), OplEmulatorNames.end());
+  }
+  return choices;
+}
+
+// "a, b or c".
+std::string listed(const std::vector<std::string_view>& words) {
+  std::string text;
+  for (size_t index = 0; index < words.size(); ++index) {
+    if (index > 0) text += index + 1 == words.size() ? " or " : ", ";
+    text += words[index];
+  }
+  return text;
+}
+
+std::string needsRefusal(const HostOption& option) {
+  std::string needs(option.needs);
+  if (const size_t range = needs.find("{range}"); range != std::string::npos) {
+    needs.replace(range, 7,
+                  "from " + numberText(option.lowest) + " to " + numberText(option.highest));
+  }
+  return std::string(option.name) + " needs " + needs;
+}
+
+// Reads `value` (absent when the option was given without "=") into `options`; the refusal in
+// one line, or empty.
+std::string setOption(const HostOption& option, std::optional<std::string_view> value,
+                      HostOptions& options) {
+  const bool filled = value && !value->empty();
+  const auto flag = [&](bool HostOptions::*member, bool state) {
+    if (value) return std::string(option.name) + " takes no value";
+    options.*member = state;
+    return std::string();
+  };
+  const auto number = [&]<typename Number>(Number& target) {
+    std::string_view text = value.value_or("");
+    if (option.plusSign && text.starts_with('+')) text.remove_prefix(1);
+    Number read{};
+    if (!filled || !parseNumber(text, read) || !(read >= option.lowest) ||
+        !(read <= option.highest)) {
+      return needsRefusal(option);
+    }
+    target = read;
+    return std::string();
+  };
+  const auto choice = [&]<typename Choice>(Choice& target, const auto& choices) {
+    for (const auto& known : choices) {
+      if (value == known.name) {
+        if constexpr (std::is_same_v<Choice, AdapterKind>) {
+          target = known.kind;
+        } else {
+          target = known.name;
+        }
+        return std::string();
+      }
+    }
+    return std::string(option.name) + " must be " + listed(choicesOf(option));
+  };
+  return std::visit(
+      Overloaded{
+          [&](SetsFlag target) { return flag(target.member, true); },
+          [&](ClearsFlag target) { return flag(target.member, false); },
+          [&](std::string HostOptions::*member) {
+            if (!filled) return needsRefusal(option);
+            options.*member = *value;
+            return std::string();
+          },
+          [&](std::optional<std::string> HostOptions::*member) {
+            if (!value) return needsRefusal(option);
+            options.*member = std::string(*value);
+            return std::string();
+          },
+          [&](std::optional<double> HostOptions::*member) {
+            double read = 0;
+            std::string refusal = number(read);
+            if (refusal.empty()) options.*member = read;
+            return refusal;
+          },
+          [&](std::optional<int> HostOptions::*member) {
+            int read = 0;
+            std::string refusal = number(read);
+            if (refusal.empty()) options.*member = read;
+            return refusal;
+          },
+          [&](double HostOptions::*member) { return number(options.*member); },
+          [&](uint32_t HostOptions::*member) { return number(options.*member); },
+          [&](AdapterKind HostOptions::*member) { return choice(options.*member, AdapterNames); },
+          [&](std::string_view HostOptions::*member) { return choice(options.*member, OplCores); },
+      },
+      option.target);
+}
+
+// The default the usage names: the value of HostOptions{} where it holds one.
+std::string defaultOf(const HostOption& option) {
+  const HostOptions defaults;
+  return std::visit(
+      Overloaded{
+          [&](double HostOptions::*member) { return numberText(defaults.*member); },
+          [&](uint32_t HostOptions::*member) { return std::to_string(defaults.*member); },
+          [&](AdapterKind HostOptions::*member) { return valueText(defaults.*member); },
+          [&](std::string_view HostOptions::*member) { return std::string(defaults.*member); },
+          [&](const auto&) { return std::string(option.defaultText); },
+      },
+      option.target);
+}
+
+// "--name=ARGUMENT", "--name=a|b|c", "--name (-h)".
+std::string usageName(const HostOption& option) {
+  std::string name(option.name);
+  if (!option.alias.empty()) name += " (" + std::string(option.alias) + ")";
+  std::string argument(option.argument);
+  for (const std::string_view choice : choicesOf(option)) {
+    if (!argument.empty()) argument += '|';
+    argument += choice;
+  }
+  if (!argument.empty()) name += "=" + argument;
+  return name;
+}
+
+constexpr std::string_view UsageHead =
+    R"(Usage: ploven [host options] [--] file.mid /dn [/mx] [/pn] [/rn] [/vn]
+       ploven [host options] [--] @list.rsp [/rn]
+
+Everything after the host options is the DOS command tail; ploven with an empty tail prints the
+player's own usage. A host file named there (or in a response file named there) reaches the
+program as its own name, after a drive letter for its folder (D:, E:, ...) unless it lies in the
+current directory, so any path keeps the line within the program's 79 characters. Two or more
+files before the options play as a list, each with those options:
+       ploven [host options] [--] FILE... /dn [/mx] [/pn] [/rn] [/vn]
+After the program's exit line, a line on standard error tells what a non-zero status means.
+
+The device (/dn, required): /d0 the AdLib card's nine voices, one for each of channels 0-8;
+/d1 six voices for channels 0-5 and the five rhythm instruments on 6-10; /d2 the nine voices
+shared by all 16 channels; /d3 six voices shared by all channels, and the rhythm instruments
+for the percussion channel (/p).
+
+Host options:
+)";
+
+constexpr size_t UsageNameWidth = 23;  // the option names' column, after two blanks
 
 }  // namespace
 
-const char* oplEmulatorName(OplEmulatorKind kind) {
-  for (const OplName& entry : OplNames) {
-    if (entry.kind == kind) return entry.name.data();
+std::span<const HostOption> hostOptionTable() {
+  return Options;
+}
+
+const HostOption* findHostOption(std::string_view name) {
+  for (const HostOption& option : Options) {
+    if (option.name == name) return &option;
   }
-  return "?";
+  return nullptr;
+}
+
+bool optionGiven(const HostOption& option, const HostOptions& options) {
+  const HostOptions defaults;
+  return std::visit(
+      Overloaded{
+          [&](SetsFlag target) { return options.*target.member; },
+          [&](ClearsFlag target) { return !(options.*target.member); },
+          [&](std::string HostOptions::*member) { return !(options.*member).empty(); },
+          [&](const auto& member) { return options.*member != defaults.*member; },
+      },
+      option.target);
+}
+
+bool HostOptions::runsHeadless() const {
+  for (const HostOption& option : Options) {
+    if (option.headless && optionGiven(option, *this)) return true;
+  }
+  return false;
 }
 
 ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   HostOptions& options = parsed.options;
-  size_t index = 0;
-  if (arguments.size() == 1 && arguments.front() == "-h") {
-    options.help = true;
-    return parsed;
-  }
   auto fail = [&](std::string message) {
     parsed.error = std::move(message);
     return parsed;
   };
+  if (arguments.size() == 1) {
+    for (const HostOption& option : Options) {
+      if (!option.alias.empty() && arguments.front() == option.alias) {
+        setOption(option, std::nullopt, options);
+        return parsed;
+      }
+    }
+  }
 
+  size_t index = 0;
   for (; index < arguments.size(); ++index) {
     const std::string_view argument = arguments[index];
     if (argument == "--") {
@@ -65,100 +363,14 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
 
     const size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    const bool hasValue = equals != std::string_view::npos;
-    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
-    auto needsValue = [&]() { return !hasValue || value.empty(); };
-    auto flag = [&](bool& target) {
-      if (hasValue) return false;
-      target = true;
-      return true;
-    };
-
-    if (name == "--headless") {
-      if (!flag(options.headless)) return fail("--headless takes no value");
-    } else if (name == "--fullscreen") {
-      if (!flag(options.fullscreen)) return fail("--fullscreen takes no value");
-    } else if (name == "--help") {
-      if (!flag(options.help)) return fail("--help takes no value");
-    } else if (name == "--version") {
-      if (!flag(options.version)) return fail("--version takes no value");
-    } else if (name == "--no-mouse") {
-      if (hasValue) return fail("--no-mouse takes no value");
-      options.mouse = false;
-    } else if (name == "--no-card") {
-      if (hasValue) return fail("--no-card takes no value");
-      options.card = false;
-    } else if (name == "--render") {
-      if (needsValue()) return fail("--render needs a file name: --render=FILE.wav");
-      options.renderFile = value;
-    } else if (name == "--keys") {
-      if (!hasValue) return fail("--keys needs a script: --keys='enter wait:5 alt-x'");
-      options.keyScript = value;
-    } else if (name == "--screenshot") {
-      if (needsValue()) return fail("--screenshot needs a file name: --screenshot=FILE.png");
-      options.screenshotFile = value;
-    } else if (name == "--capture") {
-      if (needsValue()) return fail("--capture needs a file name: --capture=FILE.vgm");
-      options.captureFile = value;
-    } else if (name == "--max-time") {
-      double seconds = 0;
-      if (needsValue() || !parseSeconds(value, seconds)) {
-        return fail("--max-time needs a number of seconds: --max-time=300");
-      }
-      options.maxTimeSeconds = seconds;
-    } else if (name == "--adapter") {
-      if (value == "vga") {
-        options.adapter = AdapterKind::Vga;
-      } else if (value == "ega") {
-        options.adapter = AdapterKind::Ega;
-      } else if (value == "none") {
-        options.adapter = AdapterKind::None;
-      } else {
-        return fail("--adapter must be vga, ega or none");
-      }
-    } else if (name == "--opl") {
-      bool known = false;
-      for (const OplName& entry : OplNames) {
-        if (value == entry.name) {
-          options.opl = entry.kind;
-          known = true;
-        }
-      }
-      if (!known) return fail("--opl must be nuked, mame, dosbox or ken");
-    } else if (name == "--rate") {
-      uint32_t rate = 0;
-      if (needsValue() || !parseNumber(value, rate) || rate < 8'000 || rate > 192'000) {
-        return fail("--rate needs a sample rate from 8000 to 192000 Hz");
-      }
-      options.sampleRate = rate;
-    } else if (name == "--gain") {
-      double decibels = 0;
-      const std::string_view number = value.starts_with('+') ? value.substr(1) : value;
-      if (needsValue() || !parseNumber(number, decibels) || decibels < -60 || decibels > 40) {
-        return fail("--gain needs a level change from -60 to 40 dB: --gain=-3");
-      }
-      options.gainDecibels = decibels;
-    } else if (name == "--normalize") {
-      if (!flag(options.normalize)) return fail("--normalize takes no value");
-    } else if (name == "--render-each") {
-      if (needsValue()) return fail("--render-each needs a folder: --render-each=DIR");
-      options.renderEachDir = value;
-    } else if (name == "--jobs") {
-      int jobs = 0;
-      if (needsValue() || !parseNumber(value, jobs) || jobs < 1 || jobs > MaxJobs) {
-        return fail("--jobs needs a whole number from 1 to " + std::to_string(MaxJobs));
-      }
-      options.jobs = jobs;
-    } else if (name == "--flac") {
-      if (!flag(options.flac)) return fail("--flac takes no value");
-    } else if (name == "--scale") {
-      int scale = 0;
-      if (needsValue() || !parseNumber(value, scale) || scale < 1 || scale > 8) {
-        return fail("--scale needs a whole number from 1 to 8");
-      }
-      options.scale = scale;
-    } else {
+    const std::optional<std::string_view> value = equals == std::string_view::npos
+                                                      ? std::nullopt
+                                                      : std::optional(argument.substr(equals + 1));
+    const HostOption* option = findHostOption(name);
+    if (option == nullptr)
       return fail("unknown option " + std::string(name) + " (see ploven --help)");
+    if (std::string refusal = setOption(*option, value, options); !refusal.empty()) {
+      return fail(std::move(refusal));
     }
   }
 
@@ -177,52 +389,33 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string hostUsage() {
-  return R"(Usage: ploven [host options] [--] file.mid /dn [/mx] [/pn] [/rn] [/vn]
-       ploven [host options] [--] @list.rsp [/rn]
-
-Everything after the host options is the DOS command tail; ploven with an empty tail prints the
-player's own usage. A host file named there (or in a response file named there) reaches the
-program as its own name, after a drive letter for its folder (D:, E:, ...) unless it lies in the
-current directory, so any path keeps the line within the program's 79 characters. Two or more
-files before the options play as a list, each with those options:
-       ploven [host options] [--] FILE... /dn [/mx] [/pn] [/rn] [/vn]
-After the program's exit line, a line on standard error tells what a non-zero status means.
-
-The device (/dn, required): /d0 the AdLib card's nine voices, one for each of channels 0-8;
-/d1 six voices for channels 0-5 and the five rhythm instruments on 6-10; /d2 the nine voices
-shared by all 16 channels; /d3 six voices shared by all channels, and the rhythm instruments
-for the percussion channel (/p).
-
-Host options:
-  --headless             no window and no sound device; the clock runs in virtual time
-                         (without it, and without --render or --keys, PLOVEN opens a window)
-  --render=FILE          headless, Enter pressed at the start, the sound written to FILE
-                         (.wav or .flac), a progress bar on standard error; ends with the list
-  --keys=SCRIPT          headless, with input as steps separated by blanks: key names
-                         (enter, space, esc, tab, backspace, f1..f12, up, down, left, right,
-                         home, end, pgup, pgdn, ins, del, alt-x, ctrl-c, or one character),
-                         wait:SECONDS, click:X,Y, rclick:X,Y, hold:X,Y,SECONDS, shot:FILE.png
-  --max-time=SECONDS     in headless runs, Alt-X after that much virtual time (default 600,
-                         3 hours with --render; 0 turns the guard off)
-  --screenshot=FILE.png  the picture as it stood when the program returned to text mode
-  --capture=FILE.vgm     every OPL2 register write with its time, as a VGM (YM3812) log
-  --adapter=vga|ega|none the display adapter the BIOS reports (default vga)
-  --no-mouse             no mouse driver
-  --no-card              no AdLib card at 388h
-  --opl=nuked|mame|dosbox|ken
-                         the OPL emulator (default nuked)
-  --rate=HZ              output sample rate (default 44100)
-  --gain=DB              the level of the sound, renders and window, in dB (default 0)
-  --normalize            with --render: the render's loudness brought to -16 LUFS (EBU R128)
-                         without clipping, by rendering twice
-  --render-each=DIR      every entry of the list (or the one song) rendered to its own file
-                         in DIR, named after the song, each as its own run of its line
-  --jobs=N               with --render-each, N songs at a time (default one per core)
-  --flac                 with --render-each, FLAC files in place of WAV
-  --scale=N              window scale (default 2, smaller on a small display)
-  --fullscreen           full-screen window
-  --help (-h), --version this text; the version
-)";
+  std::string usage(UsageHead);
+  const std::string indent(2 + UsageNameWidth, ' ');
+  for (size_t index = 0; index < std::size(Options); ++index) {
+    const HostOption& option = Options[index];
+    if (option.help.empty()) continue;  // told on the line of the one before
+    std::string name = usageName(option);
+    for (size_t next = index + 1; next < std::size(Options) && Options[next].help.empty(); ++next) {
+      name += ", " + usageName(Options[next]);
+    }
+    std::string help(option.help);
+    if (const std::string byDefault = defaultOf(option); !byDefault.empty()) {
+      help += " (default " + byDefault + ")";
+    }
+    usage += "  " + name;
+    if (name.size() < UsageNameWidth) {
+      usage += std::string(UsageNameWidth - name.size(), ' ');
+    } else {
+      usage += "\n" + indent;
+    }
+    for (size_t start = 0; start < help.size();) {
+      const size_t end = std::min(help.find('\n', start), help.size());
+      if (start > 0) usage += indent;
+      usage += help.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+  }
+  return usage;
 }
 
 std::string versionText() {

@@ -30,9 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Host options of --render-each itself, not handed on to the children.
-constexpr std::string_view OwnOptions[] = {"--render-each", "--jobs", "--flac", "--headless", "--"};
-
 // How much of a child's output is kept for its report: the end, where its last words are.
 constexpr size_t KeptOutput = 16 * 1024;
 
@@ -238,22 +235,17 @@ std::string entryNumbers(const std::vector<size_t>& entries) {
 }  // namespace
 
 std::string renderEachConflict(const HostOptions& options) {
-  if (options.renderEachDir.empty()) {
-    if (options.jobs) return "--jobs goes with --render-each=DIR";
-    if (options.flac) {
-      return "--flac goes with --render-each=DIR (a --render file's kind is its extension)";
+  const bool renderEach = !options.renderEachDir.empty();
+  for (const HostOption& option : hostOptionTable()) {
+    if (!optionGiven(option, options)) continue;
+    if (!renderEach && option.renderEach == AtRenderEach::Own) {
+      std::string refusal = std::string(option.name) + " goes with --render-each=DIR";
+      if (!option.aside.empty()) refusal += " (" + std::string(option.aside) + ")";
+      return refusal;
     }
-    return {};
-  }
-  const std::pair<bool, std::string_view> others[] = {
-      {!options.renderFile.empty(), "--render"},
-      {options.keyScript.has_value(), "--keys"},
-      {!options.screenshotFile.empty(), "--screenshot"},
-      {!options.captureFile.empty(), "--capture"}};
-  for (const auto& [given, name] : others) {
-    if (given) {
+    if (renderEach && option.renderEach == AtRenderEach::Refused) {
       return "--render-each writes a file of its own per entry; it does not go with " +
-             std::string(name);
+             std::string(option.name);
     }
   }
   return {};
@@ -283,8 +275,9 @@ std::string prepareOutputFolder(const std::string& directory) {
 std::vector<std::string> childOptions(const std::vector<std::string>& hostArguments) {
   std::vector<std::string> options;
   for (const std::string& argument : hostArguments) {
-    const std::string_view name = std::string_view(argument).substr(0, argument.find('='));
-    if (std::find(std::begin(OwnOptions), std::end(OwnOptions), name) == std::end(OwnOptions)) {
+    const HostOption* option =
+        findHostOption(std::string_view(argument).substr(0, argument.find('=')));
+    if (option != nullptr && option->renderEach == AtRenderEach::Passed) {
       options.push_back(argument);
     }
   }

@@ -17,9 +17,9 @@ namespace platform::host {
 
 inline constexpr int MaxJobs = 256;
 
-// Empty when the options go together, else why not: --render-each writes files of its own, so
-// --render, --keys, --screenshot and --capture have no place beside it; --jobs and --flac mean
-// nothing without it.
+// Empty when the options go together, else why not: --render-each writes files of its own, so the
+// options the table marks AtRenderEach::Refused have no place beside it, and its own options
+// (AtRenderEach::Own) mean nothing without it.
 std::string renderEachConflict(const HostOptions& options);
 
 // The cores this process may run on.
@@ -40,8 +40,8 @@ struct RenderEachRun {
   std::string program = "/proc/self/exe";  // what the children run
 };
 
-// The host options of the command line that each child is given: all but those of --render-each
-// itself.
+// The host options of the command line that each child is given: those the table marks
+// AtRenderEach::Passed.
 std::vector<std::string> childOptions(const std::vector<std::string>& hostArguments);
 
 // Renders every entry and returns the exit code: 0 when every entry was rendered, 1 when one or

@@ -5,8 +5,8 @@
 #include <adplug/nemuopl.h>
 #include <adplug/wemuopl.h>
 
-#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -17,20 +17,33 @@ namespace {
 
 constexpr size_t WaveformRegisters = opl_register::WaveformLast - opl_register::WaveformBase + 1;
 
-// One libadplug chip behind the YM3812's wave-select rule. `channels` is how many interleaved
-// channels the library's update() delivers; of a stereo core only the left one is kept, which in
-// the OPL2-compatible state carries the same signal as the right.
+// How the mono cores are asked to deliver their samples.
+constexpr bool Bits16 = true;
+constexpr bool Stereo = false;
+
+// Whether an emulator of each core lives, for the cores that allow one at a time: the library's
+// globals are the process's, and so is this.
+std::array<std::atomic<bool>, std::size(OplCores)> liveCores{};
+
+// One libadplug chip behind the YM3812's wave-select rule.
 class AdplugEmulator final : public OplEmulator {
  public:
-  AdplugEmulator(std::unique_ptr<Copl> chip, int channels, std::string_view name, uint32_t rate,
-                 double levelDecibels)
-      : chip_(std::move(chip)),
-        channels_(channels),
-        name_(name),
+  // `live` is set while this emulator lives, when its core allows one at a time.
+  AdplugEmulator(OplChip chip, const OplCore& core, uint32_t rate, std::atomic<bool>* live)
+      : chip_(std::move(chip.chip)),
+        channels_(chip.channels),
+        name_(core.name),
         rate_(rate),
-        level_(std::pow(10.0, levelDecibels / 20)) {
+        level_(std::pow(10.0, core.levelDecibels / 20)),
+        live_(live) {
     chip_->init();
   }
+  ~AdplugEmulator() override {
+    chip_.reset();  // the core's globals are free once the chip is gone
+    if (live_ != nullptr) live_->store(false);
+  }
+  AdplugEmulator(const AdplugEmulator&) = delete;
+  AdplugEmulator& operator=(const AdplugEmulator&) = delete;
 
   void write(uint8_t reg, uint8_t value) override {
     if (reg >= opl_register::WaveformBase && reg <= opl_register::WaveformLast) {
@@ -80,6 +93,7 @@ class AdplugEmulator final : public OplEmulator {
   std::string_view name_;
   uint32_t rate_;
   double level_;  // the factor of the core's level; unity for Nuked
+  std::atomic<bool>* live_;
   bool waveSelectEnabled_ = false;
   std::array<uint8_t, WaveformRegisters> waveforms_{};
   std::vector<short> interleaved_;
@@ -98,28 +112,33 @@ __attribute__((target_clones("avx2", "default"))) void scaleSamples(std::span<in
   }
 }
 
+OplChip makeNukedChip(int rate) {
+  return {std::make_unique<CNemuopl>(rate), 2};  // always delivers stereo
+}
+
+OplChip makeMameChip(int rate) {
+  return {std::make_unique<CEmuopl>(rate, Bits16, Stereo)};
+}
+
+OplChip makeDosboxChip(int rate) {
+  return {std::make_unique<CWemuopl>(rate, Bits16, Stereo)};
+}
+
+OplChip makeKenChip(int rate) {
+  return {std::make_unique<CKemuopl>(rate, Bits16, Stereo)};
+}
+
 std::unique_ptr<OplEmulator> makeOplEmulator(std::string_view name, uint32_t rate) {
   if (rate == 0 || rate > static_cast<uint32_t>(std::numeric_limits<int>::max())) return nullptr;
-  const auto known = std::find(std::begin(OplEmulatorNames), std::end(OplEmulatorNames), name);
-  if (known == std::end(OplEmulatorNames)) return nullptr;
-  const int hz = static_cast<int>(rate);
-  constexpr bool Bits16 = true;
-  constexpr bool Stereo = false;
-  std::unique_ptr<Copl> chip;
-  int channels = 1;
-  if (name == "nuked") {
-    chip = std::make_unique<CNemuopl>(hz);  // always delivers stereo
-    channels = 2;
-  } else if (name == "mame") {
-    chip = std::make_unique<CEmuopl>(hz, Bits16, Stereo);
-  } else if (name == "dosbox") {
-    chip = std::make_unique<CWemuopl>(hz, Bits16, Stereo);
-  } else {
-    chip = std::make_unique<CKemuopl>(hz, Bits16, Stereo);
+  const OplCore* core = findOplCore(name);
+  if (core == nullptr) return nullptr;
+  std::atomic<bool>* live = nullptr;
+  if (core->oneAtATime) {
+    live = &liveCores[static_cast<size_t>(core - std::begin(OplCores))];
+    if (live->exchange(true)) return nullptr;
   }
-  const auto index = static_cast<size_t>(known - std::begin(OplEmulatorNames));
-  return std::make_unique<AdplugEmulator>(std::move(chip), channels, *known, rate,
-                                          OplEmulatorLevelDecibels[index]);
+  return std::make_unique<AdplugEmulator>(core->makeChip(static_cast<int>(rate)), *core, rate,
+                                          live);
 }
 
 }  // namespace platform

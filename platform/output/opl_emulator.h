@@ -6,13 +6,16 @@
 // it is clear every operator plays a sine, whatever its E0h register holds, and once it is set the
 // held waveforms sound again. Output is mono, 16-bit signed, at the rate the emulator was made for.
 //
-// Ken Silverman's emulator keeps its state in the library's globals, so only one "ken" emulator may
-// exist at a time, and it takes an operator's waveform only at the operator's key-on.
+// Ken Silverman's emulator takes an operator's waveform only at the operator's key-on.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
+
+class Copl;  // libadplug's chip
 
 namespace platform {
 
@@ -34,19 +37,62 @@ class OplEmulator {
   virtual uint32_t rate() const = 0;
 };
 
-// The emulators by their host option names, the default first.
-inline constexpr std::string_view OplEmulatorNames[] = {"nuked", "mame", "dosbox", "ken"};
+// A fresh libadplug chip and how many interleaved channels its update() delivers; of a stereo core
+// only the left one is kept, which in the OPL2-compatible state carries the same signal as the
+// right.
+struct OplChip {
+  std::unique_ptr<Copl> chip;
+  int channels = 1;
+};
 
-// What each emulator's output is scaled by, in dB, so that the same writes give the same level as
-// the Nuked core: measured as the mean RMS difference over three corpus songs (docs/levels.md).
-inline constexpr double OplEmulatorLevelDecibels[] = {0.0, -0.44, -0.28, -7.19};
-inline constexpr std::string_view DefaultOplEmulator = OplEmulatorNames[0];
+// The adapters: each makes its core's chip, producing `rate` samples per second, 16-bit.
+OplChip makeNukedChip(int rate);
+OplChip makeMameChip(int rate);
+OplChip makeDosboxChip(int rate);
+OplChip makeKenChip(int rate);
+
+struct OplCore {
+  std::string_view name;  // as --opl names it
+  // What the core's output is scaled by, in dB, so that the same writes give the same level as
+  // the Nuked core: measured as the mean RMS difference over three corpus songs (docs/levels.md).
+  double levelDecibels;
+  // The core keeps its state in the library's globals, so a second live chip would change the
+  // first one's sound: only one emulator of it may exist at a time.
+  bool oneAtATime;
+  OplChip (*makeChip)(int rate);
+};
+
+// The emulators, the default first.
+inline constexpr OplCore OplCores[] = {
+    {"nuked", 0.0, false, makeNukedChip},
+    {"mame", -0.44, false, makeMameChip},
+    {"dosbox", -0.28, false, makeDosboxChip},
+    {"ken", -7.19, true, makeKenChip},
+};
+inline constexpr const OplCore& DefaultOplCore = OplCores[0];
+inline constexpr std::string_view DefaultOplEmulator = DefaultOplCore.name;
+
+// The cores' names, in the table's order.
+inline constexpr auto OplEmulatorNames = [] {
+  std::array<std::string_view, std::size(OplCores)> names{};
+  for (size_t index = 0; index < names.size(); ++index) names[index] = OplCores[index].name;
+  return names;
+}();
+
+// The core of that name; nullptr for an unknown one.
+constexpr const OplCore* findOplCore(std::string_view name) {
+  for (const OplCore& core : OplCores) {
+    if (core.name == name) return &core;
+  }
+  return nullptr;
+}
 
 // Every sample times `level` (at most unity), rounded half away from zero as std::lround rounds.
 void scaleSamples(std::span<int16_t> samples, double level);
 
-// A fresh chip, as after power-on, producing `rate` samples per second; nullptr for an unknown name
-// or a rate of 0 or beyond what an int holds.
+// A fresh chip, as after power-on, producing `rate` samples per second; nullptr for an unknown
+// name, a rate of 0 or beyond what an int holds, or a core that allows one emulator at a time while
+// one lives.
 std::unique_ptr<OplEmulator> makeOplEmulator(std::string_view name, uint32_t rate);
 
 }  // namespace platform

@@ -153,7 +153,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     // An unwritable file ends the run here, before anything plays.
     platform::host::RenderSettings settings{meter != nullptr ? "" : options.renderFile,
                                             meter != nullptr ? "" : options.captureFile,
-                                            platform::host::oplEmulatorName(options.opl),
+                                            std::string(options.opl),
                                             options.sampleRate,
                                             level.gainDecibels,
                                             level.limitPeaks,
@@ -292,7 +292,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
         machine, platform::host::WindowOptions{.scale = options.scale,
                                                .fullscreen = options.fullscreen,
                                                .sampleRate = options.sampleRate,
-                                               .opl = platform::host::oplEmulatorName(options.opl),
+                                               .opl = std::string(options.opl),
                                                .gainDecibels = options.gainDecibels});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);

@@ -7,10 +7,7 @@
 //
 // Use: render_bench, with PLOVEN_BENCH_ROUNDS rounds (default 5).
 
-#include <adplug/emuopl.h>
-#include <adplug/kemuopl.h>
-#include <adplug/nemuopl.h>
-#include <adplug/wemuopl.h>
+#include <adplug/opl.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output/opl_emulator.h"
+
 extern char** environ;
 
 namespace {
@@ -47,20 +46,26 @@ const Song Songs[] = {
     {"cmf/MICHAELD.CMF", {"/d0"}},
     {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}},
 };
-const char* const Cores[] = {"nuked", "mame", "dosbox", "ken"};
+struct AdplayName {
+  std::string_view core;
+  const char* emulator;
+};
+// adplay's names for the program's cores; a core it lacks gets no adplay figure.
+constexpr AdplayName AdplayNames[] = {
+    {"nuked", "nuked"}, {"mame", "satoh"}, {"dosbox", "woody"}, {"ken", "ken"}};
 
-// adplay's name for each core; its Nuked core makes only stereo.
-std::vector<std::string> adplayArguments(const std::string& core, const std::string& log,
+// adplay's arguments for the same core, or none; its stereo cores make only stereo.
+std::vector<std::string> adplayArguments(const platform::OplCore& core, const std::string& log,
                                          const std::string& wav) {
-  const char* emulator = core == "nuked"    ? "nuked"
-                         : core == "mame"   ? "satoh"
-                         : core == "dosbox" ? "woody"
-                                            : "ken";
+  const auto known = std::find_if(std::begin(AdplayNames), std::end(AdplayNames),
+                                  [&](const AdplayName& name) { return name.core == core.name; });
+  if (known == std::end(AdplayNames)) return {};
+  const bool stereo = core.makeChip(Rate).channels == 2;
   return {"-q",      "-o",
           "-O",      "disk",
           "-d",      wav,
-          "-e",      emulator,
-          "--16bit", core == "nuked" ? "--stereo" : "--mono",
+          "-e",      known->emulator,
+          "--16bit", stereo ? "--stereo" : "--mono",
           "-f",      std::to_string(Rate),
           log};
 }
@@ -112,16 +117,6 @@ Capture readCapture(const std::string& path) {
   return capture;
 }
 
-// Each core as the program makes it: 16-bit mono, but Nuked, which always makes stereo.
-std::unique_ptr<Copl> bareChip(const std::string& core) {
-  constexpr bool Bits16 = true;
-  constexpr bool Stereo = false;
-  if (core == "nuked") return std::make_unique<CNemuopl>(Rate);
-  if (core == "mame") return std::make_unique<CEmuopl>(Rate, Bits16, Stereo);
-  if (core == "dosbox") return std::make_unique<CWemuopl>(Rate, Bits16, Stereo);
-  return std::make_unique<CKemuopl>(Rate, Bits16, Stereo);
-}
-
 double processSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -130,9 +125,10 @@ double processSeconds() {
 
 // The bare emulator, as a player of the log would drive it: each stretch between two writes in
 // one update() call.
-double bareSeconds(const std::string& core, const Capture& capture, std::vector<short>& buffer) {
+double bareSeconds(const platform::OplCore& core, const Capture& capture,
+                   std::vector<short>& buffer) {
   const double start = processSeconds();
-  std::unique_ptr<Copl> chip = bareChip(core);
+  std::unique_ptr<Copl> chip = core.makeChip(Rate).chip;  // as the program makes it
   chip->init();
   uint64_t made = 0;
   const auto makeTo = [&](uint64_t sample) {
@@ -204,6 +200,7 @@ int main() {
   const bool withAdplay = adplayInstalled();
 
   struct Measured {
+    const platform::OplCore* core = nullptr;
     Capture capture;
     std::vector<std::string> arguments;
     std::vector<double> bare;
@@ -213,10 +210,11 @@ int main() {
   };
   std::map<std::pair<std::string, std::string>, Measured> runs;
   for (const Song& song : Songs) {
-    for (const char* core : Cores) {
-      Measured& run = runs[{song.file, core}];
+    for (const platform::OplCore& core : platform::OplCores) {
+      Measured& run = runs[{song.file, std::string(core.name)}];
+      run.core = &core;
       const std::string path = std::string(PLOVEN_CORPUS_DIR) + "/" + song.file;
-      run.arguments = {"--render=" + wav, "--opl=" + std::string(core), path};
+      run.arguments = {"--render=" + wav, "--opl=" + std::string(core.name), path};
       run.arguments.insert(run.arguments.end(), song.options.begin(), song.options.end());
       const std::string vgm = (scratch / ("log-" + std::to_string(runs.size()) + ".vgm")).string();
       std::vector<std::string> capturing = run.arguments;
@@ -237,11 +235,13 @@ int main() {
   const auto fresh = [&wav] { std::filesystem::remove(wav); };
   for (int round = 0; round < rounds; ++round) {
     for (auto& [key, run] : runs) {
-      run.bare.push_back(bareSeconds(key.second, run.capture, buffer));
+      run.bare.push_back(bareSeconds(*run.core, run.capture, buffer));
       fresh();
       run.ploven.push_back(plovenSeconds(run.arguments));
       fresh();
-      if (withAdplay) run.adplay.push_back(childSeconds("adplay", run.adplayArguments));
+      if (withAdplay && !run.adplayArguments.empty()) {
+        run.adplay.push_back(childSeconds("adplay", run.adplayArguments));
+      }
     }
   }
   std::filesystem::remove_all(scratch);
@@ -254,15 +254,16 @@ int main() {
   std::map<std::string, std::vector<double>> ratios;
   std::map<std::string, std::vector<double>> adplayRatios;
   for (const Song& song : Songs) {
-    for (const char* core : Cores) {
+    for (const platform::OplCore& oplCore : platform::OplCores) {
+      const std::string core(oplCore.name);
       const Measured& run = runs[{song.file, core}];
       const double seconds = static_cast<double>(run.capture.samples) / Rate;
       const double bare = median(run.bare) * 1000 / seconds;
       const double ploven = median(run.ploven) * 1000 / seconds;
       ratios[core].push_back(ploven / bare);
-      std::printf("  %-18s %-7s %8.1f %12.2f %12.2f %7.2f", song.file, core, seconds, bare, ploven,
-                  ploven / bare);
-      if (withAdplay) {
+      std::printf("  %-18s %-7s %8.1f %12.2f %12.2f %7.2f", song.file, core.c_str(), seconds, bare,
+                  ploven, ploven / bare);
+      if (!run.adplay.empty()) {
         const double adplay = median(run.adplay) * 1000 / seconds;
         adplayRatios[core].push_back(adplay / bare);
         std::printf(" %12.2f %7.2f", adplay, adplay / bare);
@@ -271,11 +272,19 @@ int main() {
     }
   }
   std::printf("\nploven / bare, per emulator (median of the songs):");
-  for (const char* core : Cores) std::printf("  %s %.2f", core, median(ratios[core]));
+  for (const platform::OplCore& core : platform::OplCores) {
+    const std::string name(core.name);
+    std::printf("  %s %.2f", name.c_str(), median(ratios[name]));
+  }
   std::printf("\n");
   if (withAdplay) {
     std::printf("adplay / bare, per emulator (median of the songs):");
-    for (const char* core : Cores) std::printf("  %s %.2f", core, median(adplayRatios[core]));
+    for (const platform::OplCore& core : platform::OplCores) {
+      const auto values = adplayRatios.find(std::string(core.name));
+      if (values != adplayRatios.end()) {
+        std::printf("  %s %.2f", values->first.c_str(), median(values->second));
+      }
+    }
     std::printf("\n");
   } else {
     std::printf("(adplay is not installed: apt-get install adplay for its figures beside these)\n");

@@ -8,7 +8,7 @@
 //             the render host does it.
 // At the end the times are compared with the bare emulator's.
 
-#include <adplug/nemuopl.h>
+#include <adplug/opl.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 #include "midi/midi.h"
 #include "platform/machine.h"
 #include "platform/output/audio_file_writer.h"
+#include "platform/output/opl_emulator.h"
 #include "platform/output/sound_renderer.h"
 #include "player/main/composition.h"
 #include "tests/support/register_log.h"
@@ -114,19 +115,21 @@ void Bare(benchmark::State& state, const Song&, const WriteLog& log) {
   std::vector<uint64_t> at;
   const platform::SampleClock timing(Rate, 0);
   for (const OplWrite& write : log.writes) at.push_back(timing.sampleAt(write.clock));
-  std::vector<short> stereo(2 * (log.samples + 1), 1);
+  const auto channels = static_cast<size_t>(platform::DefaultOplCore.makeChip(Rate).channels);
+  std::vector<short> interleaved(channels * (log.samples + 1), 1);
   for (auto _ : state) {
-    CNemuopl chip(Rate);
+    platform::OplChip chip = platform::DefaultOplCore.makeChip(Rate);
+    chip.chip->init();
     uint64_t made = 0;
     for (size_t i = 0; i < log.writes.size(); ++i) {
       if (at[i] > made) {
-        chip.update(stereo.data() + 2 * made, static_cast<int>(at[i] - made));
+        chip.chip->update(interleaved.data() + channels * made, static_cast<int>(at[i] - made));
         made = at[i];
       }
-      chip.write(log.writes[i].reg, log.writes[i].value);
+      chip.chip->write(log.writes[i].reg, log.writes[i].value);
     }
-    chip.update(stereo.data() + 2 * made, static_cast<int>(log.samples - made));
-    benchmark::DoNotOptimize(stereo.data());
+    chip.chip->update(interleaved.data() + channels * made, static_cast<int>(log.samples - made));
+    benchmark::DoNotOptimize(interleaved.data());
   }
   reportSamples(state, log.samples);
 }
@@ -136,7 +139,8 @@ void Renderer(benchmark::State& state, const Song&, const WriteLog& log) {
   sink.samples_.assign(log.samples, 1);
   for (auto _ : state) {
     sink.filled_ = 0;
-    platform::SoundRenderer renderer(platform::makeOplEmulator("nuked", Rate), sink, 0);
+    platform::SoundRenderer renderer(platform::makeOplEmulator(platform::DefaultOplEmulator, Rate),
+                                     sink, 0);
     for (const OplWrite& write : log.writes) renderer.onOplWrite(write);
     renderer.renderUpTo(log.endClock);
     benchmark::DoNotOptimize(sink.samples_.data());
@@ -150,7 +154,8 @@ void Machine(benchmark::State& state, const Song& song, const WriteLog& log) {
   for (auto _ : state) {
     SongMachine player(song, false);
     platform::AudioFileWriter::Opened file = platform::AudioFileWriter::open(path, Rate);
-    platform::SoundRenderer renderer(platform::makeOplEmulator("nuked", Rate), *file.writer, 0);
+    platform::SoundRenderer renderer(platform::makeOplEmulator(platform::DefaultOplEmulator, Rate),
+                                     *file.writer, 0);
     player.machine().adlibCard()->addListener(&renderer);
     // The writes of the card's detection and reset, made before the listener was there.
     for (const OplWrite& write : log.writes) {

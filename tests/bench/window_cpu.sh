@@ -9,7 +9,8 @@ ploven=$1
 seconds=${2:-30}
 rounds=${3:-3}
 song=${PLOVEN_CORPUS_DIR:-../shared/corpus}/cmf/2.CMF
-cores=(nuked mame dosbox ken)
+# The cores as the program's usage lists them: --opl=nuked|mame|...
+read -ra cores <<<"$("$ploven" --help | sed -n 's/^ *--opl=\([a-z0-9|]*\).*/\1/p' | tr '|' ' ')"
 
 scratch=$(mktemp -d)
 display=:$((70 + RANDOM % 200))

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <string_view>
 #include <tuple>
 
 #include "platform/firmware/bios_data_area.h"
@@ -24,7 +28,7 @@ TEST(HostOptions, OptionsComeFirstAndTheRestIsTheTail) {
   EXPECT_EQ(options.adapter, AdapterKind::Ega);
   EXPECT_FALSE(options.mouse);
   EXPECT_TRUE(options.card);
-  EXPECT_EQ(options.opl, OplEmulatorKind::Dosbox);
+  EXPECT_EQ(options.opl, "dosbox");
   EXPECT_EQ(options.sampleRate, 48000u);
   EXPECT_DOUBLE_EQ(*options.maxTimeSeconds, 12.5);
   EXPECT_EQ(options.tail, (std::vector<std::string>{"song.mid", "/d1", "--not-an-option", "/mgm"}));
@@ -60,6 +64,109 @@ TEST(HostOptions, MalformedOrUnknownOptionsAreRefusedWithOneLine) {
     const ParsedOptions parsed = parseHostOptions(arguments);
     EXPECT_NE(parsed.error, "") << arguments[0];
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << arguments[0];
+  }
+}
+
+// The words of each refusal are the user's guide to the option; each is made from the option's
+// row, so one wrong piece would show here.
+TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string_view refusal;
+  };
+  const Case cases[] = {
+      {{"--bogus=3", "--headless=1"}, "unknown option --bogus (see ploven --help)"},
+      {{"--adapter"}, "--adapter must be vga, ega or none"},
+      {{"--rate=+8000"}, "--rate needs a sample rate from 8000 to 192000 Hz"},
+      {{"--rate=192001"}, "--rate needs a sample rate from 8000 to 192000 Hz"},
+      {{"--scale=2x"}, "--scale needs a whole number from 1 to 8"},
+      {{"--jobs=257"}, "--jobs needs a whole number from 1 to 256"},
+      {{"--jobs=2.5"}, "--jobs needs a whole number from 1 to 256"},
+      {{"--gain=41"}, "--gain needs a level change from -60 to 40 dB: --gain=-3"},
+      {{"--gain=++3"}, "--gain needs a level change from -60 to 40 dB: --gain=-3"},
+      {{"--max-time=1e7"}, "--max-time needs a number of seconds: --max-time=300"},
+      {{"--max-time=+5"}, "--max-time needs a number of seconds: --max-time=300"},
+      {{"--max-time=nan"}, "--max-time needs a number of seconds: --max-time=300"},
+      {{"--render"}, "--render needs a file name: --render=FILE.wav"},
+      {{"--screenshot="}, "--screenshot needs a file name: --screenshot=FILE.png"},
+      {{"--capture"}, "--capture needs a file name: --capture=FILE.vgm"},
+      {{"--keys"}, "--keys needs a script: --keys='enter wait:5 alt-x'"},
+      {{"--render-each="}, "--render-each needs a folder: --render-each=DIR"},
+      {{"--no-card=1"}, "--no-card takes no value"},
+      {{"--help=1"}, "--help takes no value"},
+      {{"--flac"}, "--flac goes with --render-each=DIR (a --render file's kind is its extension)"},
+      {{"--flac", "--jobs=2"}, "--jobs goes with --render-each=DIR"},
+      {{"--render-each=d", "--keys=", "--render=a.wav"},
+       "--render-each writes a file of its own per entry; it does not go with --render"},
+      {{"--render-each=d", "--capture=a.vgm"},
+       "--render-each writes a file of its own per entry; it does not go with --capture"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseHostOptions(c.arguments).error, c.refusal) << c.arguments[0];
+  }
+  // The cores are the table's to list, however many there are.
+  const std::string oplRefusal = parseHostOptions({"--opl=adlib"}).error;
+  EXPECT_TRUE(oplRefusal.starts_with("--opl must be nuked, mame")) << oplRefusal;
+  for (const std::string_view core : OplEmulatorNames) {
+    EXPECT_NE(oplRefusal.find(core), std::string::npos) << core;
+  }
+  EXPECT_EQ(parseHostOptions({"--gain=+3"}).options.gainDecibels, 3);
+  EXPECT_EQ(*parseHostOptions({"--max-time=9999999.99"}).options.maxTimeSeconds, 9999999.99);
+}
+
+TEST(HostOptions, TheOptionsThatMakeARunHeadless) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool headless;
+  };
+  const Case cases[] = {
+      {{"--headless"}, true},
+      {{"--render=a.wav"}, true},
+      {{"--render-each=out"}, true},
+      {{"--screenshot=a.png"}, false},
+      {{"--capture=a.vgm"}, false},
+      {{"--max-time=5"}, false},
+      {{"--no-mouse", "--no-card"}, false},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions parsed = parseHostOptions(c.arguments);
+    ASSERT_EQ(parsed.error, "") << c.arguments[0];
+    EXPECT_EQ(parsed.options.runsHeadless(), c.headless) << c.arguments[0];
+  }
+}
+
+// The names in backquotes in the first column of the README's table of host options, each
+// without its "=VALUE".
+std::set<std::string> readmeOptionNames() {
+  std::ifstream readme(std::string(PLOVEN_SOURCE_DIR) + "/README.md");
+  std::set<std::string> names;
+  bool inSection = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("## ")) inSection = line == "## Host options";
+    if (!inSection || !line.starts_with("| `")) continue;
+    const std::string firstColumn = line.substr(1, line.find(" | ") - 1);
+    std::istringstream pieces(firstColumn);
+    size_t index = 0;
+    for (std::string piece; std::getline(pieces, piece, '`'); ++index) {
+      if (index % 2 == 1) names.insert(piece.substr(0, piece.find('=')));
+    }
+  }
+  return names;
+}
+
+TEST(HostOptions, TheReadmeNamesEveryOptionAndNoOther) {
+  const std::set<std::string> inReadme = readmeOptionNames();
+  ASSERT_FALSE(inReadme.empty()) << "no table of host options in README.md";
+  std::set<std::string> inTable;
+  for (const HostOption& option : hostOptionTable()) {
+    inTable.insert(std::string(option.name));
+    if (!option.alias.empty()) inTable.insert(std::string(option.alias));
+  }
+  for (const std::string& name : inTable) {
+    EXPECT_TRUE(inReadme.contains(name)) << name << " is missing from the README's table";
+  }
+  for (const std::string& name : inReadme) {
+    EXPECT_TRUE(inTable.contains(name)) << name << " is in the README's table but is no option";
   }
 }
 

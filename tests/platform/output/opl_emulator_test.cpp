@@ -1,5 +1,6 @@
 #include "platform/output/opl_emulator.h"
 
+#include <adplug/opl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,23 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_options.h"
-
 namespace platform {
 namespace {
 
-using host::OplEmulatorKind;
-
-TEST(OplEmulatorFactory, EveryHostOptionNamesAnEmulator) {
-  for (const OplEmulatorKind kind : {OplEmulatorKind::Nuked, OplEmulatorKind::Mame,
-                                     OplEmulatorKind::Dosbox, OplEmulatorKind::Ken}) {
-    const std::string_view name = host::oplEmulatorName(kind);
-    const auto chip = makeOplEmulator(name, 44'100);
-    ASSERT_NE(chip, nullptr) << name;
-    EXPECT_EQ(chip->name(), name);
+TEST(OplEmulatorFactory, EveryCoreIsMadeByItsOwnName) {
+  for (const OplCore& core : OplCores) {
+    EXPECT_EQ(findOplCore(core.name), &core) << core.name << " is the name of an earlier row";
+    const auto chip = makeOplEmulator(core.name, 44'100);
+    ASSERT_NE(chip, nullptr) << core.name;
+    EXPECT_EQ(chip->name(), core.name);
     EXPECT_EQ(chip->rate(), 44'100u);
   }
-  EXPECT_EQ(host::oplEmulatorName(host::HostOptions{}.opl), DefaultOplEmulator);
 }
 
 TEST(OplEmulatorFactory, RefusesUnknownNamesAndRates) {
@@ -38,8 +33,7 @@ TEST(OplEmulatorLevel, EverySampleIsScaledAndRoundedHalfAwayFromZero) {
     every.push_back(static_cast<int16_t>(value));
   // Each core's level, and factors whose products land on halves exactly (0.5, 0.75).
   std::vector<double> levels = {0.5, 0.75};
-  for (const double decibels : OplEmulatorLevelDecibels)
-    levels.push_back(std::pow(10.0, decibels / 20));
+  for (const OplCore& core : OplCores) levels.push_back(std::pow(10.0, core.levelDecibels / 20));
   for (const double level : levels) {
     std::vector<int16_t> scaled = every;
     scaleSamples(scaled, level);
@@ -51,11 +45,90 @@ TEST(OplEmulatorLevel, EverySampleIsScaledAndRoundedHalfAwayFromZero) {
 
 using RegisterWrites = std::vector<std::pair<uint8_t, uint8_t>>;
 
-// A sounding note on voice 0 whose two operators play `waveform`.
-RegisterWrites toneWithWaveform(uint8_t waveform) {
-  return {{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x10}, {0x43, 0x00},     {0x60, 0xF0},
-          {0x63, 0xF0}, {0x80, 0x77}, {0x83, 0x77}, {0xE0, waveform}, {0xE3, waveform},
-          {0xC0, 0x01}, {0xA0, 0x98}, {0xB0, 0x31}};
+// A sounding note on voice 0 whose two operators play `waveform`, at F-number `frequency`.
+RegisterWrites toneWithWaveform(uint8_t waveform, uint8_t frequency = 0x98) {
+  return {{0x20, 0x01}, {0x23, 0x01},      {0x40, 0x10}, {0x43, 0x00},     {0x60, 0xF0},
+          {0x63, 0xF0}, {0x80, 0x77},      {0x83, 0x77}, {0xE0, waveform}, {0xE3, waveform},
+          {0xC0, 0x01}, {0xA0, frequency}, {0xB0, 0x31}};
+}
+
+constexpr size_t Block = 256;
+constexpr size_t Blocks = 16;
+
+// What a bare chip of `core` plays of the tone, in blocks; beside it, when `withSecond`, a second
+// live chip of the same core plays another note with another waveform, block for block.
+std::vector<int16_t> firstChipsTone(const OplCore& core, bool withSecond) {
+  OplChip first = core.makeChip(44'100);
+  first.chip->init();
+  OplChip second;
+  if (withSecond) {
+    second = core.makeChip(44'100);
+    second.chip->init();
+  }
+  for (const auto& [reg, value] : toneWithWaveform(0)) first.chip->write(reg, value);
+  if (withSecond) {
+    second.chip->write(0x01, 0x20);
+    for (const auto& [reg, value] : toneWithWaveform(2, 0x50)) second.chip->write(reg, value);
+  }
+  std::vector<int16_t> left;
+  std::vector<short> block(Block * 2);
+  for (size_t index = 0; index < Blocks; ++index) {
+    first.chip->update(block.data(), static_cast<int>(Block));
+    for (size_t i = 0; i < Block; ++i) left.push_back(block[i * first.channels]);
+    if (withSecond) second.chip->update(block.data(), static_cast<int>(Block));
+  }
+  return left;
+}
+
+// The table's claim tried on the library: a core is marked one-at-a-time exactly when a second
+// live chip changes what the first one plays.
+TEST(OplCoreTable, ACoreAllowsOneAtATimeExactlyWhenItsChipsShareState) {
+  for (const OplCore& core : OplCores) {
+    const std::vector<int16_t> alone = firstChipsTone(core, false);
+    ASSERT_NE(alone, std::vector<int16_t>(alone.size(), 0)) << core.name << ": no sound at all";
+    const std::vector<int16_t> beside = firstChipsTone(core, true);
+    size_t changed = 0;
+    for (size_t i = 0; i < alone.size(); ++i) changed += alone[i] != beside[i];
+    if (core.oneAtATime) {
+      EXPECT_GT(changed, 0u) << core.name
+                             << " is marked one at a time, but its chips share nothing";
+    } else {
+      EXPECT_EQ(changed, 0u) << core.name << ": a second live chip changes the first one's sound";
+    }
+  }
+}
+
+// The first emulator's tone, in blocks; with `trySecond`, a second emulator of the same core is
+// asked for after the first block, and played beside it if it is given.
+std::vector<int16_t> firstEmulatorsTone(const OplCore& core, bool trySecond, bool& secondGiven) {
+  auto first = makeOplEmulator(core.name, 44'100);
+  for (const auto& [reg, value] : toneWithWaveform(0)) first->write(reg, value);
+  std::vector<int16_t> samples(Block * Blocks);
+  first->generate(std::span(samples).first(Block));
+  std::unique_ptr<OplEmulator> second;
+  if (trySecond) second = makeOplEmulator(core.name, 44'100);
+  secondGiven = second != nullptr;
+  if (second) {
+    for (const auto& [reg, value] : toneWithWaveform(2, 0x50)) second->write(reg, value);
+  }
+  std::vector<int16_t> other(Block);
+  for (size_t index = 1; index < Blocks; ++index) {
+    first->generate(std::span(samples).subspan(index * Block, Block));
+    if (second) second->generate(other);
+  }
+  return samples;
+}
+
+TEST(OplEmulatorFactory, ACoreThatAllowsOneAtATimeRefusesASecondLiveEmulator) {
+  for (const OplCore& core : OplCores) {
+    bool secondGiven = false;
+    const std::vector<int16_t> alone = firstEmulatorsTone(core, false, secondGiven);
+    const std::vector<int16_t> beside = firstEmulatorsTone(core, true, secondGiven);
+    EXPECT_EQ(secondGiven, !core.oneAtATime) << core.name;
+    EXPECT_EQ(beside, alone) << core.name << ": the first emulator's sound changed";
+    EXPECT_NE(makeOplEmulator(core.name, 44'100), nullptr)
+        << core.name << ": refused once the first emulator is gone";
+  }
 }
 
 constexpr size_t Stretch = 2000;
