@@ -8,18 +8,13 @@
 #include <optional>
 
 #include "midi/library_state.h"
+#include "platform/program_status.h"
 
 namespace midi {
 
-namespace load_status {
-inline constexpr int16_t Loaded = 0;
-inline constexpr int16_t UnsupportedFormat = -1;  // SMF format above 1
-inline constexpr int16_t TooManyTracks = -2;      // SMF with more than 16 tracks
-inline constexpr int16_t TimeCodeDivision = -3;   // SMF division with bit 15 set
-inline constexpr int16_t NotMusic = -4;  // neither "MT" nor "CT", a CMF rate of 0, or a cut header
-}  // namespace load_status
-
-inline constexpr uint16_t MaxTracks = 16;
+// The loader's answers and the most tracks it takes are the program's (platform/program_status.h).
+namespace load_status = platform::program::load_status;
+using platform::program::MaxTracks;
 
 // A MIDI variable-length quantity at `eventOffset`; afterwards `eventOffset` and the current
 // track's `trackOffset` point past it. Bits shifted out at the top are lost. False, with nothing

@@ -137,7 +137,8 @@ int16_t Player::ParseEntry(std::string& text) {
 }
 
 int16_t Player::LoadFile(std::string_view name, FileKind kind) {
-  return kind == FileKind::ResponseFile ? LoadResponseFile(name) : LoadMusicFile(name);
+  return raisedBy(platform::program::StatusSource::FileRead,
+                  kind == FileKind::ResponseFile ? LoadResponseFile(name) : LoadMusicFile(name));
 }
 
 namespace {
@@ -177,6 +178,7 @@ int16_t Player::LoadResponseFile(std::string_view name) {
   if (const int16_t error = dos.fileLength(file.handle(), length)) return error;
   if (!HasUsableLength(length)) {
     list_.ListCount = 0;
+    run_.RefusedLength = length;
     return status::BadFileLength;
   }
   int16_t stored = 0;
@@ -209,7 +211,10 @@ int16_t Player::LoadMusicFile(std::string_view name) {
   if (file.error() != platform::dos_error::None) return file.error();
   uint32_t length = 0;
   if (const int16_t error = dos.fileLength(file.handle(), length)) return error;
-  if (!HasUsableLength(length)) return status::BadFileLength;
+  if (!HasUsableLength(length)) {
+    run_.RefusedLength = length;
+    return status::BadFileLength;
+  }
   // Block by block to the end of the file, but never past the buffer, whatever the file does
   // while it is read.
   playback_.ImageLength = 0;
@@ -224,8 +229,11 @@ int16_t Player::LoadMusicFile(std::string_view name) {
     playback_.ImageLength += static_cast<uint32_t>(count);
     if (count < ImageBlockSize) break;
   }
-  if (playback_.ImageLength == 0 || playback_.ImageLength > MaxFileLength)
+  // The file changed while it was read.
+  if (!HasUsableLength(playback_.ImageLength)) {
+    run_.RefusedLength = playback_.ImageLength;
     return status::BadFileLength;
+  }
   return status::Ok;
 }
 

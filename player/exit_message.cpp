@@ -1,5 +1,7 @@
 #include "player/exit_message.h"
 
+#include "platform/program_status.h"
+
 namespace player {
 
 std::string ExitMessage(int16_t status, std::string_view fileName) {
@@ -7,7 +9,7 @@ std::string ExitMessage(int16_t status, std::string_view fileName) {
   if (status >= 0) text += ' ';
   text += std::to_string(status);
   text += " \n";
-  if (status > 10) {
+  if (platform::program::isFileProblem(status)) {
     text += "Could be a file problem with ";
     text += fileName;
     text += '\n';

@@ -22,6 +22,8 @@ constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;
 constexpr uint32_t CancelSkip = 0;
 constexpr int16_t Muted = -128;
 
+using platform::program::StatusSource;
+
 }  // namespace
 
 int16_t Player::OpenDevice() {
@@ -29,12 +31,12 @@ int16_t Player::OpenDevice() {
   machine_.memory().write16(parameters, DeviceParameterWord);
   int16_t result = midi_.MidiOpen(static_cast<uint16_t>(list_.Device), 1, list_.FixedPrograms,
                                   static_cast<uint16_t>(list_.PercussionArg), parameters);
-  if (result != status::Ok) return result;
+  if (result != status::Ok) return raisedBy(StatusSource::DeviceOpen, result);
   playback_.OpenedDevice = list_.Device;
   // One exit hook closes the library whatever was opened last; registering it for every open
   // would fill DOS's exit list after 32 entries and end a long or repeated list.
   if (!playback_.ExitHookRegistered) {
-    result = midi_.MidiCloseAtExit();
+    result = raisedBy(StatusSource::DeviceOpen, midi_.MidiCloseAtExit());
     playback_.ExitHookRegistered = result == status::Ok;
   }
   return result;
@@ -85,13 +87,14 @@ int16_t Player::StartFile(std::string_view name) {
   playback_.NowPlaying = name;
   TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
                                                static_cast<uint32_t>(playback_.SongLength)));
-  return midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
+  return raisedBy(StatusSource::SongLoad, midi_.MidiPlay(ImageAddress(), playback_.ImageLength));
 }
 
 int16_t Player::ScanSongLength() {
   midi_.MidiSkipTo(ScanToTheEnd);
+  // A song over at its start is told by the play that follows.
   const int16_t result = midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
-  if (result < 0) return result;
+  if (result < 0) return raisedBy(StatusSource::SongLoad, result);
   for (;;) {
     midi_.MidiGetInfo(playback_.Info);
     if (playback_.Info.stopped != 0) break;
@@ -110,7 +113,8 @@ bool Player::EndOfSong() {
     TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
                                                  static_cast<uint32_t>(playback_.SongLength),
                                                  platform::EntryStart::Loop));
-    run_.Status = midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
+    run_.Status =
+        raisedBy(StatusSource::SongLoad, midi_.MidiPlay(ImageAddress(), playback_.ImageLength));
     if (run_.Status != status::Ok) return false;
     DrawNameList(1);
     return true;

@@ -20,6 +20,7 @@
 #include "graphics/graphics_types.h"
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
+#include "platform/program_status.h"
 #include "player/player_state.h"
 #include "player/zone_table.h"
 
@@ -39,8 +40,8 @@ class Graphics;
 
 namespace player {
 
-inline constexpr size_t EntryWidth = 80;          // a play-list entry and the parse's work field
-inline constexpr uint32_t MaxFileLength = 65520;  // longest response or music file
+inline constexpr size_t EntryWidth = 80;  // a play-list entry and the parse's work field
+using platform::program::MaxFileLength;
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
@@ -48,16 +49,9 @@ inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
 inline constexpr int16_t VolumeColumn = 14;
 inline constexpr int16_t TransposeColumn = 325;
 
-// The statuses the player raises itself; the others come from ZOBRIK-MIDI and DOS.
-namespace status {
-inline constexpr int16_t Ok = 0;
-inline constexpr int16_t SongAlreadyEnded = 1;   // MidiPlay's answer for a song over at its start
-inline constexpr int16_t BadLine = -1;           // "@" not first, empty line, options without /D
-inline constexpr int16_t BadFileLength = -3;     // empty, or longer than MaxFileLength
-inline constexpr int16_t NoDeviceOption = -98;   // nothing named a device to play on
-inline constexpr int16_t NoGraphicsAdapter = 4;  // neither a VGA nor an EGA
-inline constexpr int16_t OutOfMemory = 8;        // DOS could not give the player its buffers
-}  // namespace status
+// The statuses the player raises itself (platform/program_status.h); the others come from
+// ZOBRIK-MIDI and DOS.
+namespace status = platform::program::status;
 
 enum class FileKind { ResponseFile = 0, MusicFile = 1 };
 
@@ -164,8 +158,12 @@ class Player {
   bool OnTimeStrip(uint16_t code);
   bool OnEscape(uint16_t code);
   void ShutDown();
-  // Where songs start and end, for the host: written to the host port.
+  // Where songs start and end and how the run ended, for the host: written to the host port.
   void TellHost(const platform::HostMessage& message);
+  // `result`; when it is a failure, noted as raised by `source`.
+  int16_t raisedBy(platform::program::StatusSource source, int16_t result);
+  // The run's status as the host is told it.
+  platform::program::RunStatus runStatus() const;
   // A play-list entry after the first that named no device plays on the one opened last.
   int16_t ReopenLastDevice();
   // One volume or transposition step, and in reset mode the walk back to 0.

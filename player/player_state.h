@@ -10,6 +10,7 @@
 #include "graphics/graphics_types.h"
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
+#include "platform/program_status.h"
 
 namespace player {
 
@@ -18,8 +19,12 @@ inline constexpr int ChannelCount = 16;
 
 // The run as a whole, and the player's buffers in machine memory.
 struct RunState {
-  int16_t Status = 0;             // status::Ok; the run ends when it is no longer
-  std::string FileName;           // the file a file problem names in the exit message
+  int16_t Status = 0;    // status::Ok; the run ends when it is no longer
+  std::string FileName;  // the file a file problem names in the exit message
+  // The step that raised Status and the length a file was refused with, for the host. Noted where
+  // a step fails; a failure ends the run, so they are the run's.
+  platform::program::StatusSource RaisedBy = platform::program::StatusSource::Player;
+  uint32_t RefusedLength = 0;
   uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
   uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
   uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen

@@ -61,11 +61,32 @@ void Player::TellHost(const platform::HostMessage& message) {
   for (uint8_t byte : message.data) machine_.out8(platform::host_port::Data, byte);
 }
 
+int16_t Player::raisedBy(platform::program::StatusSource source, int16_t result) {
+  if (result != status::Ok) run_.RaisedBy = source;
+  return result;
+}
+
+platform::program::RunStatus Player::runStatus() const {
+  using platform::program::StatusSource;
+  platform::program::RunStatus report{.status = run_.Status,
+                                      .source = run_.RaisedBy,
+                                      .device = list_.Device,
+                                      .fileLength = run_.RefusedLength,
+                                      .fileName = run_.FileName};
+  if (run_.RaisedBy == StatusSource::SongLoad) {
+    // The library's own block, read in place: MidiGetInfo would give the timer a chance to run.
+    report.format = midi_.info().format;
+    report.trackCount = midi_.info().trackCount;
+  }
+  return report;
+}
+
 int16_t Player::Run() {
   if (StartUp()) {
     MainLoop();
     TellHost(platform::HostMessage::runEnded());
   }
+  TellHost(platform::HostMessage::runStatus(runStatus()));
   ShutDown();
   return run_.Status;
 }

@@ -7,34 +7,66 @@ namespace platform {
 namespace {
 
 inline constexpr size_t NumberBytes = 4;
+inline constexpr size_t WordBytes = 2;
 // An entry's length and its name's length byte come before the name.
 inline constexpr size_t EntryHeaderBytes = NumberBytes + 1;
+// Where the run status's fields lie, and its name's length byte, which comes last before the name.
+namespace run_status_field {
+inline constexpr size_t Status = 0;
+inline constexpr size_t Source = Status + WordBytes;
+inline constexpr size_t Device = Source + 1;
+inline constexpr size_t FileLength = Device + WordBytes;
+inline constexpr size_t Format = FileLength + NumberBytes;
+inline constexpr size_t TrackCount = Format + WordBytes;
+inline constexpr size_t NameLength = TrackCount + WordBytes;
+}  // namespace run_status_field
+inline constexpr size_t RunStatusHeaderBytes = run_status_field::NameLength + 1;
 
-void appendNumber(std::vector<uint8_t>& data, uint32_t value) {
-  for (size_t byte = 0; byte < NumberBytes; ++byte) {
+void appendNumber(std::vector<uint8_t>& data, uint32_t value, size_t bytes = NumberBytes) {
+  for (size_t byte = 0; byte < bytes; ++byte) {
     data.push_back(static_cast<uint8_t>(value >> (8 * byte)));
   }
 }
 
-uint32_t numberAt(const std::vector<uint8_t>& data, size_t offset) {
+uint32_t numberAt(const std::vector<uint8_t>& data, size_t offset, size_t bytes = NumberBytes) {
   uint32_t value = 0;
-  for (size_t byte = 0; byte < NumberBytes; ++byte) {
+  for (size_t byte = 0; byte < bytes; ++byte) {
     value |= static_cast<uint32_t>(data[offset + byte]) << (8 * byte);
   }
   return value;
+}
+
+uint16_t wordAt(const std::vector<uint8_t>& data, size_t offset) {
+  return static_cast<uint16_t>(numberAt(data, offset, WordBytes));
+}
+
+// A name's length byte and the name, cut to host_port::LongestName.
+void appendName(std::vector<uint8_t>& data, std::string_view name) {
+  const std::string_view kept = name.substr(0, std::min(name.size(), host_port::LongestName));
+  data.push_back(static_cast<uint8_t>(kept.size()));
+  data.insert(data.end(), kept.begin(), kept.end());
+}
+
+// The data bytes a message still expects whose name's length byte ends a header of
+// `headerBytes`; the name follows it.
+size_t expectedWithName(const std::vector<uint8_t>& data, size_t headerBytes) {
+  if (data.size() < headerBytes) return headerBytes - data.size();
+  return headerBytes + data[headerBytes - 1] - data.size();
+}
+
+std::string_view nameAfter(const std::vector<uint8_t>& data, size_t headerBytes) {
+  return {reinterpret_cast<const char*>(data.data() + headerBytes), data.size() - headerBytes};
 }
 
 }  // namespace
 
 HostMessage HostMessage::entryStarted(std::string_view name, uint32_t lengthTicks,
                                       EntryStart start) {
-  const std::string_view kept = name.substr(0, std::min(name.size(), host_port::LongestName));
   HostMessage message{start == EntryStart::Loop ? host_port::Message::EntryLooped
                                                 : host_port::Message::EntryStarted,
                       {}};
   appendNumber(message.data, lengthTicks);
-  message.data.push_back(static_cast<uint8_t>(kept.size()));
-  message.data.insert(message.data.end(), kept.begin(), kept.end());
+  appendName(message.data, name);
   return message;
 }
 
@@ -46,6 +78,18 @@ HostMessage HostMessage::position(uint32_t positionTicks) {
 
 HostMessage HostMessage::runEnded() {
   return {host_port::Message::RunEnded, {}};
+}
+
+HostMessage HostMessage::runStatus(const program::RunStatus& status) {
+  HostMessage message{host_port::Message::RunStatus, {}};
+  appendNumber(message.data, static_cast<uint16_t>(status.status), WordBytes);
+  message.data.push_back(static_cast<uint8_t>(status.source));
+  appendNumber(message.data, static_cast<uint16_t>(status.device), WordBytes);
+  appendNumber(message.data, status.fileLength);
+  appendNumber(message.data, status.format, WordBytes);
+  appendNumber(message.data, status.trackCount, WordBytes);
+  appendName(message.data, status.fileName);
+  return message;
 }
 
 HostPort::HostPort(IoBus& bus) : ports_(bus, host_port::Command, 2, *this) {}
@@ -64,7 +108,7 @@ void HostPort::writeCommand(uint8_t value) {
   // An unknown command opens nothing: its data bytes are ignored up to the next command.
   open_ = command_ == host_port::Message::EntryStarted ||
           command_ == host_port::Message::EntryLooped || command_ == host_port::Message::Position ||
-          command_ == host_port::Message::RunEnded;
+          command_ == host_port::Message::RunEnded || command_ == host_port::Message::RunStatus;
   if (open_ && expectedDataBytes() == 0) deliver();
 }
 
@@ -77,15 +121,14 @@ void HostPort::writeData(uint8_t value) {
 size_t HostPort::expectedDataBytes() const {
   switch (command_) {
     case host_port::Message::EntryStarted:
-    case host_port::Message::EntryLooped: {
-      if (data_.size() < EntryHeaderBytes) return EntryHeaderBytes - data_.size();
-      const size_t whole = EntryHeaderBytes + data_[NumberBytes];
-      return whole - data_.size();
-    }
+    case host_port::Message::EntryLooped:
+      return expectedWithName(data_, EntryHeaderBytes);
     case host_port::Message::Position:
       return NumberBytes - data_.size();
     case host_port::Message::RunEnded:
       return 0;
+    case host_port::Message::RunStatus:
+      return expectedWithName(data_, RunStatusHeaderBytes);
   }
   return 0;
 }
@@ -94,18 +137,26 @@ void HostPort::deliver() {
   open_ = false;
   switch (command_) {
     case host_port::Message::EntryStarted:
-    case host_port::Message::EntryLooped: {
-      const auto* name = reinterpret_cast<const char*>(data_.data() + EntryHeaderBytes);
+    case host_port::Message::EntryLooped:
       monitor_->entryStarted(
-          std::string_view(name, data_.size() - EntryHeaderBytes), numberAt(data_, 0),
+          nameAfter(data_, EntryHeaderBytes), numberAt(data_, 0),
           command_ == host_port::Message::EntryLooped ? EntryStart::Loop : EntryStart::NewEntry);
       break;
-    }
     case host_port::Message::Position:
       monitor_->entryPosition(numberAt(data_, 0));
       break;
     case host_port::Message::RunEnded:
       monitor_->runEnded();
+      break;
+    case host_port::Message::RunStatus:
+      runStatus_ = program::RunStatus{
+          .status = static_cast<int16_t>(wordAt(data_, run_status_field::Status)),
+          .source = static_cast<program::StatusSource>(data_[run_status_field::Source]),
+          .device = static_cast<int16_t>(wordAt(data_, run_status_field::Device)),
+          .fileLength = numberAt(data_, run_status_field::FileLength),
+          .format = wordAt(data_, run_status_field::Format),
+          .trackCount = wordAt(data_, run_status_field::TrackCount),
+          .fileName = std::string(nameAfter(data_, RunStatusHeaderBytes))};
       break;
   }
 }

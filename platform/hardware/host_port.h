@@ -1,8 +1,9 @@
 #pragma once
 // The host port: two I/O ports through which the program tells the host where its songs start and
-// end, as DOS emulators give their guests a port of the emulator's own. The host decodes the
-// messages into its progress monitor (the render host's progress bar and the sound file's start
-// and end). Writes cost the program no machine time; reads float.
+// end and how its run ended, as DOS emulators give their guests a port of the emulator's own. The
+// host decodes the messages into its progress monitor (the render host's progress bar and the
+// sound file's start and end) and keeps the run's status for the reason line it prints after the
+// exit line. Writes cost the program no machine time; reads float.
 //
 // The protocol: a write to the command port begins a message and drops any unfinished one; its
 // data bytes follow on the data port, numbers in little-endian order.
@@ -12,15 +13,22 @@
 //   03h run ended      no data: the main loop has ended, the shut-down follows
 //   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
 //                      count), so the host counts songs and loops apart
+//   05h run status     the status (2 bytes), the step that raised it (1 byte, StatusSource), the
+//                      /D value last asked for (2 bytes), the file length, format and track count
+//                      that explain it (4, 2 and 2 bytes), name length n (1 byte), n bytes of the
+//                      name the status concerns: a RunStatus (platform/program_status.h), sent once
+//                      when the status is known, before the shut-down
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/hardware/io_bus.h"
 #include "platform/host_interface.h"
+#include "platform/program_status.h"
 
 namespace platform {
 
@@ -33,6 +41,7 @@ enum class Message : uint8_t {
   Position = 0x02,
   RunEnded = 0x03,
   EntryLooped = 0x04,
+  RunStatus = 0x05,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -48,6 +57,8 @@ struct HostMessage {
                                   EntryStart start = EntryStart::NewEntry);
   static HostMessage position(uint32_t positionTicks);
   static HostMessage runEnded();
+  // A file name longer than host_port::LongestName is cut to it.
+  static HostMessage runStatus(const program::RunStatus& status);
 };
 
 class HostPort final : public PortDevice {
@@ -58,6 +69,8 @@ class HostPort final : public PortDevice {
 
   // Where the decoded messages go; nullptr: nowhere.
   void setMonitor(ProgressMonitor* monitor) { monitor_ = monitor ? monitor : &noProgress_; }
+  // The run status the program reported last; none before it has.
+  const std::optional<program::RunStatus>& runStatus() const { return runStatus_; }
 
  private:
   // PortDevice: the command and data ports, both write-only.
@@ -75,6 +88,7 @@ class HostPort final : public PortDevice {
   bool open_ = false;
   host_port::Message command_ = host_port::Message::RunEnded;
   std::vector<uint8_t> data_;
+  std::optional<program::RunStatus> runStatus_;
 };
 
 }  // namespace platform

@@ -1,10 +1,6 @@
 #include "platform/host/exit_reason.h"
 
-#include <array>
-#include <fstream>
-#include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "platform/firmware/dos.h"
 #include "platform/host/host_files.h"
@@ -15,23 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t LongestFile = 65'520;
-constexpr int MostTracks = 16;
+using program::MaxFileLength;
+using program::MaxTracks;
+namespace status = program::status;
+namespace load_status = program::load_status;
 // The program's devices: 0 and 1 give each channel a voice of its own, 2 and 3 share the voices.
 constexpr int16_t HighestDevice = 3;
 constexpr std::string_view DeviceOptions = "/d0, /d1, /d2 or /d3";
-
-// The program's statuses, as its exit line prints them.
-namespace program_status {
-inline constexpr int16_t SongAlreadyEnded = 1;
-inline constexpr int16_t NoGraphicsAdapter = 4;
-inline constexpr int16_t OutOfMemory = 8;
-inline constexpr int16_t BadLineOrDevice = -1;  // also: an SMF format above 1
-inline constexpr int16_t TooManyTracks = -2;
-inline constexpr int16_t BadLengthOrTimeCode = -3;
-inline constexpr int16_t NotMusic = -4;
-inline constexpr int16_t NoDeviceOption = -98;
-}  // namespace program_status
 
 std::string withThousands(uintmax_t number) {
   std::string digits = std::to_string(number);
@@ -45,74 +31,44 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The start of a Standard MIDI File's header.
-struct SmfHeader {
-  uint16_t format = 0;
-  uint16_t tracks = 0;
-  uint16_t division = 0;
-};
-
-std::optional<SmfHeader> readSmfHeader(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<unsigned char, 14> bytes{};
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return std::nullopt;
-  if (std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != "MThd") {
-    return std::nullopt;
-  }
-  auto word = [&](size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); };
-  return SmfHeader{word(8), word(10), word(12)};
-}
-
 class Explainer {
  public:
-  Explainer(const ProgramOutcome& outcome, const RunContext& context)
-      : outcome_(outcome), context_(context) {
-    std::string_view name = outcome.fileName;
+  Explainer(const program::RunStatus& reported, const RunContext& context)
+      : reported_(reported), context_(context) {
+    std::string_view name = reported.fileName;
     responseFile_ = name.starts_with('@');
     if (responseFile_) name.remove_prefix(1);
     dosName_ = trimmed(name.substr(0, name.find('/')));
     const ResolvedName resolved = context.dos.resolve(dosName_);
     resolved_ = resolved.error;
     matches_ = resolved.matches;
-    if (resolved.error == dos_error::None) hostFile_ = resolved.hostPath;
   }
 
   std::string reason() const {
-    const int16_t status = outcome_.status;
-    if (status > 10) return fileError();
-    switch (status) {
-      case 0:
+    if (program::isFileProblem(reported_.status)) return fileError();
+    if (reported_.source == program::StatusSource::SongLoad) return songRefusal();
+    switch (reported_.status) {
+      case status::Ok:
         return "";
-      case program_status::SongAlreadyEnded:
-        return shown() + " ends within its first tick: it has nothing to play";
-      case program_status::NoGraphicsAdapter:
+      case status::NoGraphicsAdapter:
         return "no EGA or VGA adapter" +
                std::string(context_.adapter == AdapterKind::None ? " (--adapter=none)" : "") +
                ": PLOVEN's panel needs one";
-      case program_status::OutOfMemory:
+      case status::OutOfMemory:
         return "DOS could not give PLOVEN the memory for its buffers";
-      case program_status::BadLineOrDevice:
+      case status::BadLine:
         return badLine();
-      case program_status::TooManyTracks: {
-        const std::optional<SmfHeader> header = smfHeader();
-        return shown() + " has " + (header ? std::to_string(header->tracks) : "too many") +
-               " tracks; PLOVEN plays at most " + std::to_string(MostTracks);
-      }
-      case program_status::BadLengthOrTimeCode:
+      case status::BadFileLength:
         return badLength();
-      case program_status::NotMusic:
-        return shown() + " is neither a Standard MIDI File nor a CMF file (or its header is cut)";
-      case program_status::NoDeviceOption:
+      case status::NoDeviceOption:
         if (listedByUser()) {
           return "the first entry of " + responseFileShown() + ", " + shown() +
                  ", has no /D option: add " + std::string(DeviceOptions) + " to its line";
         }
         return "no /D option: add " + std::string(DeviceOptions) + ", see ploven --help";
       default:
-        break;
+        return otherStatus();
     }
-    if (status > 0) return "DOS error " + std::to_string(status) + " while reading " + shown();
-    return shown() + " was refused by ZOBRIK-MIDI (status " + std::to_string(status) + ")";
   }
 
  private:
@@ -136,11 +92,6 @@ class Explainer {
     return user != context_.userNames.end() ? user->second : name;
   }
 
-  std::optional<SmfHeader> smfHeader() const {
-    if (!hostFile_) return std::nullopt;
-    return readSmfHeader(*hostFile_);
-  }
-
   std::string where() const {
     std::string_view name = dosName_;
     if (name.size() >= 2 && name[1] == ':') {
@@ -152,9 +103,35 @@ class Explainer {
     return context_.dos.folders().currentDirectory.string();
   }
 
+  // What ZOBRIK-MIDI's loader said of the song, with the figures it read.
+  std::string songRefusal() const {
+    switch (reported_.status) {
+      case status::SongAlreadyEnded:
+        return shown() + " ends within its first tick: it has nothing to play";
+      case load_status::UnsupportedFormat:
+        return shown() + " is a format " + std::to_string(reported_.format) +
+               " MIDI file; PLOVEN plays formats 0 and 1";
+      case load_status::TooManyTracks:
+        return shown() + " has " + std::to_string(reported_.trackCount) +
+               " tracks; PLOVEN plays at most " + std::to_string(MaxTracks);
+      case load_status::TimeCodeDivision:
+        return shown() + " is timed in SMPTE frames; PLOVEN plays songs timed in beats";
+      case load_status::NotMusic:
+        return shown() + " is neither a Standard MIDI File nor a CMF file (or its header is cut)";
+      default:
+        return otherStatus();
+    }
+  }
+
+  std::string otherStatus() const {
+    const int16_t status = reported_.status;
+    if (status > 0) return "DOS error " + std::to_string(status) + " while reading " + shown();
+    return shown() + " was refused by ZOBRIK-MIDI (status " + std::to_string(status) + ")";
+  }
+
   std::string fileError() const {
     const std::string kind = responseFile_ ? "response file " : "";
-    switch (resolved_ != dos_error::None ? resolved_ : outcome_.status) {
+    switch (resolved_ != dos_error::None ? resolved_ : reported_.status) {
       case dos_error::FileNotFound:
         return "there is no " + kind + shown() + " in " + where();
       case dos_error::PathNotFound:
@@ -180,70 +157,57 @@ class Explainer {
       default:
         break;
     }
-    if (outcome_.status == dos_error::NotARegularFile) {
+    if (reported_.status == dos_error::NotARegularFile) {
       return shown() +
              " is not a regular file (a FIFO or a device); PLOVEN reads songs and response files "
              "only from regular files";
     }
-    if (outcome_.status == dos_error::PathFileAccess) return shown() + " may not be read";
-    return "file error " + std::to_string(outcome_.status) + " with " + shown();
+    if (reported_.status == dos_error::PathFileAccess) return shown() + " may not be read";
+    return "file error " + std::to_string(reported_.status) + " with " + shown();
   }
 
   std::string badLine() const {
-    if (dosName_.empty() && outcome_.fileName.empty()) {
+    if (dosName_.empty() && reported_.fileName.empty()) {
       return "no song named: ploven SONG.MID /d1, see ploven --help";
     }
-    if (const size_t at = outcome_.fileName.find('@'); at != std::string::npos && at >= 1) {
-      return outcome_.fileName + ": \"@\" names a response file only as the first character " +
+    if (const size_t at = reported_.fileName.find('@'); at != std::string::npos && at >= 1) {
+      return reported_.fileName + ": \"@\" names a response file only as the first character " +
              "of the line (ploven @LIST.RSP)";
     }
-    if (outcome_.device > HighestDevice) {
-      return "/D" + std::string(1, static_cast<char>(outcome_.device + '0')) +
+    if (reported_.device > HighestDevice) {
+      return "/D" + std::string(1, static_cast<char>(reported_.device + '0')) +
              " names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic "
              "or percussive, the voices shared by all channels)";
     }
-    if (outcome_.device >= 0 && !context_.cardPresent) {
+    if (reported_.device >= 0 && !context_.cardPresent) {
       return "no AdLib card answers at 388h (--no-card): PLOVEN plays only on an AdLib card";
     }
-    if (const std::optional<SmfHeader> header = smfHeader(); header && header->format > 1) {
-      return shown() + " is a format " + std::to_string(header->format) +
-             " MIDI file; PLOVEN plays formats 0 and 1";
-    }
-    if (outcome_.device < 0) {
+    if (reported_.device < 0) {
       return shown() + " has options but no /D: add " + std::string(DeviceOptions) + " to its line";
     }
     return "the AdLib device could not be opened for " + shown();
   }
 
+  // The file was refused for its length: empty, or longer than a file may be.
   std::string badLength() const {
-    std::error_code error;
-    const uintmax_t size = hostFile_ ? fs::file_size(*hostFile_, error) : 0;
-    const std::string what = responseFile_ ? "response files" : "files";
-    if (hostFile_ && !error && size == 0) return shown() + " is empty";
-    if (hostFile_ && !error && size > LongestFile) {
-      return shown() + " is " + withThousands(size) + " bytes; PLOVEN plays " + what + " up to " +
-             withThousands(LongestFile) + " bytes";
-    }
-    if (const std::optional<SmfHeader> header = smfHeader();
-        header && (header->division & 0x8000) != 0) {
-      return shown() + " is timed in SMPTE frames; PLOVEN plays songs timed in beats";
-    }
-    return shown() + " is empty or longer than " + withThousands(LongestFile) + " bytes";
+    if (reported_.fileLength == 0) return shown() + " is empty";
+    return shown() + " is " + withThousands(reported_.fileLength) + " bytes; PLOVEN plays " +
+           (responseFile_ ? "response files" : "files") + " up to " + withThousands(MaxFileLength) +
+           " bytes";
   }
 
-  const ProgramOutcome& outcome_;
+  const program::RunStatus& reported_;
   const RunContext& context_;
   bool responseFile_ = false;
   std::string dosName_;
   int16_t resolved_ = dos_error::None;
   std::vector<fs::path> matches_;
-  std::optional<fs::path> hostFile_;
 };
 
 }  // namespace
 
-std::string exitReason(const ProgramOutcome& outcome, const RunContext& context) {
-  return Explainer(outcome, context).reason();
+std::string exitReason(const program::RunStatus& reported, const RunContext& context) {
+  return Explainer(reported, context).reason();
 }
 
 }  // namespace platform::host

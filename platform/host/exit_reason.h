@@ -1,25 +1,21 @@
 #pragma once
 // The line the host adds on standard error after the program's exit line: what a non-zero status
-// means for this run and what to do, naming the file it concerns.
+// means for this run and what to do, naming the file it concerns. It is told from what the program
+// reported on the host port (the status, the step that raised it and its figures) and from what
+// the host knows of the run; no file is read again.
 
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/program_status.h"
 
 namespace platform {
 class Dos;
 }
 
 namespace platform::host {
-
-// How the program ended, as it reports it.
-struct ProgramOutcome {
-  int16_t status = 0;
-  std::string fileName;  // the program's FileName: the entry (or line) the status concerns
-  int16_t device = -1;   // the /D value last asked for
-};
 
 struct RunContext {
   const Dos& dos;           // finds the host file behind a DOS name
@@ -31,6 +27,6 @@ struct RunContext {
 };
 
 // One line without its line end; empty for status 0.
-std::string exitReason(const ProgramOutcome& outcome, const RunContext& context);
+std::string exitReason(const program::RunStatus& reported, const RunContext& context);
 
 }  // namespace platform::host

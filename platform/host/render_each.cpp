@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +17,12 @@
 #include <filesystem>
 #include <list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "platform/host/progress_channel.h"
 #include "platform/host/render_each_display.h"
 #include "platform/host/render_each_names.h"
 
@@ -81,8 +85,7 @@ struct ChildStream {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  // Reads what is there; the end of the stream (or the error of a pseudo-terminal whose other
-  // side has gone) closes it.
+  // Reads what is there; the end of the stream (or an error) closes it.
   void readAvailable() {
     char buffer[4096];
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -101,13 +104,14 @@ struct Child {
   pid_t pid = -1;
   ChildStream out;
   ChildStream err;
+  ChildStream progress;  // the progress channel
   std::string path;
   bool existedBefore = false;
   bool stopped = false;  // running when a signal stopped the run
   Clock::time_point start;
 };
 
-// Both ends of a child's output channel: the parent reads one, the child writes the other.
+// Both ends of a channel from a child: the parent reads one, the child writes the other.
 struct Channel {
   int parent = -1;
   int child = -1;
@@ -119,31 +123,39 @@ std::optional<Channel> pipeChannel() {
   return Channel{fds[0], fds[1]};
 }
 
-// A pseudo-terminal, so that the child sees a terminal and draws its progress bar for us to read.
-std::optional<Channel> terminalChannel() {
-  const int parent = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (parent < 0) return std::nullopt;
-  char name[128];
-  if (grantpt(parent) != 0 || unlockpt(parent) != 0 || ptsname_r(parent, name, sizeof name) != 0) {
-    ::close(parent);
-    return std::nullopt;
+// The progress channel (progress_channel.h): a stream socket, so that a child whose parent has
+// gone gets an error from its send rather than a signal.
+std::optional<Channel> progressChannel() {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
+  return Channel{fds[0], fds[1]};
+}
+
+// This process's environment, with the child's progress channel named in it.
+std::vector<std::string> childEnvironment() {
+  const std::string named = std::string(ProgressChannelVariable) + "=";
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with(named)) variables.emplace_back(*variable);
   }
-  const int child = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (child < 0) {
-    ::close(parent);
-    return std::nullopt;
-  }
-  return Channel{parent, child};
+  variables.push_back(named + std::to_string(ProgressChannelDescriptor));
+  return variables;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 // Starts the child that renders `line` to `path`; the error in words when it cannot be started.
-std::string spawnChild(const RenderEachRun& run, const std::string& line, bool terminal,
-                       Child& child) {
+std::string spawnChild(const RenderEachRun& run, const std::string& line, Child& child) {
   std::optional<Channel> out = pipeChannel();
-  std::optional<Channel> err = terminal ? terminalChannel() : std::nullopt;
-  if (!err) err = pipeChannel();
-  if (!out || !err) {
-    for (const std::optional<Channel>& channel : {out, err}) {
+  std::optional<Channel> err = pipeChannel();
+  std::optional<Channel> progress = progressChannel();
+  if (!out || !err || !progress) {
+    for (const std::optional<Channel>& channel : {out, err, progress}) {
       if (channel) {
         ::close(channel->parent);
         ::close(channel->child);
@@ -157,25 +169,29 @@ std::string spawnChild(const RenderEachRun& run, const std::string& line, bool t
   arguments.push_back("--render=" + child.path);
   arguments.push_back("--");
   arguments.push_back(line);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointersTo(arguments);
+  std::vector<std::string> environment = childEnvironment();
+  std::vector<char*> envp = pointersTo(environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out->child, 1);
   posix_spawn_file_actions_adddup2(&actions, err->child, 2);
+  posix_spawn_file_actions_adddup2(&actions, progress->child, ProgressChannelDescriptor);
   const int failure =
-      posix_spawn(&child.pid, run.program.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn(&child.pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out->child);
   ::close(err->child);
+  ::close(progress->child);
   child.out.fd = out->parent;
   child.err.fd = err->parent;
+  child.progress.fd = progress->parent;
   if (failure != 0) {
     child.out.close();
     child.err.close();
+    child.progress.close();
     return "cannot start " + run.program + ": " + std::strerror(failure);
   }
   return {};
@@ -196,7 +212,7 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 }
 
 // What a failed child said: the program's exit line and its hint (the usage text after them is
-// left out), then the host's own lines but for the progress bars and the render's summary.
+// left out), then the host's own lines but for the render's summary.
 std::string failureReason(const Child& child, int waitStatus) {
   std::string reason;
   auto add = [&reason](std::string_view part) {
@@ -206,7 +222,7 @@ std::string failureReason(const Child& child, int waitStatus) {
   const std::string_view out = child.out.text;
   for (const std::string_view line : linesOf(out.substr(0, out.find("\n\n")))) add(line);
   for (const std::string_view line : linesOf(child.err.text)) {
-    if (!lastBarPercent(line) && line.find(child.path) == std::string_view::npos) add(line);
+    if (line.find(child.path) == std::string_view::npos) add(line);
   }
   if (WIFSIGNALED(waitStatus)) {
     add("ended by signal " + std::to_string(WTERMSIG(waitStatus)) + " (" +
@@ -315,9 +331,8 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
       std::error_code ignored;
       child.existedBefore = std::filesystem::exists(child.path, ignored);
       child.start = Clock::now();
-      if (const std::string error =
-              spawnChild(run, run.childLines.empty() ? run.entries[entry] : run.childLines[entry],
-                         terminal, child);
+      if (const std::string error = spawnChild(
+              run, run.childLines.empty() ? run.entries[entry] : run.childLines[entry], child);
           !error.empty()) {
         fail(entry, error);
         continue;
@@ -330,19 +345,19 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
 
     std::vector<pollfd> watched;
     for (const Child& child : running) {
-      for (const ChildStream* stream : {&child.out, &child.err}) {
+      for (const ChildStream* stream : {&child.out, &child.err, &child.progress}) {
         if (stream->open()) watched.push_back({stream->fd, POLLIN, 0});
       }
     }
     if (::poll(watched.data(), watched.size(), PollMilliseconds) > 0) {
       for (Child& child : running) {
-        for (ChildStream* stream : {&child.out, &child.err}) {
+        for (ChildStream* stream : {&child.out, &child.err, &child.progress}) {
           const auto ready = std::find_if(watched.begin(), watched.end(), [&](const pollfd& p) {
             return p.fd == stream->fd && p.revents != 0;
           });
           if (stream->open() && ready != watched.end()) stream->readAvailable();
         }
-        if (const std::optional<int> percent = lastBarPercent(child.err.text)) {
+        if (const std::optional<int> percent = lastReportedPercent(child.progress.text)) {
           display.progressed(child.entry, *percent);
         }
       }
@@ -359,7 +374,7 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
     }
 
     for (auto child = running.begin(); child != running.end();) {
-      if (child->out.open() || child->err.open()) {
+      if (child->out.open() || child->err.open() || child->progress.open()) {
         ++child;
         continue;
       }

@@ -3,9 +3,10 @@
 // Each entry is its own run of the same program, `ploven --render=FILE -- LINE`, started as a
 // child process with the other host options of the command line: its own machine, nothing carried
 // over from other entries, and so the very bytes that the single render of that line gives.
-// Children run as many at a time as the run allows; each one's progress is shown (one line per
-// running song on a terminal, a plain line per finished song otherwise), then a summary. An entry
-// that fails is reported with the reason it gave, and the others go on.
+// Children run as many at a time as the run allows; each one's progress, which it sends on a
+// channel of its own (progress_channel.h), is shown (one line per running song on a terminal, a
+// plain line per finished song otherwise), then a summary. An entry that fails is reported with
+// the reason it gave, and the others go on.
 
 #include <cstdio>
 #include <string>

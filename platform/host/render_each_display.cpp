@@ -1,8 +1,6 @@
 #include "platform/host/render_each_display.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 
 namespace platform::host {
 
@@ -11,24 +9,6 @@ namespace {
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
-
-std::optional<int> lastBarPercent(std::string_view text) {
-  // A bar ends with "] ", the percentage right-aligned in three columns, and "%".
-  for (size_t end = text.rfind('%'); end != std::string_view::npos;
-       end = end == 0 ? std::string_view::npos : text.rfind('%', end - 1)) {
-    if (end < 5 || text.substr(end - 5, 2) != "] ") continue;
-    std::string_view digits = text.substr(end - 3, 3);
-    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-    int percent = 0;
-    const auto [last, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), percent);
-    if (!digits.empty() && error == std::errc{} && last == digits.data() + digits.size() &&
-        percent >= 0 && percent <= 100) {
-      return percent;
-    }
-  }
-  return std::nullopt;
-}
 
 void RenderEachDisplay::started(size_t entry, std::string name) {
   running_.push_back({entry, std::move(name), 0, std::chrono::steady_clock::now()});

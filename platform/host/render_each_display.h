@@ -1,20 +1,15 @@
 #pragma once
 // What --render-each shows while it runs. On a terminal: a line per finished song, and below them
 // one line per running song (its file name, a bar and its percentage), redrawn in place. Elsewhere
-// only the plain line per finished song. Both end with the summary line.
+// only the plain line per finished song. Both end with the summary line. A running song's
+// percentage is what its child sends on its progress channel (progress_channel.h).
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform::host {
-
-// The percentage of the newest progress bar a render drew into `text` ("NAME [###...]  42%"),
-// if it drew one.
-std::optional<int> lastBarPercent(std::string_view text);
 
 class RenderEachDisplay {
  public:

@@ -19,8 +19,13 @@ int terminalColumns(std::FILE* out) {
 
 }  // namespace
 
-RenderProgress::RenderProgress(std::FILE* out, bool terminal, int columns)
-    : out_(out), terminal_(terminal), columns_(columns) {}
+RenderProgress::RenderProgress(std::FILE* out, bool terminal, int columns, ProgressChannel channel)
+    : out_(out), terminal_(terminal), columns_(columns), channel_(channel) {}
+
+int RenderProgress::permilleDone(uint32_t positionTicks, uint32_t lengthTicks) {
+  if (lengthTicks == 0) return 1000;
+  return static_cast<int>(uint64_t{std::min(positionTicks, lengthTicks)} * 1000 / lengthTicks);
+}
 
 std::string RenderProgress::fitName(std::string_view name, size_t columns) {
   if (name.size() <= columns) return std::string(name);
@@ -47,6 +52,8 @@ std::string RenderProgress::clockText(uint64_t seconds) {
 }
 
 void RenderProgress::entryStarted(std::string_view name, uint32_t lengthTicks, uint64_t clock) {
+  lengthTicks_ = lengthTicks;
+  channel_.report(permilleDone(0, lengthTicks) / 10);
   if (!terminal_) return;
   endBar();
   // The file's own name, without the DOS path before it.
@@ -54,7 +61,6 @@ void RenderProgress::entryStarted(std::string_view name, uint32_t lengthTicks, u
     name = name.substr(last + 1);
   }
   name_ = std::string(name);
-  lengthTicks_ = lengthTicks;
   startClock_ = clock;
   barOpen_ = true;
   drawn_.clear();
@@ -62,6 +68,7 @@ void RenderProgress::entryStarted(std::string_view name, uint32_t lengthTicks, u
 }
 
 void RenderProgress::entryPosition(uint32_t positionTicks, uint64_t clock) {
+  channel_.report(permilleDone(positionTicks, lengthTicks_) / 10);
   if (barOpen_) draw(positionTicks, clock);
 }
 
@@ -75,7 +82,7 @@ void RenderProgress::draw(uint32_t positionTicks, uint64_t clock) {
   // A song of no length is done as soon as it starts.
   const uint64_t done = lengthTicks_ == 0 ? 1 : std::min(positionTicks, lengthTicks_);
   const uint64_t whole = lengthTicks_ == 0 ? 1 : lengthTicks_;
-  const int permille = static_cast<int>(done * 1000 / whole);
+  const int permille = permilleDone(positionTicks, lengthTicks_);
   const uint64_t elapsedClocks = clock - startClock_;
   const uint64_t elapsed = elapsedClocks / PitClockHz;
   // The length at the pace played so far; before any tick has passed it is not known.

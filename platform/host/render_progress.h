@@ -1,16 +1,18 @@
 #pragma once
 // The render host's progress on standard error: on a terminal, one bar per entry, redrawn in place
 // as it moves and ended with the line when it is full: the entry's whole file name (shortened in
-// the middle only when the terminal is too narrow), the bar and its percentage ("] 42%", which
-// --render-each reads from its children), the position and the length as m:ss and the time left.
-// The length is the measured length in ticks turned into time at the pace the entry has played so
-// far, so it is exact for a steady tempo and settles as the entry plays. Elsewhere nothing until
-// the final summary line.
+// the middle only when the terminal is too narrow), the bar and its percentage, the position and
+// the length as m:ss and the time left. The length is the measured length in ticks turned into
+// time at the pace the entry has played so far, so it is exact for a steady tempo and settles as
+// the entry plays. Elsewhere nothing until the final summary line. The percentage also goes to the
+// progress channel of a --render-each parent, whatever the bar looks like and wherever it goes.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/host/progress_channel.h"
 
 namespace platform::host {
 
@@ -20,7 +22,8 @@ class RenderProgress {
   static constexpr int DefaultColumns = 80;
 
   // `columns` 0: the terminal's width (DefaultColumns when it cannot be told).
-  RenderProgress(std::FILE* out, bool terminal, int columns = 0);
+  RenderProgress(std::FILE* out, bool terminal, int columns = 0,
+                 ProgressChannel channel = ProgressChannel());
 
   // `clock` is the machine clock at the call.
   void entryStarted(std::string_view name, uint32_t lengthTicks, uint64_t clock);
@@ -33,6 +36,9 @@ class RenderProgress {
   static std::string fitName(std::string_view name, size_t columns);
   // Seconds as m:ss (h:mm:ss from an hour).
   static std::string clockText(uint64_t seconds);
+  // How much of an entry of `lengthTicks` is done at `positionTicks`, in thousandths; an entry of
+  // no length is done as soon as it starts.
+  static int permilleDone(uint32_t positionTicks, uint32_t lengthTicks);
 
  private:
   void draw(uint32_t positionTicks, uint64_t clock);
@@ -41,6 +47,7 @@ class RenderProgress {
   std::FILE* out_;
   bool terminal_;
   int columns_;
+  ProgressChannel channel_;
   bool barOpen_ = false;
   std::string name_;
   uint32_t lengthTicks_ = 0;

@@ -10,7 +10,7 @@
 namespace platform::host {
 
 ProgressOutput ProgressOutput::standardError() {
-  return {stderr, isatty(fileno(stderr)) != 0};
+  return {stderr, isatty(fileno(stderr)) != 0, ProgressChannel::fromEnvironment()};
 }
 
 RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings& settings,

@@ -53,10 +53,12 @@ struct RenderSettings {
       nullptr;  // in place of a sound file: the samples go here, nothing is written
 };
 
-// Where the progress bar and the summary line go, and whether that is a terminal.
+// Where the progress bar and the summary line go, whether that is a terminal, and the progress
+// channel of a --render-each parent.
 struct ProgressOutput {
   std::FILE* stream;
   bool terminal;
+  ProgressChannel channel = ProgressChannel();
   static ProgressOutput standardError();
 };
 
@@ -119,7 +121,7 @@ class RenderSession final : private ProgressMonitor {
   };
 
   RenderSession(Machine& machine, ProgressOutput progress)
-      : machine_(machine), progress_(progress.stream, progress.terminal) {}
+      : machine_(machine), progress_(progress.stream, progress.terminal, 0, progress.channel) {}
 
   void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) override;
   void entryPosition(uint32_t positionTicks) override;

@@ -89,11 +89,14 @@ int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFa
   return screenshotFailed ? 2 : exitCode;
 }
 
-// After the program's exit line, a non-zero status told in words on standard error.
-void tellReason(const platform::Machine& machine, const player::ProgramEnd& end,
-                const HostOptions& options, const HandedOver& files) {
+// After the program's exit line, a non-zero status told in words on standard error, from what the
+// program reported of it on the host port.
+void tellReason(const platform::Machine& machine, const HostOptions& options,
+                const HandedOver& files) {
+  const std::optional<platform::program::RunStatus>& reported = machine.hostPort().runStatus();
+  if (!reported) return;
   const std::string reason = platform::host::exitReason(
-      {end.status, end.fileName, end.device},
+      *reported,
       {machine.dos(), files.commandTail, options.card, options.adapter, files.userNames});
   if (!reason.empty()) std::fprintf(stderr, "ploven: %s\n", reason.c_str());
 }
@@ -106,7 +109,7 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   int exitCode = 0;
   try {
     const player::ProgramEnd end = player::RunProgram(machine);
-    tellReason(machine, end, options, files);
+    tellReason(machine, options, files);
     exitCode = end.exitCode;
   } catch (const platform::host::OutputFailure& failure) {
     // A file could not be written: the run ends here, with what reached the files completed.

@@ -19,7 +19,6 @@ ProgramEnd RunProgram(platform::Machine& machine) {
     Player player(machine, sound.midi, sound.adlib, graphics);
     end.status = player.Run();
     end.fileName = player.view().run.FileName;
-    end.device = player.view().list.Device;
   }
   machine.dos().print(ExitMessage(end.status, end.fileName));
   const uint8_t code = ExitCode(end.status);

@@ -16,11 +16,10 @@ struct ProgramEnd {
   int exitCode = 0;      // the low 8 bits of the status
   int16_t status = 0;    // the run's status, as the exit line prints it
   std::string fileName;  // the player's FileName: what the status concerns
-  int16_t device = -1;   // the /D value last asked for
 };
 
 // Runs PLOVEN on `machine`: prints the exit message, ends the DOS process with the exit code and
-// tells how the run ended.
+// tells how the run ended (the program has told the host more on the host port).
 ProgramEnd RunProgram(platform::Machine& machine);
 
 // The lines a run of `machine`'s command tail would play, read as the program reads them but

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "tests/integration/run_ploven.h"
 #include "tests/support/scratch_folder.h"
@@ -138,6 +140,36 @@ TEST_F(RenderEach, AFailingEntryIsReportedAndTheOthersGoOn) {
   }
   // The failures leave no files behind.
   EXPECT_EQ(filesIn(out), std::set<std::string>{"ODETOJOY.wav"});
+}
+
+TEST_F(RenderEach, AChildTellsItsProgressOnItsChannelAndWritesTheSameFile) {
+  const fs::path told = dir_ / "told.wav";
+  const fs::path plain = dir_ / "plain.wav";
+  const ProgramRun run =
+      runPloven({"--rate=11025", "--render=" + told.string(), "DEMO\\ODETOJOY.CMF", "/D0", "/R2"},
+                Source, {.progressChannel = true});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(
+      runPloven({"--rate=11025", "--render=" + plain.string(), "DEMO\\ODETOJOY.CMF", "/D0", "/R2"},
+                Source)
+          .exitCode,
+      0);
+  EXPECT_TRUE(fileBytes(told) == fileBytes(plain));
+  // Each play of the entry (its /R2 plays it twice) from 0 to 100, a line per change.
+  std::vector<int> percents;
+  std::istringstream lines(run.progress);
+  for (std::string line; std::getline(lines, line);) percents.push_back(std::stoi(line));
+  ASSERT_FALSE(percents.empty());
+  const auto loop = std::find(percents.begin() + 1, percents.end(), 0);
+  ASSERT_NE(loop, percents.end()) << run.progress;
+  for (const auto& [from, to] :
+       {std::pair(percents.begin(), loop), std::pair(loop, percents.end())}) {
+    EXPECT_EQ(*from, 0);
+    EXPECT_EQ(*(to - 1), 100);
+    EXPECT_TRUE(std::is_sorted(from, to)) << run.progress;
+    EXPECT_EQ(std::adjacent_find(from, to), to) << "a line per change";
+    EXPECT_GT(to - from, 10) << run.progress;
+  }
 }
 
 TEST_F(RenderEach, AListThatCannotBeReadEndsAsTheProgramWould) {

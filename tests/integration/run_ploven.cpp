@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/host/progress_channel.h"
 
 extern char** environ;
 
@@ -60,6 +63,22 @@ ProgramRun runCommand(const std::vector<std::string>& command, const std::string
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+  }
+  int progress[2] = {-1, -1};
+  if (setting.progressChannel &&
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, progress) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, progress[1],
+                                     platform::host::ProgressChannelDescriptor);
+    environment.push_back(std::string(platform::host::ProgressChannelVariable) + "=" +
+                          std::to_string(platform::host::ProgressChannelDescriptor));
+  }
+  std::vector<char*> variables;
+  for (std::string& variable : environment) variables.push_back(variable.data());
+  variables.push_back(nullptr);
+
   std::vector<std::string> argv = command;
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
@@ -67,7 +86,8 @@ ProgramRun runCommand(const std::vector<std::string>& command, const std::string
 
   ProgramRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), variables.data()) ==
+      0) {
     int status = 0;
     // A run that hangs is ended, so that the test fails instead of waiting for ever.
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
@@ -81,6 +101,14 @@ ProgramRun runCommand(const std::vector<std::string>& command, const std::string
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (progress[0] >= 0) {
+    ::close(progress[1]);
+    char buffer[4096];
+    for (ssize_t count; (count = ::recv(progress[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      run.progress.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(progress[0]);
+  }
   run.out = slurp(outFile);
   run.err = slurp(errFile);
   std::filesystem::remove_all(scratch);

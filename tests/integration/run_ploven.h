@@ -10,11 +10,14 @@ struct ProgramRun {
   int exitCode = -1;
   std::string out;
   std::string err;
+  std::string progress;  // what the run sent on its progress channel, when it was given one
   std::vector<std::string> outLines() const;
 };
 
 struct RunSetting {
   bool standardOutputClosed = false;
+  // Given the progress channel a --render-each child is given (platform/host/progress_channel.h).
+  bool progressChannel = false;
   int timeoutSeconds = 120;  // then the program is killed, and the run's exit code is 128 + 9
 };
 

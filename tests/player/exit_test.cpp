@@ -1,5 +1,6 @@
 // How a run ends: the status line, the file hint, the usage text and the exit code, for the
-// command tails and response files a user may give, sensible or not.
+// command tails and response files a user may give, sensible or not; and what the host is told of
+// the status on the host port.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "harness.h"
 #include "player/exit_message.h"
+#include "tests/support/run_status_printer.h"
 
 namespace player {
 namespace {
@@ -95,6 +97,81 @@ TEST(Program, BadResponseFilesEndWithAStatus) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(run.run(), ExitCode(c.status));
     EXPECT_EQ(run.output(), ExitMessage(c.status, "@LIST.RSP"));
+  }
+}
+
+// A Standard MIDI File header with `tracks` empty tracks.
+std::string SmfHeader(uint16_t format, uint16_t tracks, uint16_t division) {
+  std::string bytes = "MThd";
+  bytes += std::string("\0\0\0\6", 4);
+  for (uint16_t word : {format, tracks, division}) {
+    bytes += static_cast<char>(word >> 8);
+    bytes += static_cast<char>(word & 0xFF);
+  }
+  for (uint16_t i = 0; i < tracks; ++i) bytes += std::string("MTrk\0\0\0\4\0\xFF\x2F\0", 12);
+  return bytes;
+}
+
+TEST(Program, TellsTheHostWhichStepRaisedItsStatusWithTheFiguresThatExplainIt) {
+  using platform::program::RunStatus;
+  using platform::program::StatusSource;
+  namespace load_status = platform::program::load_status;
+  const std::vector<uint8_t> song = testing::NotesSong(2);
+  struct Case {
+    const char* tail;
+    bool card;
+    RunStatus reported;
+  };
+  const Case cases[] = {
+      {"", true, {status::BadLine, StatusSource::Player, -1, 0, 0, 0, ""}},
+      {"SONG.MID", true, {status::NoDeviceOption, StatusSource::Player, -1, 0, 0, 0, "SONG.MID"}},
+      {"SONG.MID /D7", true, {status::BadLine, StatusSource::DeviceOpen, 7, 0, 0, 0, "SONG.MID"}},
+      {"SONG.MID /D0", false, {status::BadLine, StatusSource::DeviceOpen, 0, 0, 0, 0, "SONG.MID"}},
+      {"NOPE.MID /D0",
+       true,
+       {platform::dos_error::FileNotFound, StatusSource::FileRead, 0, 0, 0, 0, "NOPE.MID"}},
+      {"BIG.MID /D0",
+       true,
+       {status::BadFileLength, StatusSource::FileRead, 0, MaxFileLength + 1, 0, 0, "BIG.MID"}},
+      {"EMPTY.MID /D1",
+       true,
+       {status::BadFileLength, StatusSource::FileRead, 1, 0, 0, 0, "EMPTY.MID"}},
+      {"@BIG.RSP",
+       true,
+       {status::BadFileLength, StatusSource::FileRead, 0, MaxFileLength + 1, 0, 0, "@BIG.RSP"}},
+      {"BUSY.MID /D1",
+       true,
+       {load_status::TooManyTracks, StatusSource::SongLoad, 1, 0, 1, 17, "BUSY.MID"}},
+      {"FORMAT2.MID /D1",
+       true,
+       {load_status::UnsupportedFormat, StatusSource::SongLoad, 1, 0, 2, 0, "FORMAT2.MID"}},
+      {"SMPTE.MID /D1",
+       true,
+       {load_status::TimeCodeDivision, StatusSource::SongLoad, 1, 0, 0, 1, "SMPTE.MID"}},
+      {"TEXT.MID /D1",
+       true,
+       {load_status::NotMusic, StatusSource::SongLoad, 1, 0, 0, 0, "TEXT.MID"}},
+      // The figures are the refused song's, not those of the one played before it.
+      {"@PLAYED.RSP",
+       true,
+       {load_status::TooManyTracks, StatusSource::SongLoad, 1, 0, 1, 17, "BUSY.MID"}},
+      {"SONG.MID /D1", true, {status::Ok, StatusSource::Player, 1, 0, 0, 0, "SONG.MID"}},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(c.tail, {.card = c.card});
+    run.writeFile("SONG.MID", song);
+    run.writeFile("BIG.MID", std::string(MaxFileLength + 1, 'x'));
+    run.writeFile("BIG.RSP", std::string(MaxFileLength + 1, '\n'));
+    run.writeFile("EMPTY.MID", "");
+    run.writeFile("BUSY.MID", SmfHeader(1, 17, 96));
+    run.writeFile("FORMAT2.MID", SmfHeader(2, 1, 96));
+    run.writeFile("SMPTE.MID", SmfHeader(0, 1, 0xE728));
+    run.writeFile("TEXT.MID", "not a song at all");
+    run.writeFile("PLAYED.RSP", "SONG.MID /D1\nBUSY.MID /D1\n");
+    run.script().key("enter").quitAfter(30);
+    SCOPED_TRACE(c.tail);
+    run.run();
+    EXPECT_EQ(run.machine().hostPort().runStatus(), c.reported);
   }
 }
 

@@ -1,12 +1,15 @@
-// The host port: the program's messages about its songs, decoded into the host's progress calls.
+// The host port: the program's messages about its songs, decoded into the host's progress calls,
+// and the run status it reports, kept for the host.
 #include "platform/hardware/host_port.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/run_status_printer.h"
 
 namespace platform {
 namespace {
@@ -83,6 +86,52 @@ TEST(HostPort, DecodesEachMessageOnceItIsCompleteAndIgnoresWhatIsNotAMessage) {
     RecordingMonitor monitor;
     machine.setProgressMonitor(&monitor);
     for (const Write& write : c.writes) machine.out8(write.port, write.value);
+    EXPECT_EQ(monitor.calls, c.calls) << c.what;
+    machine.setProgressMonitor(nullptr);
+  }
+}
+
+TEST(HostPort, KeepsTheRunStatusTheProgramReportedLast) {
+  const program::RunStatus refused{.status = -2,
+                                   .source = program::StatusSource::SongLoad,
+                                   .device = 1,
+                                   .fileLength = 0x00012345,
+                                   .format = 1,
+                                   .trackCount = 17,
+                                   .fileName = "BUSY.MID /D1"};
+  const program::RunStatus dosError{.status = 53,
+                                    .source = program::StatusSource::FileRead,
+                                    .device = -1,
+                                    .fileLength = 0,
+                                    .format = 0xFFFF,
+                                    .trackCount = 0,
+                                    .fileName = "@LIST.RSP"};
+  const std::vector<Write> message = writesOf(HostMessage::runStatus(refused));
+  const struct {
+    const char* what;
+    std::vector<Write> writes;
+    std::optional<program::RunStatus> kept;
+    std::vector<std::string> calls;  // a run status is no progress: it reaches no monitor
+  } cases[] = {
+      {"nothing reported", {}, std::nullopt, {}},
+      {"every field, a negative status among them", message, refused, {}},
+      {"a negative device, a DOS error", writesOf(HostMessage::runStatus(dosError)), dosError, {}},
+      {"the last of two", message + writesOf(HostMessage::runStatus(dosError)), dosError, {}},
+      {"an unfinished one is dropped by the next command",
+       std::vector<Write>(message.begin(), message.end() - 1) + writesOf(HostMessage::runEnded()),
+       std::nullopt,
+       {"end"}},
+      {"a name cut to 255 bytes",
+       writesOf(HostMessage::runStatus({.status = 1, .fileName = std::string(300, 'N')})),
+       program::RunStatus{.status = 1, .fileName = std::string(255, 'N')},
+       {}},
+  };
+  for (const auto& c : cases) {
+    Machine machine;
+    RecordingMonitor monitor;
+    machine.setProgressMonitor(&monitor);
+    for (const Write& write : c.writes) machine.out8(write.port, write.value);
+    EXPECT_EQ(machine.hostPort().runStatus(), c.kept) << c.what;
     EXPECT_EQ(monitor.calls, c.calls) << c.what;
     machine.setProgressMonitor(nullptr);
   }

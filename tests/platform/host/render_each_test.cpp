@@ -1,14 +1,18 @@
-// --render-each's own parts: the file names it gives the songs, what it reads from a child's
-// progress bar, what it hands on to the children and the options it refuses beside it.
+// --render-each's own parts: the file names it gives the songs, the channel a child tells its
+// progress on, what it hands on to the children and the options it refuses beside it.
 #include "platform/host/render_each.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/host/render_each_display.h"
+#include "platform/host/progress_channel.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_progress.h"
 
@@ -60,28 +64,95 @@ TEST(RenderEachNames, ASecondSongOfOneNameGetsASuffixInListOrder) {
             (std::vector<std::string>{"A.flac", "a-2.flac"}));
 }
 
-// What a render draws on a terminal, for the parent to read the percentage from.
-std::string drawnProgress(uint32_t length, const std::vector<uint32_t>& positions) {
-  std::FILE* file = std::tmpfile();
-  RenderProgress progress(file, true);
-  progress.entryStarted("C:\\SONGS\\LONG] 12%NAME.MID", length, 0);
-  for (const uint32_t position : positions) progress.entryPosition(position, 0);
-  std::string text(static_cast<size_t>(std::ftell(file)), '\0');
-  std::rewind(file);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
-  return text;
+// Both ends of a progress channel, closed at the end of the test.
+class ChannelPair {
+ public:
+  ChannelPair() {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~ChannelPair() {
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  ChannelPair(const ChannelPair&) = delete;
+  ChannelPair& operator=(const ChannelPair&) = delete;
+
+  int childEnd() const { return fds_[1]; }
+  // What the child end has sent so far.
+  std::string received() const {
+    std::string text;
+    char buffer[256];
+    for (ssize_t count; (count = ::recv(fds_[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      text.append(buffer, static_cast<size_t>(count));
+    }
+    return text;
+  }
+
+ private:
+  int fds_[2];
+};
+
+// What a render's progress sends on its channel for an entry of 1000 ticks played to its end, a
+// loop of it and an entry of no length.
+std::string sentProgress(bool terminal) {
+  const ChannelPair channel;
+  std::FILE* bar = std::tmpfile();
+  RenderProgress progress(bar, terminal, 0, ProgressChannel(channel.childEnd()));
+  progress.entryStarted("C:\\SONGS\\A.MID", 1000, 0);
+  for (const uint32_t position : {100, 100, 105, 420, 999, 1000, 1200}) {
+    progress.entryPosition(position, 0);
+  }
+  progress.entryStarted("C:\\SONGS\\A.MID", 1000, 0);
+  progress.entryStarted("C:\\SONGS\\EMPTY.MID", 0, 0);
+  std::fclose(bar);
+  return channel.received();
 }
 
-TEST(RenderEachDisplay, ReadsTheNewestPercentageOfARendersProgressBar) {
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {})), 0);
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {100, 420})), 42);
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {999, 1000})), 100);
-  EXPECT_EQ(lastBarPercent(drawnProgress(1000, {500}) + "\nploven: 1 entry, 0:01.000 of sound"),
-            50);
-  EXPECT_EQ(lastBarPercent(""), std::nullopt);
-  EXPECT_EQ(lastBarPercent("PLOVEN: 53 \nCould be a file problem with 100%.MID"), std::nullopt);
-  EXPECT_EQ(lastBarPercent("] -5%"), std::nullopt);
+TEST(ProgressChannel, ARenderSendsThePercentageItsBarShowsWhetherItDrawsTheBarOrNot) {
+  EXPECT_EQ(sentProgress(true), "0\n10\n42\n99\n100\n0\n100\n");
+  EXPECT_EQ(sentProgress(false), sentProgress(true));
+}
+
+TEST(ProgressChannel, TheParentReadsTheNewestCompleteLine) {
+  const struct {
+    const char* received;
+    std::optional<int> percent;
+  } cases[] = {
+      {"", std::nullopt},
+      {"4", std::nullopt},
+      {"0\n", 0},
+      {"42\n4", 42},
+      {"0\n10\n42\n", 42},
+      {"99\n100\n", 100},
+      {"42\n\n", std::nullopt},
+      {"101\n", std::nullopt},
+      {"-5\n", std::nullopt},
+      {"] 42%\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lastReportedPercent(c.received), c.percent) << c.received;
+}
+
+TEST(ProgressChannel, OnlyASocketNamedInTheEnvironmentIsSentTo) {
+  const ChannelPair channel;
+  ::setenv(ProgressChannelVariable, std::to_string(channel.childEnd()).c_str(), 1);
+  ProgressChannel::fromEnvironment().report(7);
+  EXPECT_EQ(channel.received(), "7\n");
+  for (const char* named : {"", "x", "-1", "3x"}) {
+    ::setenv(ProgressChannelVariable, named, 1);
+    ProgressChannel::fromEnvironment().report(8);
+  }
+  ::unsetenv(ProgressChannelVariable);
+  ProgressChannel::fromEnvironment().report(9);
+  EXPECT_EQ(channel.received(), "") << "none of these names the socket";
+
+  // A descriptor left over in a user's environment that is a file gets nothing written to it.
+  std::FILE* file = std::tmpfile();
+  ProgressChannel(fileno(file)).report(10);
+  EXPECT_EQ(std::ftell(file), 0);
+  std::fseek(file, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(file), 0);
+  std::fclose(file);
 }
 
 TEST(RenderEach, EveryHostOptionButItsOwnPassesToTheChildren) {
