@@ -15,6 +15,7 @@ using program::MaxFileLength;
 using program::MaxTracks;
 namespace status = program::status;
 namespace load_status = program::load_status;
+
 // The program's devices: 0 and 1 give each channel a voice of its own, 2 and 3 share the voices.
 constexpr int16_t HighestDevice = 3;
 constexpr std::string_view DeviceOptions = "/d0, /d1, /d2 or /d3";

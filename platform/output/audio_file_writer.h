@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sample_sink.h"
 
 struct sf_private_tag;
 

@@ -1,55 +1,64 @@
 #pragma once
-// A level change on the way to a sink: every sample times a factor given in decibels, rounded,
-// and held at the 16-bit limits (each sample held there is counted as clipped). At 0 dB the
-// samples pass as they are.
+// The output's level on the way to a sink: every sample times a factor given in decibels, then a
+// peak limit that holds the result at or under PeakCeiling (-1 dBFS), so no sample reaches full
+// scale whatever the gain and however many voices sound at once. Below the ceiling the stage is
+// transparent: at 0 dB a stream that stays under it passes sample for sample, and at another gain
+// each sample is its product, rounded.
 //
-// With the peak limit on, the stage never clips: it looks LookAheadSamples ahead, and where a
-// sample would pass PeakCeiling it lowers the level just enough, from that many samples before the
-// peak, then lets it rise again over about ReleaseSamples. The samples then come out that many
-// samples late; flush() delivers the last of them.
+// The limit looks LookAheadSamples ahead. Where a sample would pass the ceiling, the level glides
+// down over the look-ahead to just what that sample needs (a glide, not a step, so the limit adds
+// no click), stays there while louder samples follow, then rises again over about ReleaseSamples.
+// The samples therefore come out LookAheadSamples late: a host that plays them as they come adds
+// that to its lead, and flush() delivers the last of them at the end of a stream.
 
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <utility>
 #include <vector>
 
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sample_sink.h"
 
 namespace platform {
 
 class GainStage final : public SampleSink {
  public:
-  static constexpr size_t LookAheadSamples = 256;
-  static constexpr double PeakCeiling = 32'000;  // about -0.2 dB of full scale
+  // 2.9 ms at 44.1 kHz.
+  static constexpr size_t LookAheadSamples = 128;
+  // -1 dBFS: 32,767 x 10^(-1/20) is 29,203.6.
+  static constexpr double PeakCeiling = 29'203;
   static constexpr double ReleaseSamples = 4'096;
 
-  GainStage(SampleSink& sink, double decibels, bool limitPeaks = false);
+  GainStage(SampleSink& sink, double decibels);
 
   void consume(std::span<const int16_t> samples) override;
-  // Delivers the samples the peak limit still holds back.
+  // Delivers the samples the look-ahead still holds back.
   void flush();
 
-  uint64_t clippedSamples() const { return clipped_; }
-  // Samples the peak limit made quieter.
-  uint64_t limitedSamples() const { return limited_; }
-
  private:
-  int16_t rounded(double value);
-  void pushLimited(double value);
-  void emitOldest();
+  void push(double value);
+  // Whether the limit rests: every hold 1, the gain 1, the rings full. A piece of samples under the
+  // ceiling then passes at unity gain as a plain delay: 2.8 ms per minute of sound in place of
+  // 14 ms sample by sample (44.1 kHz, in blocks of 1,024).
+  bool idle() const;
+  static bool underCeiling(std::span<const int16_t> samples);
+  void passDelayed(std::span<const int16_t> samples);
 
   SampleSink& sink_;
   double factor_;
-  bool unity_;
-  bool limitPeaks_;
-  uint64_t clipped_ = 0;
-  uint64_t limited_ = 0;
   std::vector<int16_t> out_;
-  // The peak limit's window: the samples held back, and the least gain each of the window's
-  // samples needs, as a rising queue of (sample number, gain) for the window's minimum.
-  std::deque<double> held_;
-  std::deque<std::pair<uint64_t, double>> needed_;
-  uint64_t pushed_ = 0;
+  // In rings: the samples held back, and for each of the last Span samples (Span is
+  // LookAheadSamples + 1) the least gain any of the Span samples up to it needs (its hold). A
+  // sample leaves with the mean of the Span holds from it on: each of them covers it, so the mean
+  // is at most what it needs, and the mean glides where a hold steps.
+  std::vector<double> held_;
+  std::vector<double> holds_;
+  double holdSum_;
+  size_t holdsBelowOne_ = 0;  // while none, the mean is exactly 1
+  // The needs below 1 within the hold's reach, as a rising queue of (sample number, need).
+  std::deque<std::pair<uint64_t, double>> needs_;
+  uint64_t pushed_ = 0;  // samples through the rings, with the silence that flushes them
+  uint64_t taken_ = 0;   // samples consumed
   uint64_t emitted_ = 0;
   double gain_ = 1;
 };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sample_sink.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sample_sink.h"
 
 namespace platform {
 

@@ -27,14 +27,9 @@
 #include "platform/hardware/opl_write_listener.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sample_clock.h"
+#include "platform/output/sample_sink.h"
 
 namespace platform {
-
-class SampleSink {
- public:
-  virtual ~SampleSink() = default;
-  virtual void consume(std::span<const int16_t> samples) = 0;
-};
 
 class SoundRenderer final : public OplWriteListener {
  public:

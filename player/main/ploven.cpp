@@ -126,15 +126,10 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   return endRun(exitCode, sound, screenshotFailed);
 }
 
-struct Normalizing {
-  double gainDecibels = 0;
-  bool limitPeaks = false;  // a normalized render's peaks held below full scale
-};
-
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
 // the meter, and nothing is written (no sound file, log or screenshot).
 int playHeadless(const HostOptions& options, const HandedOver& files,
-                 std::vector<platform::host::ScriptStep> script, const Normalizing& level,
+                 std::vector<platform::host::ScriptStep> script, double gainDecibels,
                  platform::LoudnessMeter* meter) {
   if (meter != nullptr) {
     std::erase_if(script, [](const platform::host::ScriptStep& step) {
@@ -158,8 +153,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
                                             meter != nullptr ? "" : options.captureFile,
                                             std::string(options.opl),
                                             options.sampleRate,
-                                            level.gainDecibels,
-                                            level.limitPeaks,
+                                            gainDecibels,
                                             mayPassPlainWav(maxTimeSeconds, options.sampleRate),
                                             meter};
     auto opened = platform::host::RenderSession::open(machine, settings);
@@ -182,17 +176,17 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   return exitCode;
 }
 
-// The gain that brings a measured render to the normalized loudness; where that would take a
-// peak past full scale, the peaks are held below it.
-Normalizing normalizingGain(const platform::LoudnessMeter& meter) {
+// The gain that brings a measured render to the normalized loudness; where that takes a peak past
+// the output's ceiling, the peak limit holds it there.
+double normalizingGain(const platform::LoudnessMeter& meter) {
   const double loudness = meter.integratedLoudness();
-  if (!std::isfinite(loudness) || meter.peak() == 0) return {};
+  if (!std::isfinite(loudness) || meter.peak() == 0) return 0;
   const double wanted = platform::host::NormalizedLoudness - loudness;
   const bool limit = meter.peak() * std::pow(10.0, wanted / 20) > platform::GainStage::PeakCeiling;
   std::fprintf(stderr, "ploven: measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS%s\n",
                loudness, wanted, platform::host::NormalizedLoudness,
-               limit ? ", its highest peaks held below full scale" : "");
-  return {wanted, limit};
+               limit ? ", its highest peaks held at -1 dBFS" : "");
+  return wanted;
 }
 
 int runHeadless(const HostOptions& options, const HandedOver& files,
@@ -205,15 +199,15 @@ int runHeadless(const HostOptions& options, const HandedOver& files,
     std::move(script.begin(), script.end(), std::back_inserter(steps));
     script = std::move(steps);
   }
-  Normalizing level{options.gainDecibels, false};
+  double gainDecibels = options.gainDecibels;
   if (options.normalize) {
     // The render is deterministic, so a first pass measures exactly what the second one writes.
     platform::LoudnessMeter meter(options.sampleRate);
-    const int measured = playHeadless(options, files, script, {}, &meter);
+    const int measured = playHeadless(options, files, script, 0, &meter);
     if (platform::host::stopSignal() != 0 || measured == 2) return measured;
-    level = normalizingGain(meter);
+    gainDecibels = normalizingGain(meter);
   }
-  return playHeadless(options, files, std::move(script), level, nullptr);
+  return playHeadless(options, files, std::move(script), gainDecibels, nullptr);
 }
 
 // Every entry of the list the command tail names (or the one song it names) to its own file, each

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
 
 namespace platform::host {
@@ -89,7 +90,7 @@ void HeadlessHost::moveOverIdlePasses() {
   const uint64_t now = machine_.clock().now();
   const uint64_t pass = now - lastPollClock_;
   const bool idle = !somethingHappened() && machine_.keyboard().empty() &&
-                    mouseReadsSincePress_ < 0 && !machine_.cpu().held() && pass != 0 &&
+                    !buttons_.releaseWaiting() && !machine_.cpu().held() && pass != 0 &&
                     pass == lastPassClocks_;
   lastPassClocks_ = pass;
   lastPollClock_ = now;
@@ -125,13 +126,13 @@ uint64_t HeadlessHost::nextEvent() const {
 }
 
 void HeadlessHost::beforeMouseService(Machine&) {
-  // A click is seen by exactly one status read; the read after it finds the button up.
   runDueSteps();
-  if (mouseReadsSincePress_ >= 0 && ++mouseReadsSincePress_ == 2) {
-    releaseMouse();
-    finishStep();
-    runDueSteps();
-  }
+  const uint16_t held = buttons_.buttons();
+  if (buttons_.beforeRead() == held) return;
+  // A click's release, after the read that saw it: the step is done.
+  inputGiven_ = true;
+  moveMouse(mouseX_, mouseY_, buttons_.buttons());
+  runDueSteps();
 }
 
 void HeadlessHost::moveMouse(int x, int y, uint16_t buttons) {
@@ -141,12 +142,6 @@ void HeadlessHost::moveMouse(int x, int y, uint16_t buttons) {
   }
   machine_.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
   machine_.mouse().setButtons(buttons);
-}
-
-void HeadlessHost::releaseMouse() {
-  mouseReadsSincePress_ = -1;
-  inputGiven_ = true;
-  moveMouse(mouseX_, mouseY_, 0);
 }
 
 void HeadlessHost::finishStep() {
@@ -166,12 +161,12 @@ void HeadlessHost::startStep() {
           if (!machine_.mouse().present()) return;
           mouseX_ = step.x;
           mouseY_ = step.y;
-          mouseReadsSincePress_ = 0;
-          moveMouse(step.x, step.y, step.buttons);
+          buttons_.press(step.buttons);
+          moveMouse(step.x, step.y, buttons_.release(step.buttons));
         } else if constexpr (std::is_same_v<Step, HoldStep>) {
           mouseX_ = step.x;
           mouseY_ = step.y;
-          moveMouse(step.x, step.y, 1);
+          moveMouse(step.x, step.y, buttons_.press(mouse_button::Left));
         } else if constexpr (std::is_same_v<Step, ShotStep>) {
           if (devices_.takeScreenshot) devices_.takeScreenshot(step.file);
         } else if constexpr (std::is_same_v<Step, CallStep>) {
@@ -193,10 +188,11 @@ void HeadlessHost::runDueSteps() {
     } else if (const auto* wait = std::get_if<WaitStep>(&step)) {
       if (elapsed < clocksFromSeconds(wait->seconds)) return;
     } else if (std::holds_alternative<ClickStep>(step)) {
-      if (mouseReadsSincePress_ >= 0) return;  // finished by the status read that sees it
+      if (buttons_.releaseWaiting()) return;  // done once a read has seen it and it is let go
     } else if (const auto* hold = std::get_if<HoldStep>(&step)) {
       if (elapsed < clocksFromSeconds(hold->seconds)) return;
-      releaseMouse();
+      inputGiven_ = true;
+      moveMouse(mouseX_, mouseY_, buttons_.release(mouse_button::Left));
     }
     finishStep();
   }

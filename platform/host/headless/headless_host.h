@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/button_latch.h"
 #include "platform/host/headless/key_script.h"
 #include "platform/host_interface.h"
 
@@ -67,7 +68,6 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   void startStep();
   void finishStep();
   void moveMouse(int x, int y, uint16_t buttons);
-  void releaseMouse();
   // The first clock at which something may happen that the program would see.
   uint64_t nextEvent() const;
   // Whether anything the program could see changed since the last look, and the look taken now.
@@ -80,7 +80,7 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   size_t next_ = 0;
   bool stepStarted_ = false;
   uint64_t stepStartClock_ = 0;
-  int mouseReadsSincePress_ = -1;  // -1: no click waiting for its status read
+  ButtonLatch buttons_;
   int mouseX_ = 0;
   int mouseY_ = 0;
   uint64_t maxTimeClocks_ = 0;  // 0: no guard

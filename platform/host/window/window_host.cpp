@@ -82,7 +82,6 @@ bool displayAvailable() {
 WindowHost::WindowHost(Machine& machine, WindowOptions options)
     : machine_(machine),
       options_(std::move(options)),
-      gain_(queue_, options_.gainDecibels),
       display_({options_.scale, options_.fullscreen}),
       mouse_(&machine.mouse()),
       timing_(options_.sampleRate, machine.clock().now()) {
@@ -112,12 +111,12 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
                    error.c_str());
     }
   }
-  // The lead covers the renderer's block, a pull of the device and the main thread's lateness:
-  // the device then always finds its samples made.
+  // The lead covers the renderer's block, the samples the peak limit holds back, a pull of the
+  // device and the main thread's lateness: the device then always finds its samples made.
   uint64_t lead = 0;
   if (sound_) {
     lead = SampleClock(options_.sampleRate, 0)
-               .firstClockOf(SoundRenderer::BlockSamples +
+               .firstClockOf(SoundRenderer::BlockSamples + SoundPipeline::DelaySamples +
                              static_cast<uint64_t>(sound_->pullFrames())) +
            clocksFromMicroseconds(LatenessMilliseconds * 1000);
   }
@@ -127,8 +126,9 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
   machine_.setInputSource(this);
   if (card != nullptr) {
     if (sound_) {
-      renderer_ = std::make_unique<SoundRenderer>(std::move(chip), gain_, timing_.origin());
-      card->addListener(renderer_.get());
+      pipeline_ = std::make_unique<SoundPipeline>(std::move(chip), options_.gainDecibels, queue_,
+                                                  timing_.origin());
+      card->addListener(&pipeline_->renderer());
     }
   }
   if (sound_) {
@@ -141,7 +141,7 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
 
 WindowHost::~WindowHost() {
   if (sound_) sound_->stop();
-  if (renderer_) machine_.adlibCard()->removeListener(renderer_.get());
+  if (pipeline_) machine_.adlibCard()->removeListener(&pipeline_->renderer());
   machine_.setMainProgramTime(nullptr);
   machine_.setInputSource(nullptr);
   display_.close();
@@ -160,7 +160,7 @@ void WindowHost::keepTime(int aheadMilliseconds) {
 }
 
 void WindowHost::makeSound() {
-  if (renderer_) renderer_->keepUpWith(machine_.clock().now());
+  if (pipeline_) pipeline_->renderer().keepUpWith(machine_.clock().now());
 }
 
 void WindowHost::spend(Machine&, uint64_t clocks) {
@@ -182,7 +182,7 @@ void WindowHost::beforeKeyboardService(Machine&) {
   if (!idle || machine_.cpu().held()) return;
   // What the passes before drew is shown before the wait, not after it.
   const bool frameDeferred = updateWindow();
-  if (renderer_) {
+  if (pipeline_) {
     waitForNextBlock(frameDeferred);
     return;
   }
@@ -219,7 +219,7 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
   // Until the next block is due only input needs the program: the interrupts of the stretch run
   // at their own clocks when the clock moves on, and the device has its samples meanwhile.
   keepTime();
-  const uint64_t due = renderer_->nextBlockClock();
+  const uint64_t due = pipeline_->renderer().nextBlockClock();
   const uint64_t reached = clock_->limit();
   const uint64_t clocks = due > reached ? std::min<uint64_t>(due - reached, PitClockHz) : 0;
   // Whole milliseconds, rounded up: the lead's lateness covers the part of one.
@@ -237,17 +237,8 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
 }
 
 void WindowHost::beforeMouseService(Machine&) {
-  // A click shorter than a pass still reaches the program: its release waits until a mouse call
-  // after the one that saw the button down.
-  if (releaseSeen_) {
-    buttons_ = static_cast<uint16_t>(buttons_ & ~deferredRelease_);
-    mouse_->setButtons(buttons_);
-    deferredRelease_ = 0;
-    releaseSeen_ = false;
-  }
   pumpIfDue();
-  unseenPress_ = 0;
-  releaseSeen_ = deferredRelease_ != 0;
+  mouse_->setButtons(buttons_.beforeRead());
 }
 
 void WindowHost::pumpIfDue() {
@@ -279,8 +270,8 @@ void WindowHost::handle(const SDL_Event& event) {
         shownChanges_ = ~uint64_t{0};
         nextFrame_ = {};
       }
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_ != 0) {
-        buttons_ = unseenPress_ = deferredRelease_ = 0;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_.buttons() != 0) {
+        buttons_.clear();
         mouse_->setButtons(0);
         inputSinceLastPoll_ = true;
       }
@@ -301,18 +292,11 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const uint16_t bit = buttonBit(event.button.button);
       if (bit == 0) break;
-      if (event.type == SDL_MOUSEBUTTONDOWN) {
-        buttons_ |= bit;
-        unseenPress_ |= bit;
-        deferredRelease_ = static_cast<uint16_t>(deferredRelease_ & ~bit);
-      } else if (unseenPress_ & bit) {
-        deferredRelease_ |= bit;
-      } else {
-        buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
-      }
+      const uint16_t held =
+          event.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit) : buttons_.release(bit);
       const Point at = pictureToDriver(display_.modePixelAt({event.button.x, event.button.y}));
       mouse_->setPosition({static_cast<int16_t>(at.x), static_cast<int16_t>(at.y)});
-      mouse_->setButtons(buttons_);
+      mouse_->setButtons(held);
       inputSinceLastPoll_ = true;
       break;
     }

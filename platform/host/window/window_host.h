@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "platform/firmware/mouse_driver.h"
+#include "platform/host/button_latch.h"
 #include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/real_time_clock.h"
 #include "platform/host/window/sound_device.h"
 #include "platform/host/window/window_display.h"
 #include "platform/host_interface.h"
-#include "platform/output/gain_stage.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sample_queue.h"
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sound_pipeline.h"
 
 union SDL_Event;
 
@@ -104,9 +104,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
 
   Machine& machine_;
   WindowOptions options_;
-  SampleQueue queue_;                        // the renderer's samples until the device takes them
-  GainStage gain_;                           // --gain, on the way to the queue
-  std::unique_ptr<SoundRenderer> renderer_;  // none without a card or without a sound device
+  SampleQueue queue_;                        // the samples made until the device takes them
+  std::unique_ptr<SoundPipeline> pipeline_;  // none without a card or without a sound device
   SteadyWallClock wall_;
   std::unique_ptr<RealTimeClock> clock_;
   WindowDisplay display_;
@@ -131,10 +130,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   int idlePasses_ = 0;
   bool inputSinceLastPoll_ = false;
   bool altXPending_ = false;
-  uint16_t buttons_ = 0;          // as the driver has them
-  uint16_t unseenPress_ = 0;      // pressed since the program's last mouse call
-  uint16_t deferredRelease_ = 0;  // released before the program saw them pressed
-  bool releaseSeen_ = false;      // a mouse call has seen the buttons of deferredRelease_ down
+  ButtonLatch buttons_;
 };
 
 }  // namespace platform::host

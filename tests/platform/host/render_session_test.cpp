@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/output/gain_stage.h"
 #include "tests/support/register_log.h"
 #include "tests/support/scratch_folder.h"
 
@@ -118,6 +121,26 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
       EXPECT_TRUE(ScratchFolder::bytes(settings.captureFile) == firstVgm) << "same run, same bytes";
     }
   }
+}
+
+TEST(RenderSession, ALoudRenderIsHeldAtMinusOneDecibelToItsLastSample) {
+  ScratchFolder folder;
+  CapturedOutput progress;
+  Machine machine;
+  RenderSettings settings{folder.path("loud.wav"), "", "nuked", 22'050};
+  settings.gainDecibels = 30;
+  RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
+  ASSERT_NE(opened.session, nullptr) << opened.error;
+  tell(machine, HostMessage::entryStarted("SONG.MID", 960));
+  playOneNote(machine, *opened.session);
+  tell(machine, HostMessage::position(960));
+  EXPECT_EQ(opened.session->finish(), "");
+  SF_INFO info{};
+  const std::vector<int16_t> samples = readSound(settings.soundFile, info);
+  ASSERT_EQ(samples.size(), 2u * 22'050) << "the samples the look-ahead held came out at the end";
+  int peak = 0;
+  for (const int16_t s : samples) peak = std::max(peak, std::abs(int{s}));
+  EXPECT_EQ(peak, GainStage::PeakCeiling);
 }
 
 TEST(RenderSession, DrawsABarPerEntryOnATerminalAndCountsSongsAndLoops) {

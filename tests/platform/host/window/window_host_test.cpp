@@ -19,7 +19,7 @@
 #include "platform/hardware/adlib_card.h"
 #include "platform/machine.h"
 #include "platform/output/sample_queue.h"
-#include "platform/output/sound_renderer.h"
+#include "platform/output/sound_pipeline.h"
 
 namespace platform::host {
 namespace {
@@ -165,15 +165,22 @@ class WriteLog final : public OplWriteListener {
   std::vector<OplWrite> writes;
 };
 
-class WindowHostSoundTest : public WindowHostTest,
-                            public testing::WithParamInterface<std::string_view> {};
+class WindowHostSoundTest
+    : public WindowHostTest,
+      public testing::WithParamInterface<std::tuple<std::string_view, double>> {};
+
+// The gains the window plays at: as the chip makes it, and loud enough that the peak limit acts.
+constexpr double WindowGains[] = {0, 24};
 
 TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts; what
-  // SDL's disk driver receives must be, sample for sample, what an offline renderer makes of the
-  // same writes, with no pull of the device ever finding its samples missing.
-  const std::string core(GetParam());
-  const std::string file = ::testing::TempDir() + "window_host_sound_" + core + ".raw";
+  // SDL's disk driver receives must be, sample for sample, what an offline render makes of the
+  // same writes through the same pipeline (the peak limit too), with no pull of the device ever
+  // finding its samples missing.
+  const std::string core(std::get<0>(GetParam()));
+  const double gain = std::get<1>(GetParam());
+  const std::string file = ::testing::TempDir() + "window_host_sound_" + core + "_" +
+                           std::to_string(static_cast<int>(gain)) + "dB.raw";
   std::remove(file.c_str());
   SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "disk");
@@ -216,6 +223,7 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   {
     WindowOptions options;
     options.opl = core;
+    options.gainDecibels = gain;
     WindowHost host(machine, options);
     ASSERT_TRUE(host.soundAudible());
     const auto start = steady_clock::now();
@@ -232,13 +240,22 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   std::memcpy(played.data(), bytes.data(), played.size() * sizeof(int16_t));
   ASSERT_GT(played.size(), 44'100u * 3 / 10);
 
-  // The offline renderer in its own blocks, at least as far as the device took.
+  // The offline pipeline in its own blocks, at least as far as the device took.
   SampleQueue queue;
-  SoundRenderer offline(makeOplEmulator(core, 44'100), queue, 0);
-  for (const OplWrite& write : log.writes) offline.onOplWrite(write);
-  offline.keepUpWith(offline.timing().firstClockOf(played.size() + SoundRenderer::BlockSamples));
+  SoundPipeline offline(makeOplEmulator(core, 44'100), gain, queue, 0);
+  for (const OplWrite& write : log.writes) offline.renderer().onOplWrite(write);
+  // Past the end, so the last samples the device took had their look-ahead as the window had it.
+  offline.finishAt(
+      offline.renderer().timing().firstClockOf(played.size() + SoundRenderer::BlockSamples));
   std::vector<int16_t> rendered(played.size());
   ASSERT_EQ(queue.take(rendered), played.size());
+  const auto loudest = std::max_element(rendered.begin(), rendered.end(), [](int16_t a, int16_t b) {
+    return std::abs(a) < std::abs(b);
+  });
+  EXPECT_LE(std::abs(*loudest), GainStage::PeakCeiling);
+  if (gain > 0) {
+    EXPECT_EQ(std::abs(*loudest), GainStage::PeakCeiling) << "the limit should act";
+  }
   // SDL plays silence of its own until the device is started: whole pulls before the stream.
   const auto firstSound = [](const std::vector<int16_t>& samples) {
     return static_cast<size_t>(
@@ -257,8 +274,14 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   EXPECT_EQ(deviceSilence + same, played.size()) << "the first difference at sample " << same;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEmulator, WindowHostSoundTest, testing::ValuesIn(OplEmulatorNames),
-                         [](const auto& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(EveryEmulator, WindowHostSoundTest,
+                         testing::Combine(testing::ValuesIn(OplEmulatorNames),
+                                          testing::ValuesIn(WindowGains)),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param)) + "At" +
+                                  std::to_string(static_cast<int>(std::get<1>(param.param))) +
+                                  "Decibels";
+                         });
 
 TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
@@ -281,8 +304,9 @@ TEST_F(WindowHostTest, AKeyReachesAnIdleProgramNoFurtherAheadOfTheDeviceThanTheL
   ASSERT_TRUE(host.soundAudible());
   const SampleClock timing(44'100, origin);
   const uint64_t pull = timing.firstClockOf(static_cast<uint64_t>(framesPerPull(44'100))) - origin;
-  const uint64_t lead = timing.firstClockOf(SoundRenderer::BlockSamples) - origin + pull +
-                        clocksFromMicroseconds(WindowHost::LatenessMilliseconds * 1000);
+  const uint64_t lead =
+      timing.firstClockOf(SoundRenderer::BlockSamples + SoundPipeline::DelaySamples) - origin +
+      pull + clocksFromMicroseconds(WindowHost::LatenessMilliseconds * 1000);
   constexpr int Keys = 8;
   std::thread typist([] {
     // Long enough apart for the program to settle into its longest waits, at varying phases.

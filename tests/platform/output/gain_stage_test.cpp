@@ -1,0 +1,152 @@
+// The output level: a gain, then a peak limit at -1 dBFS that nothing passes and that leaves what
+// stays under it as it was, sample for sample.
+#include "platform/output/gain_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct CollectingSink final : SampleSink {
+  void consume(std::span<const int16_t> samples) override {
+    collected.insert(collected.end(), samples.begin(), samples.end());
+  }
+  std::vector<int16_t> collected;
+};
+
+// The stage's output for `input`, fed in pieces of `piece` samples, then flushed.
+std::vector<int16_t> level(const std::vector<int16_t>& input, double decibels, size_t piece) {
+  CollectingSink sink;
+  GainStage stage(sink, decibels);
+  for (size_t at = 0; at < input.size(); at += piece) {
+    const size_t length = std::min(piece, input.size() - at);
+    stage.consume(std::span(input).subspan(at, length));
+  }
+  stage.flush();
+  return sink.collected;
+}
+
+std::vector<int16_t> sine(size_t length, double peak, double period) {
+  std::vector<int16_t> samples(length);
+  for (size_t i = 0; i < length; ++i) {
+    samples[i] = static_cast<int16_t>(
+        std::lround(peak * std::sin(2 * std::numbers::pi * static_cast<double>(i) / period)));
+  }
+  return samples;
+}
+
+std::vector<int16_t> square(size_t length, int16_t high, int16_t low, size_t half) {
+  std::vector<int16_t> samples(length);
+  for (size_t i = 0; i < length; ++i) samples[i] = (i / half) % 2 == 0 ? high : low;
+  return samples;
+}
+
+int peakOf(const std::vector<int16_t>& samples) {
+  int peak = 0;
+  for (const int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
+}
+
+TEST(GainStage, TheCeilingIsTheLoudestSampleAtOrUnderMinusOneDecibelOfFullScale) {
+  const double minusOneDecibel = 32'767 * std::pow(10.0, -1.0 / 20);
+  EXPECT_LE(GainStage::PeakCeiling, minusOneDecibel);
+  EXPECT_GT(GainStage::PeakCeiling + 1, minusOneDecibel);
+}
+
+struct Signal {
+  std::string name;
+  std::vector<int16_t> samples;
+};
+
+TEST(GainStage, AStreamUnderTheCeilingPassesBitForBitAtUnityGain) {
+  const auto ceiling = static_cast<int16_t>(GainStage::PeakCeiling);
+  const std::vector<Signal> signals = {
+      {"silence", std::vector<int16_t>(5'000, 0)},
+      {"a sine peaking at the ceiling", sine(20'000, GainStage::PeakCeiling, 100.5)},
+      {"a square from the ceiling to minus the ceiling",
+       square(20'000, ceiling, static_cast<int16_t>(-ceiling), 37)},
+      {"a few samples", {1, -1, 29'000, -29'203, 29'203}},
+  };
+  for (const Signal& signal : signals) {
+    for (const size_t piece : {size_t{1}, size_t{100}, size_t{4'096}}) {
+      EXPECT_TRUE(level(signal.samples, 0, piece) == signal.samples)
+          << signal.name << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(GainStage, AnotherGainUnderTheCeilingRoundsEachProduct) {
+  const std::vector<int16_t> input = sine(10'000, 25'000, 77.3);
+  for (const double decibels : {-6.0, -0.5, 0.5}) {
+    const double factor = std::pow(10.0, decibels / 20);
+    std::vector<int16_t> expected;
+    for (const int16_t s : input) {
+      expected.push_back(static_cast<int16_t>(std::nearbyint(s * factor)));
+    }
+    ASSERT_LE(peakOf(expected), GainStage::PeakCeiling) << decibels << " dB";
+    EXPECT_TRUE(level(input, decibels, 512) == expected) << decibels << " dB";
+  }
+}
+
+TEST(GainStage, NothingPassesTheCeilingAndNothingReachesFullScale) {
+  struct Loud {
+    Signal signal;
+    double decibels;
+  };
+  const std::vector<Loud> cases = {
+      {{"a sine at full scale", sine(20'000, 32'767, 100.5)}, 0},
+      {{"a square between the 16-bit limits", square(20'000, 32'767, -32'768, 50)}, 0},
+      {{"a sine 24 dB too loud", sine(20'000, 32'000, 61.7)}, 24},
+      {{"one full-scale sample in silence",
+        [] {
+          std::vector<int16_t> samples(3'000, 0);
+          samples[1'500] = -32'768;
+          return samples;
+        }()},
+       0},
+      {{"a full-scale sample first", {32'767, 0, 0}}, 0},
+  };
+  for (const Loud& loud : cases) {
+    for (const size_t piece : {size_t{1}, size_t{1'024}}) {
+      const std::vector<int16_t> out = level(loud.signal.samples, loud.decibels, piece);
+      ASSERT_EQ(out.size(), loud.signal.samples.size()) << loud.signal.name;
+      EXPECT_EQ(peakOf(out), GainStage::PeakCeiling)
+          << loud.signal.name << ": held at the ceiling, in pieces of " << piece;
+    }
+  }
+}
+
+TEST(GainStage, ThePeakLimitGlidesDownOverTheLookAheadAndBackUpAfterThePeak) {
+  // A steady level under the ceiling, then one sample that needs 9/10 of its level.
+  constexpr int16_t Steady = 20'000;
+  constexpr size_t Peak = 10'000;
+  std::vector<int16_t> input(200'000, Steady);
+  input[Peak] = static_cast<int16_t>(std::lround(GainStage::PeakCeiling / 0.9));
+  const std::vector<int16_t> out = level(input, 0, 4'096);
+  ASSERT_EQ(out.size(), input.size());
+  EXPECT_TRUE(level(input, 0, 1) == out) << "the pieces the samples come in change nothing";
+
+  const size_t glideStart = Peak - GainStage::LookAheadSamples;
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + glideStart, input.begin()))
+      << "untouched before the look-ahead";
+  EXPECT_EQ(out[Peak], GainStage::PeakCeiling);
+  // No step: the level falls by about a share of the look-ahead per sample.
+  const double steepest = Steady * 0.1 / static_cast<double>(GainStage::LookAheadSamples) + 1;
+  for (size_t i = glideStart; i < Peak; ++i) {
+    EXPECT_LE(std::abs(out[i + 1 == Peak ? i : i + 1] - out[i]), steepest) << "sample " << i;
+  }
+  EXPECT_LT(out[Peak + 1], Steady) << "the level rises again slowly";
+  const size_t released = Peak + 20 * static_cast<size_t>(GainStage::ReleaseSamples);
+  EXPECT_TRUE(std::equal(out.begin() + released, out.end(), input.begin() + released))
+      << "back to the samples as they came";
+}
+
+}  // namespace
+}  // namespace platform
