@@ -123,12 +123,8 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
        "no /D option: add /d0, /d1, /d2 or /d3, see ploven --help",
        "SONG.MID"},
       {{.status = status::NoDeviceOption, .fileName = "SONG.MID"},
-<<<<<<< HEAD
-       "the first entry of LIST.RSP, SONG.MID, has no /D option: add /d0, /d1, /d2 or /d3 to its line",
-=======
        "the first entry of LIST.RSP, SONG.MID, has no /D option: add /d0, /d1, /d2 or /d3 to its "
        "line",
->>>>>>> midiside
        "@LIST.RSP"},
       {{.status = status::NoGraphicsAdapter, .device = 1, .fileName = "SONG.MID"},
        "no EGA or VGA adapter (--adapter=none): PLOVEN's panel needs one",
