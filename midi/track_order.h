@@ -23,16 +23,13 @@ class TrackOrder {
   // Takes one track's new time: replays its matches up to the root. (Inline: the sequencer calls
   // it after every event.)
   void update(uint16_t track, uint32_t time, bool candidate) {
-    uint16_t winner = track;
-    uint64_t winnerKey = keys_[track] = key(track, time, candidate);
-    for (size_t node = leaves_ + track; node > 1; node /= 2) {
-      const uint16_t rival = winner_[node ^ 1u];
-      const uint64_t rivalKey = keys_[rival];
-      if (rivalKey < winnerKey) {
-        winner = rival;
-        winnerKey = rivalKey;
-      }
-      winner_[node / 2] = winner;
+    keys_[track] = key(track, time, candidate);
+    // The tree of most songs, of sixteen leaves, replays with its depth known, so that the
+    // compiler unrolls its four matches.
+    if (leaves_ == FewestLeaves) {
+      replay(FewestLeaves, track);
+    } else {
+      replay(leaves_, track);
     }
   }
   uint16_t next() const { return winner_[1]; }
@@ -40,6 +37,23 @@ class TrackOrder {
  private:
   static constexpr size_t FewestLeaves = 16;
   static constexpr uint64_t NoCandidate = UINT64_MAX;
+
+  // Replays a leaf's matches up to the root of a tree of `leaves` leaves.
+  void replay(size_t leaves, uint16_t track) {
+    uint64_t* const keys = keys_.data();
+    uint16_t* const winners = winner_.data();
+    uint16_t winner = track;
+    uint64_t winnerKey = keys[track];
+    for (size_t node = leaves + track; node > 1; node /= 2) {
+      const uint16_t rival = winners[node ^ 1u];
+      const uint64_t rivalKey = keys[rival];
+      if (rivalKey < winnerKey) {
+        winner = rival;
+        winnerKey = rivalKey;
+      }
+      winners[node / 2] = winner;
+    }
+  }
   // Time and track number as one number: the smaller key is the track that plays first. Keys are
   // unique but for NoCandidate.
   static uint64_t key(uint16_t track, uint32_t time, bool candidate) {
