@@ -168,5 +168,65 @@ TEST(BigSongs, ASongOf40TracksPlaysAsItsTracksMergedIntoOne) {
                     Quarters * 9);
 }
 
+// A CMF whose instrument block begins just below 64 KB, so that the records of the programs above
+// 16 lie beyond it, in a file of 300 KB: its instruments load as those of the same song with its
+// block near the start.
+TEST(BigSongs, ACmfReadsItsInstrumentsBeyondTheFirst64Kilobytes) {
+  constexpr size_t HeaderBytes = 0x28;
+  constexpr uint16_t InstrumentBlock = 0xFF00;
+  song_builder::Cmf cmf(48, 96);
+  for (int program = 0; program < 128; ++program) {
+    const auto p = static_cast<uint8_t>(program);
+    cmf.instrument({.modulatorCharacter = static_cast<uint8_t>(p | 0x20),
+                    .carrierCharacter = static_cast<uint8_t>(0x21 + p % 8),
+                    .modulatorLevel = static_cast<uint8_t>(p % 64),
+                    .carrierLevel = static_cast<uint8_t>((p * 3) % 64),
+                    .modulatorAttackDecay = static_cast<uint8_t>(0xF0 | p % 16),
+                    .carrierAttackDecay = 0xF2,
+                    .modulatorSustainRelease = static_cast<uint8_t>(p),
+                    .carrierSustainRelease = 0x45,
+                    .feedbackConnection = static_cast<uint8_t>(p % 8 << 1)});
+  }
+  song_builder::Track& music = cmf.music();
+  for (int n = 0; n < 24; ++n) {
+    const auto channel = static_cast<uint8_t>(n % 9);
+    const auto program = static_cast<uint8_t>(127 - n * 5);
+    music.programChange(0, channel, program).noteOn(0, channel, 60, 100).noteOff(24, channel, 60);
+  }
+  music.endOfTrack();
+  const std::vector<uint8_t> small = cmf.bytes();
+
+  // The same header, the music at once after it, the instruments at InstrumentBlock and bytes
+  // after them that nothing reads.
+  const auto at16 = [](const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<size_t>(bytes[at] | bytes[at + 1] << 8);
+  };
+  const size_t smallInstruments = at16(small, 0x06);
+  const size_t smallMusic = at16(small, 0x08);
+  std::vector<uint8_t> big(small.begin(), small.begin() + HeaderBytes);
+  big.insert(big.end(), small.begin() + static_cast<ptrdiff_t>(smallMusic), small.end());
+  big.resize(InstrumentBlock, 0);
+  big.insert(big.end(), small.begin() + static_cast<ptrdiff_t>(smallInstruments),
+             small.begin() + static_cast<ptrdiff_t>(smallMusic));
+  big.resize(300'000, 0xFF);
+  big[0x06] = InstrumentBlock & 0xFF;
+  big[0x07] = InstrumentBlock >> 8;
+  big[0x08] = HeaderBytes;
+  big[0x09] = 0;
+
+  const test_support::PlayedSong played = test_support::playOnMachine(big, 0, 0);
+  const test_support::PlayedSong reference = test_support::playOnMachine(small, 0, 0);
+  ASSERT_EQ(played.playStatus, 0);
+  ASSERT_TRUE(played.stopped);
+  EXPECT_EQ(uint32_t{played.info.songPosition}, 24u * 24);
+  EXPECT_EQ(keyOns(played), 24u);
+  ASSERT_EQ(played.writes.size(), reference.writes.size());
+  for (size_t i = 0; i < played.writes.size(); ++i) {
+    const platform::OplWrite& a = played.writes[i];
+    const platform::OplWrite& b = reference.writes[i];
+    ASSERT_TRUE(a.reg == b.reg && a.value == b.value && a.clock == b.clock) << "write " << i;
+  }
+}
+
 }  // namespace
 }  // namespace midi_test
