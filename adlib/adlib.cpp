@@ -5,6 +5,8 @@
 #include "adlib/percussion.h"
 #include "adlib/register_access.h"
 #include "adlib/voices.h"
+#include "platform/firmware/dos.h"
+#include "platform/interrupt_flag.h"
 #include "platform/machine.h"
 
 namespace adlib {

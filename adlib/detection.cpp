@@ -5,6 +5,7 @@
 #include "adlib/percussion.h"
 #include "adlib/register_access.h"
 #include "adlib/voices.h"
+#include "platform/far_pointer.h"
 #include "platform/machine.h"
 
 namespace adlib {

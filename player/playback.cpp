@@ -7,6 +7,9 @@
 #include "adlib/adlib.h"
 #include "graphics/graphics.h"
 #include "midi/midi.h"
+#include "platform/far_pointer.h"
+#include "platform/hardware/host_port.h"
+#include "platform/host_interface.h"
 #include "platform/machine.h"
 #include "player/player.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine_config.h"
 
 namespace platform {
 class Dos;

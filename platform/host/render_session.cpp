@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/hardware/adlib_card.h"
 #include "platform/machine.h"
 
 namespace platform::host {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics_fixture.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/vga_adapter.h"
 
 namespace graphics {
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "harness.h"
+#include "platform/firmware/dos.h"
+#include "platform/firmware/dos_names.h"
 #include "player/exit_message.h"
 
 namespace player {

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "platform/firmware/key_codes.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/hardware/vga_adapter.h"
+#include "platform/machine_config.h"
 #include "player/main/program.h"
 
 namespace player::testing {

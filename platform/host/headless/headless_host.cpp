@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "platform/firmware/bios_keyboard.h"
+#include "platform/firmware/mouse_driver.h"
+#include "platform/hardware/adlib_card.h"
+#include "platform/hardware/pit.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/machine.h"
 
 namespace platform::host {
