@@ -25,10 +25,11 @@
 #include <span>
 
 #include "platform/hardware/opl_write_listener.h"
-#include "platform/output/opl_emulator.h"
 #include "platform/output/sample_clock.h"
 
 namespace platform {
+
+class OplEmulator;
 
 class SampleSink {
  public:
@@ -45,6 +46,7 @@ class SoundRenderer final : public OplWriteListener {
   SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink, uint64_t origin);
   SoundRenderer(const SoundRenderer&) = delete;
   SoundRenderer& operator=(const SoundRenderer&) = delete;
+  ~SoundRenderer() override;
 
   // A write whose clock lies before what is already made is applied at the next sample made.
   void onOplWrite(const OplWrite& write) override;

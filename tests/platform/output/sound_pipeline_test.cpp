@@ -12,6 +12,7 @@
 #include "platform/hardware/pic.h"
 #include "platform/hardware/pit.h"
 #include "platform/machine.h"
+#include "platform/output/opl_emulator.h"
 #include "platform/output/sample_queue.h"
 #include "platform/output/sound_renderer.h"
 #include "tests/support/register_log.h"
