@@ -70,6 +70,10 @@ HeadlessMachine::HeadlessMachine(std::string commandTail, const RunOptions& opti
 
 HeadlessMachine::~HeadlessMachine() = default;
 
+platform::RgbFrame HeadlessMachine::screen() {
+  return machine_->adapter()->render();
+}
+
 song_builder::Track& AddNotes(song_builder::Track& track, int quarters, uint8_t channel,
                               uint8_t velocity) {
   for (int i = 0; i < quarters; ++i) {

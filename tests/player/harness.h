@@ -15,7 +15,6 @@
 #include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/hardware/rgb_frame.h"
-#include "platform/hardware/vga_adapter.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
@@ -116,7 +115,7 @@ class HeadlessMachine {
   platform::Machine& machine() { return *machine_; }
   Script& script() { return script_; }
   // The picture the adapter shows now.
-  platform::RgbFrame screen() { return machine_->adapter()->render(); }
+  platform::RgbFrame screen();
 
  private:
   test_support::ScratchFolder folder_;
