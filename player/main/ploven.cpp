@@ -22,6 +22,7 @@
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
 #include "platform/host/render_each.h"
+#include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
 #include "platform/host/stop_signals.h"
@@ -77,6 +78,25 @@ platform::MachineConfig machineConfig(const HostOptions& options, const HandedOv
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
   return config;
+}
+
+// The host files the run opens, found as the program will find them: each file the host handed
+// over, the response file and the song of every entry. `list` is what ReadPlayList gave.
+std::vector<platform::host::RunInput> filesOpened(const platform::Dos& dos,
+                                                  const player::PlayListLines& list,
+                                                  const HandedOver& files) {
+  std::vector<platform::host::RunInput> opened;
+  for (const auto& [dosName, path] : files.folders.namedFiles) {
+    const auto user = files.userNames.find(dosName);
+    opened.push_back({user != files.userNames.end() ? user->second : dosName, path});
+  }
+  std::vector<std::string> names = list.songFiles;
+  if (!list.responseFile.empty()) names.push_back(list.responseFile);
+  for (const std::string& name : names) {
+    const platform::ResolvedName resolved = dos.resolve(name);
+    if (resolved.error == platform::dos_error::None) opened.push_back({name, resolved.hostPath});
+  }
+  return opened;
 }
 
 // Completes the run's files. A failure of the host's own (a sound file, a log or a screenshot not
@@ -219,9 +239,23 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
     return refuse("--render-each: " + problem);
   }
   player::PlayListLines list;
+  std::vector<platform::host::RunInput> opened;
   {
     platform::Machine machine(machineConfig(options, files));
     list = player::ReadPlayList(machine);
+    opened = filesOpened(machine.dos(), list, files);
+  }
+  // Every entry's file, checked against every file the entries read, before any child starts.
+  std::vector<platform::host::NamedOutput> outputs;
+  for (const std::string& name :
+       platform::host::outputNames(list.entries, options.flac ? ".flac" : ".wav")) {
+    outputs.push_back({"--render-each",
+                       (std::filesystem::path(options.renderEachDir) / name).string(),
+                       platform::host::OutputKind::Sound});
+  }
+  if (const std::string refusal = platform::host::checkOutputs(outputs, options.tail, opened);
+      !refusal.empty()) {
+    return refuse(refusal);
   }
   if (list.status != 0) {
     // The list cannot be read: the program's own exit message says so, as a run of it would.
@@ -305,7 +339,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
 #endif
 
 // Every output the run would write, checked before anything is opened.
-std::string checkOutputs(const HostOptions& options,
+std::string checkOutputs(const HostOptions& options, const HandedOver& files,
                          const std::vector<platform::host::ScriptStep>& steps) {
   using platform::host::OutputKind;
   std::vector<platform::host::NamedOutput> outputs;
@@ -323,7 +357,11 @@ std::string checkOutputs(const HostOptions& options,
       outputs.push_back({"shot:", shot->file, OutputKind::Picture});
     }
   }
-  return platform::host::checkOutputs(outputs, options.tail);
+  if (outputs.empty()) return {};
+  platform::Machine machine(machineConfig(options, files));
+  const player::PlayListLines list = player::ReadPlayList(machine);
+  return platform::host::checkOutputs(outputs, options.tail,
+                                      filesOpened(machine.dos(), list, files));
 }
 
 }  // namespace
@@ -350,7 +388,7 @@ int main(int argc, char** argv) {
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
-  if (const std::string refusal = checkOutputs(options, script.steps); !refusal.empty()) {
+  if (const std::string refusal = checkOutputs(options, files, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
   // An empty tail only prints the program's usage: no window is needed for that.
