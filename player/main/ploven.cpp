@@ -80,23 +80,54 @@ platform::MachineConfig machineConfig(const HostOptions& options, const HandedOv
   return config;
 }
 
-// The host files the run opens, found as the program will find them: each file the host handed
-// over, the response file and the song of every entry. `list` is what ReadPlayList gave.
-std::vector<platform::host::RunInput> filesOpened(const platform::Dos& dos,
-                                                  const player::PlayListLines& list,
-                                                  const HandedOver& files) {
+// What the run will read, found before it starts as the program will find it.
+struct RunFiles {
+  player::PlayListLines list;
+  // Each file the host handed over, the response file and the song of every entry.
   std::vector<platform::host::RunInput> opened;
+  // Not empty: no entry of the response file names a file the run can read, so it is no list (a
+  // system file, say), told without a word of its text.
+  std::string notAList;
+};
+
+RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
+  RunFiles run;
+  platform::Machine machine(machineConfig(options, files));
+  run.list = player::ReadPlayList(machine);
+  const platform::Dos& dos = machine.dos();
   for (const auto& [dosName, path] : files.folders.namedFiles) {
     const auto user = files.userNames.find(dosName);
-    opened.push_back({user != files.userNames.end() ? user->second : dosName, path});
+    run.opened.push_back({user != files.userNames.end() ? user->second : dosName, path});
   }
-  std::vector<std::string> names = list.songFiles;
-  if (!list.responseFile.empty()) names.push_back(list.responseFile);
-  for (const std::string& name : names) {
+  if (!run.list.responseFile.empty()) {
+    const platform::ResolvedName resolved = dos.resolve(run.list.responseFile);
+    if (resolved.error == platform::dos_error::None) {
+      run.opened.push_back({run.list.responseFile, resolved.hostPath});
+    }
+  }
+  size_t readable = 0;
+  for (const std::string& name : run.list.songFiles) {
     const platform::ResolvedName resolved = dos.resolve(name);
-    if (resolved.error == platform::dos_error::None) opened.push_back({name, resolved.hostPath});
+    if (resolved.error == platform::dos_error::None) {
+      run.opened.push_back({name, resolved.hostPath});
+    }
+    // Files that differ only in case are files all the same: the program tells which they are.
+    if (resolved.error == platform::dos_error::None ||
+        resolved.error == platform::dos_error::AmbiguousName) {
+      ++readable;
+    }
   }
-  return opened;
+  if (!run.list.responseFile.empty() && !run.list.songFiles.empty() && readable == 0) {
+    const auto user = files.userNames.find(platform::dosUpperCase(run.list.responseFile));
+    const std::string list = user != files.userNames.end() ? user->second : run.list.responseFile;
+    const size_t count = run.list.songFiles.size();
+    run.notAList = list + " is no list of songs: " +
+                   (count == 1 ? std::string("its one entry names no file")
+                               : "none of its " + std::to_string(count) + " entries names a file") +
+                   " in the folders this run reaches (C: is the current folder, and each file " +
+                   "named on the command line has its folder's drive); nothing was played";
+  }
+  return run;
 }
 
 // Completes the run's files. A failure of the host's own (a sound file, a log or a screenshot not
@@ -232,19 +263,13 @@ int runHeadless(const HostOptions& options, const HandedOver& files,
 
 // Every entry of the list the command tail names (or the one song it names) to its own file, each
 // rendered by a run of its own.
-int runRenderEach(const HostOptions& options, const HandedOver& files,
+int runRenderEach(const HostOptions& options, const HandedOver& files, RunFiles run,
                   const std::vector<std::string>& hostArguments) {
   if (const std::string problem = platform::host::prepareOutputFolder(options.renderEachDir);
       !problem.empty()) {
     return refuse("--render-each: " + problem);
   }
-  player::PlayListLines list;
-  std::vector<platform::host::RunInput> opened;
-  {
-    platform::Machine machine(machineConfig(options, files));
-    list = player::ReadPlayList(machine);
-    opened = filesOpened(machine.dos(), list, files);
-  }
+  player::PlayListLines& list = run.list;
   // Every entry's file, checked against every file the entries read, before any child starts.
   std::vector<platform::host::NamedOutput> outputs;
   for (const std::string& name :
@@ -253,7 +278,7 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
                        (std::filesystem::path(options.renderEachDir) / name).string(),
                        platform::host::OutputKind::Sound});
   }
-  if (const std::string refusal = platform::host::checkOutputs(outputs, options.tail, opened);
+  if (const std::string refusal = platform::host::checkOutputs(outputs, options.tail, run.opened);
       !refusal.empty()) {
     return refuse(refusal);
   }
@@ -268,17 +293,17 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
         "(an entry's own /R repeats it within its file)\n",
         stderr);
   }
-  platform::host::RenderEachRun run;
-  run.directory = options.renderEachDir;
+  platform::host::RenderEachRun each;
+  each.directory = options.renderEachDir;
   // Each child hands its own line over again: it gets the host files, not this run's drives.
   for (const std::string& entry : list.entries) {
-    run.childLines.push_back(platform::host::hostLine(files, entry));
+    each.childLines.push_back(platform::host::hostLine(files, entry));
   }
-  run.entries = std::move(list.entries);
-  run.childOptions = platform::host::childOptions(hostArguments);
-  run.jobs = options.jobs.value_or(platform::host::availableCores());
-  run.flac = options.flac;
-  return platform::host::renderEach(run, stderr, isatty(fileno(stderr)) != 0);
+  each.entries = std::move(list.entries);
+  each.childOptions = platform::host::childOptions(hostArguments);
+  each.jobs = options.jobs.value_or(platform::host::availableCores());
+  each.flac = options.flac;
+  return platform::host::renderEach(each, stderr, isatty(fileno(stderr)) != 0);
 }
 
 // The start of the refusal when no window opens; ./dev play renders instead when it reads it.
@@ -339,7 +364,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
 #endif
 
 // Every output the run would write, checked before anything is opened.
-std::string checkOutputs(const HostOptions& options, const HandedOver& files,
+std::string checkOutputs(const HostOptions& options, const RunFiles& run,
                          const std::vector<platform::host::ScriptStep>& steps) {
   using platform::host::OutputKind;
   std::vector<platform::host::NamedOutput> outputs;
@@ -357,11 +382,7 @@ std::string checkOutputs(const HostOptions& options, const HandedOver& files,
       outputs.push_back({"shot:", shot->file, OutputKind::Picture});
     }
   }
-  if (outputs.empty()) return {};
-  platform::Machine machine(machineConfig(options, files));
-  const player::PlayListLines list = player::ReadPlayList(machine);
-  return platform::host::checkOutputs(outputs, options.tail,
-                                      filesOpened(machine.dos(), list, files));
+  return platform::host::checkOutputs(outputs, options.tail, run.opened);
 }
 
 }  // namespace
@@ -384,11 +405,15 @@ int main(int argc, char** argv) {
   const HandedOver files =
       platform::host::handOverHostFiles(options.tail, std::filesystem::current_path(error));
   if (!files.error.empty()) return refuse(files.error);
-  if (!options.renderEachDir.empty()) return runRenderEach(options, files, parsed.hostArguments);
+  RunFiles run = readRunFiles(options, files);
+  if (!run.notAList.empty()) return refuse(run.notAList);
+  if (!options.renderEachDir.empty()) {
+    return runRenderEach(options, files, std::move(run), parsed.hostArguments);
+  }
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
-  if (const std::string refusal = checkOutputs(options, files, script.steps); !refusal.empty()) {
+  if (const std::string refusal = checkOutputs(options, run, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
   // An empty tail only prints the program's usage: no window is needed for that.
