@@ -8,9 +8,34 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace platform::host {
+
+namespace {
+
+constexpr std::string_view StagingSuffix = ".ploven-XXXXXX";  // mkostemp fills in the X's
+constexpr long LongestNameDefault = 255;
+
+// The new file's name: hidden and beside the target, and no longer than the longest name the
+// folder takes, so that any name the target may have can be staged. A name cut to fit keeps a
+// hash of the whole, so that targets alike in their first bytes stay apart.
+std::string stagingName(const std::string& targetName, const std::filesystem::path& folder) {
+  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = LongestNameDefault;
+  const size_t room = static_cast<size_t>(longest) - 1 - StagingSuffix.size();
+  std::string base = targetName;
+  if (base.size() > room) {
+    char hash[18];
+    std::snprintf(hash, sizeof hash, "~%016zx", std::hash<std::string>{}(targetName));
+    base = base.substr(0, room - std::strlen(hash)) + hash;
+  }
+  return "." + base + std::string(StagingSuffix);
+}
+
+}  // namespace
 
 StagedOutput::Opened StagedOutput::open(const std::string& target, const std::string& what) {
   const std::string refusal = "cannot write " + what + " to " + target + ": ";
@@ -20,7 +45,7 @@ StagedOutput::Opened StagedOutput::open(const std::string& target, const std::st
   }
   const std::filesystem::path path(target);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string pattern = (folder / ("." + path.filename().string() + ".ploven-XXXXXX")).string();
+  std::string pattern = (folder / stagingName(path.filename().string(), folder)).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
