@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +168,10 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
     machine.setDisplayObserver(nullptr);
     if (sound != nullptr) sound->finish();
     return refuse(failure.what());
+  } catch (const std::bad_alloc&) {
+    // Left to main, whose unwinding removes every file not yet in place.
+    machine.setDisplayObserver(nullptr);
+    throw;
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, sound, false);
@@ -306,6 +311,11 @@ int runRenderEach(const HostOptions& options, const HandedOver& files, RunFiles 
   return platform::host::renderEach(each, stderr, isatty(fileno(stderr)) != 0);
 }
 
+// Said when an allocation fails: the run ends there.
+constexpr const char* NoMemory =
+    "not enough memory for this run (is there a memory limit?): it "
+    "stopped there";
+
 // The start of the refusal when no window opens; ./dev play renders instead when it reads it.
 [[maybe_unused]] constexpr const char* NoWindow = "no window could be opened";
 
@@ -385,10 +395,7 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
   return platform::host::checkOutputs(outputs, options.tail, run.opened);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  openClosedStandardDescriptors();
+int runPloven(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const platform::host::ParsedOptions parsed = platform::host::parseHostOptions(arguments);
   if (!parsed.error.empty()) return refuse(parsed.error);
@@ -426,4 +433,15 @@ int main(int argc, char** argv) {
   // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
   platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
+  try {
+    return runPloven(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The run's files were unwound with it: one not yet in its target's place is removed.
+    return refuse(NoMemory);
+  }
 }
