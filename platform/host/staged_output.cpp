@@ -1,6 +1,7 @@
 #include "platform/host/staged_output.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,30 @@ std::string stagingName(const std::string& targetName, const std::filesystem::pa
   return "." + base + std::string(StagingSuffix);
 }
 
+// Whether another process writes `path`: each run holds a lock on the file it writes, staged or
+// placed, for as long as it writes it.
+bool lockedByAnotherRun(const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool locked = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return locked;
+}
+
+// Whether another run writes `target` now: in its place, or staged beside it under `prefix`.
+bool anotherRunWrites(const std::filesystem::path& target, const std::filesystem::path& folder,
+                      const std::string& prefix) {
+  if (lockedByAnotherRun(target)) return true;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string().starts_with(prefix) && lockedByAnotherRun(it->path())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 StagedOutput::Opened StagedOutput::open(const std::string& target, const std::string& what) {
@@ -45,11 +70,20 @@ StagedOutput::Opened StagedOutput::open(const std::string& target, const std::st
   }
   const std::filesystem::path path(target);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string pattern = (folder / stagingName(path.filename().string(), folder)).string();
+  const std::string staged = stagingName(path.filename().string(), folder);
+  // What every staging name of this target begins with: the name without mkostemp's X's.
+  const std::string prefix = staged.substr(0, staged.size() - std::string_view("XXXXXX").size());
+  std::string pattern = (folder / staged).string();
+  if (anotherRunWrites(path, folder, prefix)) {
+    return {nullptr,
+            refusal + "another run is writing it now; wait for that run, or name another file"};
+  }
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
   if (descriptor < 0) return {nullptr, refusal + std::strerror(errno)};
+  // Held while this run writes the file, so that another run to the same target is refused.
+  ::flock(descriptor, LOCK_EX | LOCK_NB);
   // mkostemp makes the file private; a placed output gets the permissions of any new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
