@@ -182,6 +182,16 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   return endRun(exitCode, sound, screenshotFailed);
 }
 
+// A run the time guard ended says so: else a song that would play for hours (a slow tempo, a
+// long rest) ends without a word of why.
+void tellGuard(double maxTimeSeconds) {
+  const auto seconds = static_cast<long long>(maxTimeSeconds);
+  std::fprintf(stderr,
+               "ploven: the time guard ended the run at %lld:%02lld:%02lld of sound: the list "
+               "plays longer (--max-time=SECONDS to change the guard, 0 for none)\n",
+               seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
 // the meter, and nothing is written (no sound file, log or screenshot).
 int playHeadless(const HostOptions& options, const HandedOver& files,
@@ -225,6 +235,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   }
   const int exitCode =
       runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
+  if (host.guardFired() && meter == nullptr) tellGuard(maxTimeSeconds);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
     return 128 + signal;

@@ -185,6 +185,20 @@ TEST_F(Lost, MessagesNameWhatTheUserGave) {
   }
 }
 
+TEST_F(Lost, ARunTheTimeGuardEndsSaysSo) {
+  // 44 bytes: the slowest tempo, one tick a quarter, and a note held for 2^28 ticks.
+  scratch_.write("slow.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\1"
+                                         "MTrk\0\0\0\x1c\0\xff\x51\3\x7f\xff\xff"
+                                         "\0\x90\x3c\x40\xff\xff\xff\x7f\x80\x3c\0\0\xff\x2f\0",
+                                         44));
+  const ProgramRun run =
+      runPloven({"--render=slow.wav", "--max-time=5", "slow.mid", "/d1"}, dir_.string());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("ploven: the time guard ended the run at 0:00:05 of sound"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(Lost, ATargetNameOfAnyLengthTheFolderTakesIsRendered) {
   scratch_.write("song.mid", fileText(Song));
   for (const size_t length : {240u, 241u, 250u, 255u}) {
