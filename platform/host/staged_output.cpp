@@ -36,28 +36,58 @@ std::string stagingName(const std::string& targetName, const std::filesystem::pa
   return "." + base + std::string(StagingSuffix);
 }
 
-// Whether another process writes `path`: each run holds a lock on the file it writes, staged or
-// placed, for as long as it writes it.
-bool lockedByAnotherRun(const std::filesystem::path& path) {
+enum class Holder { None, AnotherRun, Unknown };
+
+// Who writes `path`: each run holds a lock on the file it writes, staged or placed, for as long as
+// it writes it.
+Holder holderOf(const std::filesystem::path& path) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) return Holder::Unknown;
   const bool locked = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(descriptor);
-  return locked;
+  return locked ? Holder::AnotherRun : Holder::None;
 }
 
-// Whether another run writes `target` now: in its place, or staged beside it under `prefix`.
-bool anotherRunWrites(const std::filesystem::path& target, const std::filesystem::path& folder,
-                      const std::string& prefix) {
-  if (lockedByAnotherRun(target)) return true;
+// Held while a run looks for the files of other runs in a folder and makes its own, so that no
+// run finds another's file between its making and its lock.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor_ >= 0) ::flock(descriptor_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+// False when another run writes `target` now, in its place or staged beside it under `prefix`.
+// A staged file of `target` that no run holds was left by a run that was killed: it is removed.
+bool freeOfOtherRuns(const std::filesystem::path& target, const std::filesystem::path& folder,
+                     const std::string& prefix) {
+  if (holderOf(target) == Holder::AnotherRun) return false;
+  std::vector<std::filesystem::path> leftovers;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
-    if (it->path().filename().string().starts_with(prefix) && lockedByAnotherRun(it->path())) {
-      return true;
+    if (!it->path().filename().string().starts_with(prefix)) continue;
+    switch (holderOf(it->path())) {
+      case Holder::AnotherRun:
+        return false;
+      case Holder::None:
+        leftovers.push_back(it->path());
+        break;
+      case Holder::Unknown:
+        break;
     }
   }
-  return false;
+  for (const std::filesystem::path& leftover : leftovers) ::unlink(leftover.c_str());
+  return true;
 }
 
 }  // namespace
@@ -74,7 +104,8 @@ StagedOutput::Opened StagedOutput::open(const std::string& target, const std::st
   // What every staging name of this target begins with: the name without mkostemp's X's.
   const std::string prefix = staged.substr(0, staged.size() - std::string_view("XXXXXX").size());
   std::string pattern = (folder / staged).string();
-  if (anotherRunWrites(path, folder, prefix)) {
+  const FolderLock folderLock(folder);
+  if (!freeOfOtherRuns(path, folder, prefix)) {
     return {nullptr,
             refusal + "another run is writing it now; wait for that run, or name another file"};
   }

@@ -245,6 +245,15 @@ TEST_F(Lost, ALogKilledAsItsFirstSongStartsIsAlreadyAVgmFile) {
   EXPECT_EQ(log.substr(0, 4), "Vgm ");
 }
 
+TEST_F(Lost, AStagingFileAKilledRunLeftIsRemovedByTheNextRunToItsTarget) {
+  scratch_.write("song.mid", fileText(Song));
+  scratch_.write(".out.wav.ploven-Ab12Cd", "what a run killed at its start left");
+  scratch_.write(".other.wav.ploven-Ab12Cd", "another target's");
+  const ProgramRun run = runPloven({"--render=out.wav", "song.mid", "/d1"}, dir_.string());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(hiddenFiles(dir_), std::vector<std::string>{(dir_ / ".other.wav.ploven-Ab12Cd")});
+}
+
 TEST_F(Lost, ASecondRunToAFileAnotherRunWritesIsRefused) {
   scratch_.write("song.mid", fileText(Song));
   const pid_t pid = startPloven({"--render=one.wav", LongSong, "/d1", "/mgm", "/p9", "/r60"}, dir_);
