@@ -121,12 +121,14 @@ TEST_F(Lost, DrivesStayInTheirFolders) {
   const std::string outside = dosPath((dir_ / "OUTSIDE" / "X.MID").string());
   const struct {
     std::string list;
+    std::string reason;
   } cases[] = {
-      {"mine.mid /d1\n" + outside + " /d1\n"},  // rooted at the host's root
+      // Rooted at the host's root.
+      {"mine.mid /d1\n" + outside + " /d1\n", "a folder on the way to"},
       // D: is mounted on the folder of the song the first line names by its host path.
-      {"../other/song.mid /d1\nD:..\\..\\..\\OUTSIDE\\X.MID /d1\n"},
-      {"mine.mid /d1\nC:..\\..\\..\\OUTSIDE\\X.MID /d1\n"},
-      {"mine.mid /d1\nZ:" + outside + " /d1\n"},  // a drive nobody mounted
+      {"../other/song.mid /d1\nD:..\\..\\..\\OUTSIDE\\X.MID /d1\n", "a folder on the way to"},
+      {"mine.mid /d1\nC:..\\..\\..\\OUTSIDE\\X.MID /d1\n", "a folder on the way to"},
+      {"mine.mid /d1\nZ:" + outside + " /d1\n", "is on drive Z:, which this run has not mounted"},
   };
   for (const auto& c : cases) {
     scratch_.write("a/b/work/list.rsp", c.list);
@@ -134,6 +136,8 @@ TEST_F(Lost, DrivesStayInTheirFolders) {
     EXPECT_EQ(run.exitCode, 76) << c.list << run.err;
     EXPECT_EQ(run.outLines().at(0), "PLOVEN: 76 ") << c.list;
     EXPECT_NE(run.err.find("ploven: 1 song,"), std::string::npos) << c.list << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.list << run.err;
+    EXPECT_EQ(run.err.find(dir_.string() + "/OUTSIDE"), std::string::npos) << run.err;
   }
 }
 
