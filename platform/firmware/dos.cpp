@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/firmware/interrupt_table.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 
 namespace platform {
 
