@@ -12,6 +12,7 @@
 
 #include "midi/loader.h"
 #include "midi/midi.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 #include "tests/support/counting_device.h"
 
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every step dispatches at least one event, every event takes a byte or ends its track, and
     // each of the tracks may read the whole image (chunks can overlap).
-    const uint64_t mostSteps = uint64_t{std::max<uint16_t>(library.info().trackCount, 1)} *
-                               (uint64_t{length} + 1);
+    const uint64_t mostSteps =
+        uint64_t{std::max<uint16_t>(library.info().trackCount, 1)} * (uint64_t{length} + 1);
     for (uint64_t steps = 0; library.info().stopped == 0; ++steps) {
       if (steps > mostSteps) finding("the song does not end");
       library.MidiStep();

@@ -9,6 +9,7 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "player/main/program.h"
 
 namespace {
