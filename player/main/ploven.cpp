@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
+#include "platform/host/program_output.h"
 #include "platform/host/render_each.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
@@ -67,26 +69,18 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files) {
+platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files,
+                                      platform::host::ProgramOutput& output) {
   platform::MachineConfig config;
   config.dos.commandTail = files.commandTail;
   config.dos.drives = files.folders.drives;
   config.dos.namedFiles = files.folders.namedFiles;
   config.dos.writtenFiles = files.writtenFiles;
+  config.dos.writeOutput = [&output](std::string_view text) { output.print(text); };
   config.adapter = options.adapter;
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
   return config;
-}
-
-// Completes the run's files. A failure of the host's own (a sound file, a log or a screenshot not
-// written) ends with exit code 2; otherwise the program's exit code stands.
-int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFailed) {
-  if (sound != nullptr) {
-    const std::string failure = sound->finish();
-    if (!failure.empty()) return refuse(failure);
-  }
-  return screenshotFailed ? 2 : exitCode;
 }
 
 // After the program's exit line, a non-zero status told in words on standard error, from what the
@@ -101,29 +95,36 @@ void tellReason(const platform::Machine& machine, const HostOptions& options,
   if (!reason.empty()) std::fprintf(stderr, "ploven: %s\n", reason.c_str());
 }
 
-// Runs the player; should the emulation itself fail, the files written so far are completed.
+// Runs the player, then completes the run's files (also when the emulation itself failed) before
+// anything more is printed: the program's exit line, the reason and the summary come after them.
+// A failure of the host's own (a sound file, a log or a screenshot not written) ends with exit
+// code 2; otherwise the program's exit code stands.
 int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
-               bool& screenshotFailed,
+               platform::host::ProgramOutput& output, bool& screenshotFailed,
                const std::optional<platform::host::TextModeScreenshot>& screenshot,
                const HostOptions& options, const HandedOver& files) {
+  if (sound != nullptr) output.hold();
   int exitCode = 0;
+  std::string hostFailure;
+  bool played = false;
   try {
-    const player::ProgramEnd end = player::RunProgram(machine);
-    tellReason(machine, options, files);
-    exitCode = end.exitCode;
+    exitCode = player::RunProgram(machine).exitCode;
+    played = true;
   } catch (const platform::host::OutputFailure& failure) {
     // A file could not be written: the run ends here, with what reached the files completed.
-    machine.setDisplayObserver(nullptr);
-    if (sound != nullptr) sound->finish();
-    return refuse(failure.what());
+    hostFailure = failure.what();
   } catch (const std::exception& failure) {
-    machine.setDisplayObserver(nullptr);
-    endRun(0, sound, false);
-    return refuse(std::string("the emulated PC failed: ") + failure.what());
+    hostFailure = std::string("the emulated PC failed: ") + failure.what();
   }
   machine.setDisplayObserver(nullptr);
+  const std::string fileFailure = sound != nullptr ? sound->finish(played ? exitCode : 2) : "";
+  output.release();
+  if (played) tellReason(machine, options, files);
+  if (sound != nullptr) sound->tellSummary();
+  if (!hostFailure.empty()) return refuse(hostFailure);
+  if (!fileFailure.empty()) return refuse(fileFailure);
   if (screenshot && !screenshot->taken()) screenshotFailed = true;
-  return endRun(exitCode, sound, screenshotFailed);
+  return screenshotFailed ? 2 : exitCode;
 }
 
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
@@ -136,7 +137,8 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
       return std::holds_alternative<platform::host::ShotStep>(step);
     });
   }
-  platform::Machine machine(machineConfig(options, files));
+  platform::host::ProgramOutput output;
+  platform::Machine machine(machineConfig(options, files, output));
   platform::host::HeadlessDevices devices;
   bool screenshotFailed = false;
   devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
@@ -168,7 +170,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     machine.setDisplayObserver(&*screenshot);
   }
   const int exitCode =
-      runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
+      runProgram(machine, sound.get(), output, screenshotFailed, screenshot, options, files);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
     return 128 + signal;
@@ -220,7 +222,8 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
   }
   player::PlayListLines list;
   {
-    platform::Machine machine(machineConfig(options, files));
+    platform::host::ProgramOutput output;
+    platform::Machine machine(machineConfig(options, files, output));
     list = player::ReadPlayList(machine);
   }
   if (list.status != 0) {
@@ -269,7 +272,8 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   if (!platform::host::displayAvailable()) {
     return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
   }
-  platform::Machine machine(machineConfig(options, files));
+  platform::host::ProgramOutput output;
+  platform::Machine machine(machineConfig(options, files, output));
   std::unique_ptr<platform::host::RenderSession> capture;
   if (!options.captureFile.empty()) {
     platform::host::RenderSettings settings;
@@ -293,12 +297,12 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
                                                .gainDecibels = options.gainDecibels});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
-    endRun(0, capture.get(), false);
+    if (capture) capture->finish(2);
     return refuse(std::string(NoWindow) + ": " + failure.what());
   }
   bool screenshotFailed = false;
   const int exitCode =
-      runProgram(machine, capture.get(), screenshotFailed, screenshot, options, files);
+      runProgram(machine, capture.get(), output, screenshotFailed, screenshot, options, files);
   host.reset();
   return exitCode;
 }
@@ -330,6 +334,9 @@ std::string checkOutputs(const HostOptions& options,
 
 int main(int argc, char** argv) {
   openClosedStandardDescriptors();
+  // A reader that has gone (a closed pipe, a `| tee` ended by the same Ctrl-C) makes a write fail
+  // with EPIPE instead of ending the run before its files are complete.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const platform::host::ParsedOptions parsed = platform::host::parseHostOptions(arguments);
   if (!parsed.error.empty()) return refuse(parsed.error);

@@ -97,7 +97,8 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
     tell(machine, HostMessage::position(480));
     playOneNote(machine, *opened.session);
     tell(machine, HostMessage::position(960));
-    EXPECT_EQ(opened.session->finish(), "");
+    EXPECT_EQ(opened.session->finish(0), "");
+    opened.session->tellSummary();
 
     SF_INFO info{};
     const std::vector<int16_t> samples = readSound(settings.soundFile, info);
@@ -134,7 +135,8 @@ TEST(RenderSession, ALoudRenderIsHeldAtMinusOneDecibelToItsLastSample) {
   tell(machine, HostMessage::entryStarted("SONG.MID", 960));
   playOneNote(machine, *opened.session);
   tell(machine, HostMessage::position(960));
-  EXPECT_EQ(opened.session->finish(), "");
+  EXPECT_EQ(opened.session->finish(0), "");
+  opened.session->tellSummary();
   SF_INFO info{};
   const std::vector<int16_t> samples = readSound(settings.soundFile, info);
   ASSERT_EQ(samples.size(), 2u * 22'050) << "the samples the look-ahead held came out at the end";
@@ -157,7 +159,8 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminalAndCountsSongsAndLoops) {
   }
   tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100, EntryStart::Loop));
   tell(machine, HostMessage::entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0));
-  EXPECT_EQ(opened.session->finish(), "");
+  EXPECT_EQ(opened.session->finish(0), "");
+  opened.session->tellSummary();
 
   const std::string text = progress.text();
   const std::string full(RenderProgress::BarCells, '#');
@@ -207,7 +210,8 @@ TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoop
   tell(machine, HostMessage::position(96));  // played to its end
   tell(machine, HostMessage::runEnded());
   machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
-  EXPECT_EQ(opened.session->finish(), "");
+  EXPECT_EQ(opened.session->finish(0), "");
+  opened.session->tellSummary();
   SF_INFO info{};
   const std::vector<int16_t> samples = readSound(settings.soundFile, info);
   EXPECT_EQ(samples, std::vector<int16_t>(3 * 8'000, 0));
