@@ -269,6 +269,8 @@ int becomeWindowProgram(char** argv) {
 
 #ifdef PLOVEN_WITH_WINDOW
 int runWindow(const HostOptions& options, const HandedOver& files) {
+  // Signals end a window run as they end a headless one, before SDL could take them.
+  platform::host::catchStopSignals();
   if (!platform::host::displayAvailable()) {
     return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
   }
@@ -303,7 +305,14 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   bool screenshotFailed = false;
   const int exitCode =
       runProgram(machine, capture.get(), output, screenshotFailed, screenshot, options, files);
+  const bool displayLost = host->displayLost();
   host.reset();
+  if (displayLost) {
+    return refuse("the connection to the display was lost; the run was ended as Alt-X ends it");
+  }
+  if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
+    return 128 + signal;
+  }
   return exitCode;
 }
 #endif
@@ -367,7 +376,6 @@ int main(int argc, char** argv) {
 #elif defined(PLOVEN_WINDOW_PROGRAM)
   if (wantsWindow) return becomeWindowProgram(argv);
 #endif
-  // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
   platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));
 }
