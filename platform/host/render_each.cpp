@@ -70,8 +70,9 @@ class StopSignals {
 
   int received() const { return stopRequest; }
 
- private:
   static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+ private:
   struct sigaction previous_[std::size(Signals)]{};
 };
 
@@ -192,8 +193,17 @@ std::string spawnChild(const RenderEachRun& run, const std::string& line, Child&
   std::vector<char*> envp = pointersTo(environment);
 
   // Only calls that are safe between fork and exec happen in the child before it runs the program.
+  // The child starts with the stop signals held: one that comes before the program has set its
+  // handlers (stop_signals.h, which lets them through) then waits for them instead of ending the
+  // child at once.
+  sigset_t stopSignals;
+  sigset_t unheld;
+  sigemptyset(&stopSignals);
+  for (const int signal : StopSignals::Signals) sigaddset(&stopSignals, signal);
+  ::sigprocmask(SIG_BLOCK, &stopSignals, &unheld);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
+  if (pid != 0) ::sigprocmask(SIG_SETMASK, &unheld, nullptr);
   if (pid == 0) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
