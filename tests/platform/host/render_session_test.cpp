@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/machine.h"
@@ -241,6 +242,49 @@ TEST(RenderSession, RefusesBeforeAnythingPlaysAndLeavesNoFileBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder.path("a.vgm")));
     EXPECT_TRUE(cardLog.writes().empty());
     EXPECT_EQ(progress.text(), "");
+  }
+}
+
+// The files take their targets' names once a song has sounded, or at the end of a run that ended
+// well; a run that failed before any sound leaves the earlier files and says so.
+TEST(RenderSession, TheFilesTakeTheirNamesOnlyOnceASongHasSoundedOrTheRunEndedWell) {
+  const struct {
+    const char* run;
+    std::optional<uint32_t> position;  // the position reported after the entry started
+    int exitCode;
+    bool placed;
+  } cases[] = {
+      {"a song over within its first tick", std::nullopt, 1, false},
+      {"a song still at its start when the run failed", 0, 1, false},
+      {"a song that has sounded, then a failure", 1, 1, true},
+      {"a run that ended well", std::nullopt, 0, true},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    folder.write("keep.wav", "an earlier render");
+    folder.write("keep.vgm", "an earlier log");
+    CapturedOutput progress;
+    Machine machine;
+    const RenderSettings settings{folder.path("keep.wav"), folder.path("keep.vgm"), "nuked",
+                                  22'050};
+    RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
+    ASSERT_NE(opened.session, nullptr) << opened.error;
+    tell(machine, HostMessage::entryStarted("SONG.MID", 960));
+    if (c.position) tell(machine, HostMessage::position(*c.position));
+    machine.advanceTo(PitClockHz / 10);
+    opened.session->pump();
+    EXPECT_EQ(opened.session->finish(c.exitCode), "") << c.run;
+    opened.session->tellSummary();
+    const auto holds = [](const std::string& file, std::string_view text) {
+      const std::vector<uint8_t> bytes = ScratchFolder::bytes(file);
+      return std::string(bytes.begin(), bytes.end()) == text;
+    };
+    const bool kept = holds(settings.soundFile, "an earlier render") &&
+                      holds(settings.captureFile, "an earlier log");
+    EXPECT_EQ(kept, !c.placed) << c.run;
+    EXPECT_EQ(progress.text().find("left as it was") != std::string::npos, !c.placed)
+        << c.run << ": " << progress.text();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.root()), {}), 2) << c.run;
   }
 }
 
