@@ -69,14 +69,16 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files,
-                                      platform::host::ProgramOutput& output) {
+// What the program prints on standard output; one for the process, as standard output is.
+platform::host::ProgramOutput programOutput;
+
+platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files) {
   platform::MachineConfig config;
   config.dos.commandTail = files.commandTail;
   config.dos.drives = files.folders.drives;
   config.dos.namedFiles = files.folders.namedFiles;
   config.dos.writtenFiles = files.writtenFiles;
-  config.dos.writeOutput = [&output](std::string_view text) { output.print(text); };
+  config.dos.writeOutput = [](std::string_view text) { programOutput.print(text); };
   config.adapter = options.adapter;
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
@@ -100,10 +102,10 @@ void tellReason(const platform::Machine& machine, const HostOptions& options,
 // A failure of the host's own (a sound file, a log or a screenshot not written) ends with exit
 // code 2; otherwise the program's exit code stands.
 int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
-               platform::host::ProgramOutput& output, bool& screenshotFailed,
+               bool& screenshotFailed,
                const std::optional<platform::host::TextModeScreenshot>& screenshot,
                const HostOptions& options, const HandedOver& files) {
-  if (sound != nullptr) output.hold();
+  if (sound != nullptr) programOutput.hold();
   int exitCode = 0;
   std::string hostFailure;
   bool played = false;
@@ -118,7 +120,7 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   }
   machine.setDisplayObserver(nullptr);
   const std::string fileFailure = sound != nullptr ? sound->finish(played ? exitCode : 2) : "";
-  output.release();
+  programOutput.release();
   if (played) tellReason(machine, options, files);
   if (sound != nullptr) sound->tellSummary();
   if (!hostFailure.empty()) return refuse(hostFailure);
@@ -137,8 +139,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
       return std::holds_alternative<platform::host::ShotStep>(step);
     });
   }
-  platform::host::ProgramOutput output;
-  platform::Machine machine(machineConfig(options, files, output));
+  platform::Machine machine(machineConfig(options, files));
   platform::host::HeadlessDevices devices;
   bool screenshotFailed = false;
   devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
@@ -170,7 +171,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     machine.setDisplayObserver(&*screenshot);
   }
   const int exitCode =
-      runProgram(machine, sound.get(), output, screenshotFailed, screenshot, options, files);
+      runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
     return 128 + signal;
@@ -222,8 +223,7 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
   }
   player::PlayListLines list;
   {
-    platform::host::ProgramOutput output;
-    platform::Machine machine(machineConfig(options, files, output));
+    platform::Machine machine(machineConfig(options, files));
     list = player::ReadPlayList(machine);
   }
   if (list.status != 0) {
@@ -274,8 +274,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   if (!platform::host::displayAvailable()) {
     return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
   }
-  platform::host::ProgramOutput output;
-  platform::Machine machine(machineConfig(options, files, output));
+  platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;
   if (!options.captureFile.empty()) {
     platform::host::RenderSettings settings;
@@ -304,7 +303,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   }
   bool screenshotFailed = false;
   const int exitCode =
-      runProgram(machine, capture.get(), output, screenshotFailed, screenshot, options, files);
+      runProgram(machine, capture.get(), screenshotFailed, screenshot, options, files);
   const bool displayLost = host->displayLost();
   host.reset();
   if (displayLost) {
