@@ -49,9 +49,11 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
       {{.status = status::BadLine, .fileName = "SONG.MID"},
        "SONG.MID has options but no /D: add /d0, /d1, /d2 or /d3 to its line"},
       // -1 from the device's open.
-      {{.status = -1, .source = StatusSource::DeviceOpen, .device = 7, .fileName = "SONG.MID"},
-       "/D7 names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic or "
+      {{.status = -1, .source = StatusSource::DeviceOpen, .device = 4, .fileName = "SONG.MID"},
+       "/D4 names no device: use /d0 (AdLib melodic), /d1 (percussive), /d2 or /d3 (melodic or "
        "percussive, the voices shared by all channels)"},
+      {{.status = -1, .source = StatusSource::DeviceOpen, .device = 3, .fileName = "SONG.MID"},
+       "the AdLib device could not be opened for SONG.MID"},
       {{.status = -1, .source = StatusSource::DeviceOpen, .device = 0, .fileName = "SONG.MID"},
        "no AdLib card answers at 388h (--no-card): PLOVEN plays only on an AdLib card",
        "SONG.MID /D0",
@@ -121,7 +123,8 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
        "no /D option: add /d0, /d1, /d2 or /d3, see ploven --help",
        "SONG.MID"},
       {{.status = status::NoDeviceOption, .fileName = "SONG.MID"},
-       "the first entry of LIST.RSP, SONG.MID, has no /D option: add /d0, /d1, /d2 or /d3 to its line",
+       "the first entry of LIST.RSP, SONG.MID, has no /D option: add /d0, /d1, /d2 or /d3 to its "
+       "line",
        "@LIST.RSP"},
       {{.status = status::NoGraphicsAdapter, .device = 1, .fileName = "SONG.MID"},
        "no EGA or VGA adapter (--adapter=none): PLOVEN's panel needs one",
