@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "adlib/banks/loaded_bank.h"
 #include "adlib/genmidi_bank.h"
+#include "adlib/instruments.h"
+#include "adlib/patch_tables.h"
+#include "tests/adlib/adlib_fixture.h"
 #include "tests/support/bank_files.h"
 
 namespace adlib::test {
@@ -142,6 +148,42 @@ TEST(Op2Reader, ReadsFreedoomsGenmidiAsTheBuiltInBank) {
     EXPECT_EQ(read.second.noteOffset, builtIn.second.noteOffset);
     EXPECT_EQ(read.name, builtIn.name);
   }
+}
+
+}  // namespace
+}  // namespace adlib::test
+
+namespace adlib::test {
+namespace {
+
+class InstalledBank : public AdlibTest {};
+
+// Devices 0 and 1 play the first voice of each melodic instrument: from freedoom's GENMIDI that
+// is the built-in General MIDI table but for the records set by hand.
+TEST_F(InstalledBank, FreedoomsGenmidiGivesTheBuiltInGeneralMidiRecords) {
+  const std::vector<uint8_t> lump = test_support::wadLump(test_support::FreedoomWad, "GENMIDI");
+  if (lump.empty()) GTEST_SKIP() << "no GENMIDI lump in " << test_support::FreedoomWad;
+  banks::BankReading reading = banks::readBankFile(lump);
+  ASSERT_NE(reading.bank, nullptr);
+  ASSERT_EQ(driver.installBank(std::move(reading.bank), "GENMIDI.OP2"), Success);
+  const std::optional<platform::FarPtr> table =
+      driver.AdlibSelectPatchMap(patch_map::InstalledBank);
+  ASSERT_TRUE(table.has_value());
+  std::array<uint8_t, sizeof(PatchBank)> bytes{};
+  std::ranges::copy(machine.memory().bytes(*table, sizeof(PatchBank)), bytes.begin());
+  const auto installed = std::bit_cast<PatchBank>(bytes);
+  EXPECT_EQ(std::string_view(installed.tableName.data(), 16), "GENMIDI.OP2     ");
+  EXPECT_EQ(installed.recordSize, 48);
+  constexpr std::array<size_t, 6> SetByHand = {0, 16, 40, 47, 73, 127};
+  for (size_t program = 0; program < ProgramCount; ++program) {
+    SCOPED_TRACE(program);
+    const bool byHand = std::ranges::find(SetByHand, program) != SetByHand.end();
+    EXPECT_EQ(installed.records[program].instrument ==
+                  BuiltInPatchTables.generalMidi.records[program].instrument,
+              !byHand);
+  }
+  EXPECT_EQ(std::string_view(installed.records[0].name.data(), 20), "Acoustic Grand Piano");
+  EXPECT_FALSE(driver.AdlibSelectPatchMap(3).has_value());
 }
 
 }  // namespace
