@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "adlib/banks/bnk_reader.h"
+#include "adlib/banks/ibk_reader.h"
 #include "adlib/banks/op2_reader.h"
 
 namespace adlib::banks {
@@ -20,7 +22,10 @@ void LoadedBank::setName(size_t index, std::string_view name) {
 
 BankReading readBankFile(std::span<const uint8_t> bytes) {
   if (isOp2(bytes)) return readOp2(bytes);
-  return BankReading::refused("not a bank PLOVEN reads (an OP2 file starts \"#OPL_II#\")");
+  if (isIbk(bytes)) return readIbk(bytes);
+  if (isBnk(bytes)) return readBnk(bytes);
+  return BankReading::refused(
+      "not a bank PLOVEN reads (DMX OP2, Creative IBK or AdLib BNK, known by their first bytes)");
 }
 
 }  // namespace adlib::banks

@@ -1,7 +1,8 @@
 #pragma once
 // A bank read from a file: the instruments in the driver's bank records and the names they carry.
-// Each bank format has a reader of its own (op2_reader.h, ...); every reader either gives a whole
-// bank or refuses the file with what is wrong, so nothing ever plays with half a bank.
+// Each bank format has a reader of its own (op2_reader.h, ibk_reader.h, bnk_reader.h); every
+// reader either gives a whole bank or refuses the file with what is wrong, so nothing ever plays
+// with half a bank. A format without drums keeps the built-in bank's for the percussion channel.
 
 #include <array>
 #include <cstddef>
@@ -33,11 +34,18 @@ struct LoadedBank {
   // Stores `name` (cut to NameCapacity) as the name of instrument `index` (drums after the
   // melodic ones).
   void setName(size_t index, std::string_view name);
+  // The built-in bank's drums, for a format that has none.
+  void takeBuiltInDrums() { instruments.drums = GenmidiBank.drums; }
   BankInstrument& instrument(size_t index) {
     return index < BankMelodicCount ? instruments.melodic[index]
                                     : instruments.drums[index - BankMelodicCount];
   }
 };
+
+// A melodic instrument of one voice, in tune, that plays the key it is given.
+constexpr BankInstrument melodicInstrument(const InstrumentRecord& record) {
+  return {false, false, 0, InTune, {record, 0}, {record, 0}, {}};
+}
 
 // A reader's answer: the whole bank, or nothing and what is wrong with the file.
 struct BankReading {

@@ -23,11 +23,8 @@ namespace {
 using banks::BankReading;
 using test_support::Op2InstrumentFields;
 
-// A record with every field off its neighbours' values, so a field read from the wrong bits shows.
-constexpr InstrumentRecord Telling = {
-    {2, 5, 6, 11, 3, 1, 9, 4, 37, 1, 0, 1, 0}, {1, 12, 0, 7, 13, 0, 2, 14, 5, 0, 1, 0, 0}, 3, 2};
-constexpr InstrumentRecord Other = {
-    {0, 1, 3, 15, 5, 0, 1, 3, 15, 0, 0, 0, 1}, {0, 1, 0, 15, 7, 0, 2, 4, 0, 0, 0, 1, 0}, 0, 1};
+constexpr InstrumentRecord Telling = test_support::TellingRecord;
+constexpr InstrumentRecord Other = test_support::OtherRecord;
 
 struct ReadCase {
   std::string_view what;
