@@ -458,9 +458,29 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
 std::string hostLine(const HandedOver& handed, std::string_view line) {
   const size_t cut = std::min(line.find('/'), line.size());
   const std::string name(withoutTrailingBlanks(withoutLeadingBlanks(line.substr(0, cut))));
-  const auto named = handed.folders.namedFiles.find(dosUpperCase(name));
-  if (named == handed.folders.namedFiles.end()) return std::string(line);
-  return named->second.string() + (cut < line.size() ? " " + std::string(line.substr(cut)) : "");
+  const auto hostPathOf = [&handed](std::string_view dosName) -> std::optional<std::string> {
+    const auto named = handed.folders.namedFiles.find(dosUpperCase(dosName));
+    if (named == handed.folders.namedFiles.end()) return std::nullopt;
+    return named->second.string();
+  };
+  // The options, with the bank file of each /b turned back into its host path; up to a comment.
+  std::string options(line.substr(cut));
+  for (size_t at = 0; at < options.size();) {
+    if (options[at] == ';') break;
+    const size_t end = std::min(options.find_first_of(" \t", at), options.size());
+    const std::string_view word = std::string_view(options).substr(at, end - at);
+    if (isBankWord(word)) {
+      if (const std::optional<std::string> path = hostPathOf(word.substr(2))) {
+        options.replace(at + 2, end - at - 2, *path);
+        at += 2 + path->size();
+        continue;
+      }
+    }
+    at = end + 1;
+  }
+  const std::optional<std::string> songPath = hostPathOf(name);
+  if (!songPath) return std::string(line.substr(0, cut)) + options;
+  return *songPath + (cut < line.size() ? " " + options : "");
 }
 
 }  // namespace platform::host

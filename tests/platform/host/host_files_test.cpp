@@ -176,5 +176,17 @@ TEST_F(HostFiles, BankPathsInAResponseFileAreMappedLineByLine) {
             "a.mid /d2 /bD:one.op2 ;first\na.mid /d2 /btwo.op2\n");
 }
 
+TEST_F(HostFiles, ALinesHostPathsComeBackForARunOfItsOwn) {
+  const std::string song = write(far_ + "/a.mid");
+  const std::string bank = write(far_ + "/doom.op2", "#OPL_II#");
+  const HandedOver handed = handOver({song, "/d3", "/b" + bank, "/p9"});
+  ASSERT_EQ(handed.commandTail, "D:a.mid /d3 /bD:doom.op2 /p9");
+  EXPECT_EQ(hostLine(handed, handed.commandTail), song + " /d3 /b" + bank + " /p9");
+  EXPECT_EQ(hostLine(handed, "SONG.MID /d2 /bD:DOOM.OP2 ;/bD:DOOM.OP2"),
+            "SONG.MID /d2 /b" + bank + " ;/bD:DOOM.OP2")
+      << "a DOS name of the program's own stays, and a comment is left as it is";
+  EXPECT_EQ(hostLine(handed, "SONG.MID /d2 /bOTHER.OP2"), "SONG.MID /d2 /bOTHER.OP2");
+}
+
 }  // namespace
 }  // namespace platform::host
