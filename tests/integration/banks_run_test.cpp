@@ -2,6 +2,7 @@
 // plays as the built-in bank it was made from, and each entry of a list plays its own bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "adlib/patch_tables.h"
 #include "tests/integration/run_ploven.h"
 #include "tests/support/bank_files.h"
 #include "tests/support/scratch_folder.h"
@@ -102,6 +104,36 @@ TEST_F(BanksRun, FreedoomsGenmidiAsAFileSoundsAsTheBuiltInBankOnTheSharedDevices
     const std::vector<OplWrite> fromFile = capture("file", {Song, device, "/b" + genmidi_, "/p9"});
     ASSERT_FALSE(builtIn.empty());
     EXPECT_TRUE(fromFile == builtIn);
+  }
+}
+
+TEST_F(BanksRun, OnDevicesZeroAndOneGenmidiSoundsAsTheBuiltInTableButForItsRecordsSetByHand) {
+  // The built-in table's records set by hand put into the lump's first voices.
+  std::vector<uint8_t> handSet = lump_;
+  for (const size_t program : {0, 16, 40, 47, 73, 127}) {
+    std::vector<uint8_t> voice;
+    test_support::appendOp2Voice(
+        voice, {adlib::BuiltInPatchTables.generalMidi.records[program].instrument, 0});
+    // The flags, fine tuning and fixed note come first; the note offset stays the lump's.
+    std::copy_n(voice.begin(), 14, handSet.begin() + static_cast<ptrdiff_t>(8 + 36 * program + 4));
+  }
+  const std::string handSetFile = folder_.path("banks/HANDSET.OP2");
+  writeBytes(handSetFile, handSet);
+  // A song that plays some of those programs.
+  const std::string song = PLOVEN_CORPUS_DIR "/mid/chemistry_lab.mid";
+  for (const std::vector<std::string>& device :
+       {std::vector<std::string>{"/d0"}, std::vector<std::string>{"/d1", "/p9"}}) {
+    SCOPED_TRACE(device.front());
+    const auto withMap = [&](const std::string& map) {
+      std::vector<std::string> words = {song};
+      words.insert(words.end(), device.begin(), device.end());
+      words.push_back(map);
+      return capture("d01", words);
+    };
+    const std::vector<OplWrite> builtIn = withMap("/mgm");
+    ASSERT_FALSE(builtIn.empty());
+    EXPECT_TRUE(withMap("/b" + handSetFile) == builtIn);
+    EXPECT_FALSE(withMap("/b" + genmidi_) == builtIn) << "the song plays records set by hand";
   }
 }
 
