@@ -205,6 +205,11 @@ class Handover {
         mapped.push_back(options[at]);
         continue;
       }
+      // The program's /b name runs to the next blank.
+      if (file->filename().string().find(' ') != std::string::npos) {
+        return fail("\"" + typed + "\" cannot be handed to the program after /b: its name holds " +
+                    "a blank; rename the file");
+      }
       const std::optional<std::string> dosName = map(typed, *file);
       if (!dosName) return std::nullopt;
       mapped.push_back(options[at].substr(0, 2) + *dosName);

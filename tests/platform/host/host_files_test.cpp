@@ -151,6 +151,9 @@ TEST_F(HostFiles, AHostPathAfterSlashBIsHandedOverAsASongsIs) {
   }
   EXPECT_EQ(handOver({"a.mid", "/d3", "/b" + bank}).folders.namedFiles.at("D:DOOM.OP2"),
             fs::path(bank));
+  const std::string blank = write(far_ + "/my bank.op2", "#OPL_II#");
+  EXPECT_NE(handOver({"a.mid", "/d2", "/b" + blank}).error.find("its name holds a blank"),
+            std::string::npos);
   EXPECT_TRUE(isBankWord("/bX"));
   EXPECT_FALSE(isBankWord("/b"));
 }
