@@ -8,6 +8,7 @@
 #include "adlib/genmidi_bank.h"
 #include "adlib/instruments.h"
 #include "adlib/patch_tables.h"
+#include "platform/firmware/dos.h"
 #include "platform/machine.h"
 
 namespace adlib {

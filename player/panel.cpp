@@ -6,6 +6,8 @@
 
 #include "adlib/instruments.h"
 #include "graphics/graphics.h"
+#include "platform/firmware/bios_video.h"
+#include "platform/firmware/dos.h"
 #include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
 #include "player/devices.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/firmware/dos_names.h"
 #include "tests/support/bank_files.h"
 
 namespace player {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/machine_config.h"
 #include "tests/support/bank_files.h"
 
 namespace player {
