@@ -24,23 +24,42 @@ uint64_t releaseClocksOf(const InstrumentRecord& record) {
   return std::max(ReleaseClocksOfRate[carrier], ReleaseClocksOfRate[modulator]);
 }
 
-// With the key down, an envelope that holds never dies away; one that does not hold decays to its
-// sustain level and from there falls at its release rate.
-uint64_t fadeClocksOf(const InstrumentRecord& record) {
-  const auto fadeOf = [](const InstrumentRecord::Operator& op) {
-    if (op[InstrumentRecord::index(Parameter::Sustaining)] != 0) return ReleasesForever;
-    const uint64_t decay =
-        ReleaseClocksOfRate[op[InstrumentRecord::index(Parameter::Decay)] & 0x0F];
-    const uint64_t release =
-        ReleaseClocksOfRate[op[InstrumentRecord::index(Parameter::Release)] & 0x0F];
-    if (decay == ReleasesForever || release == ReleasesForever) return ReleasesForever;
+// With the key down, an envelope that holds never falls; one that does not hold rises at its attack
+// rate, decays to its sustain level and from there falls at its release rate until it is silent.
+struct KeyDownEnvelope {
+  uint64_t strikeClocks;  // attack and decay
+  uint64_t fadeClocks;    // attack, decay and the fall to silence
+};
+
+KeyDownEnvelope keyDownEnvelopeOf(const InstrumentRecord& record) {
+  constexpr KeyDownEnvelope holds{ReleasesForever, ReleasesForever};
+  const auto envelopeOf = [&](const InstrumentRecord::Operator& op) {
+    const auto at = [&op](Parameter parameter) { return op[InstrumentRecord::index(parameter)]; };
+    if (at(Parameter::Sustaining) != 0) return holds;
+    const uint64_t attack = AttackClocksOfRate[at(Parameter::Attack) & 0x0F];
+    const uint64_t decay = ReleaseClocksOfRate[at(Parameter::Decay) & 0x0F];
+    const uint64_t release = ReleaseClocksOfRate[at(Parameter::Release) & 0x0F];
+    if (attack == ReleasesForever || decay == ReleasesForever || release == ReleasesForever) {
+      return holds;
+    }
     // The sustain level counts in 3 dB steps of the 96 dB the rates' times are given for.
-    const uint64_t level = op[InstrumentRecord::index(Parameter::SustainLevel)] & 0x0F;
-    return decay / 32 * level + release / 32 * (32 - level);
+    const uint64_t level = at(Parameter::SustainLevel) & 0x0F;
+    const uint64_t strike = attack + decay / 32 * level;
+    return KeyDownEnvelope{strike, strike + release / 32 * (32 - level)};
   };
-  const uint64_t carrier = fadeOf(record.operator2);
+  // The carrier is heard; an additive voice is heard until its slower operator has gone.
+  const KeyDownEnvelope carrier = envelopeOf(record.operator2);
   if (record.op1(Parameter::Connection) == 1) return carrier;
-  return std::max(carrier, fadeOf(record.operator1));
+  const KeyDownEnvelope modulator = envelopeOf(record.operator1);
+  return {std::max(carrier.strikeClocks, modulator.strikeClocks),
+          std::max(carrier.fadeClocks, modulator.fadeClocks)};
+}
+
+void setEnvelopeClocks(VoiceUse& use, const InstrumentRecord& record) {
+  use.releaseClocks = releaseClocksOf(record);
+  const KeyDownEnvelope envelope = keyDownEnvelopeOf(record);
+  use.strikeClocks = envelope.strikeClocks;
+  use.fadeClocks = envelope.fadeClocks;
 }
 
 uint8_t clampedNote(int note) {
@@ -210,8 +229,7 @@ void Driver::startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const 
   use.sustained = false;
   use.startOrder = ++shared.noteOns;
   use.startedAt = machine_.clock().now();
-  use.releaseClocks = releaseClocksOf(*sound.instrument);
-  use.fadeClocks = fadeClocksOf(*sound.instrument);
+  setEnvelopeClocks(use, *sound.instrument);
   shared.sounds[voice] = {state.nextLevel, state.nextKey, sound.pitchNote, sound.fromDrum};
   applySharedLevel(voice);
   pitchSharedVoice(voice, true);
@@ -458,8 +476,7 @@ void Driver::reloadChannelVoices(uint8_t channel) {
     if (use.instrument == instrument) continue;
     loadSharedInstrument(static_cast<uint16_t>(voice), instrument);
     use.instrument = instrument;
-    use.releaseClocks = releaseClocksOf(instrument);
-    use.fadeClocks = fadeClocksOf(instrument);
+    setEnvelopeClocks(use, instrument);
     applySharedLevel(voice);
   }
 }

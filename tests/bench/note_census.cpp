@@ -14,7 +14,8 @@
 //   stolen     notes cut short by stealing, as the driver counts them (devices 2 and 3; on 0 and
 //              1 a channel owns its voice and nothing is stolen); beside it, seen from the card,
 //              note-ons whose attack took a melodic voice that another note still kept keyed,
-//              which counts too the notes that had died away with their key down
+//              which counts too the notes whose envelope was already falling at its release rate
+//              with the key down
 //   silence    the longest run of 10 ms blocks under -60 dBFS RMS between the first and the last
 //              block above it
 //
