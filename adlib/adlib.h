@@ -182,6 +182,8 @@ class Driver {
   // Notes of this song whose voice was taken while they were still heard: the key down or the
   // pedal holding them, on an envelope that holds or has not passed its attack and decay.
   uint32_t notesCutShort() const;
+  // Drum notes of this song that a drum of their group ended (a hi-hat closing an open one).
+  uint32_t drumsEndedByTheirGroup() const;
 
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();

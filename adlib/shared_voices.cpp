@@ -62,6 +62,29 @@ void setEnvelopeClocks(VoiceUse& use, const InstrumentRecord& record) {
   use.fadeClocks = envelope.fadeClocks;
 }
 
+std::optional<uint8_t> drumGroupOf(uint8_t key) {
+  for (const DrumGroup& drum : DrumGroups) {
+    if (drum.key == key) return drum.group;
+  }
+  return std::nullopt;
+}
+
+// The voice of a drum of the channel that `key`'s group ends, if one sounds.
+std::optional<size_t> groupDrumVoice(std::span<const VoiceUse> voices,
+                                     std::span<const SharedSound> sounds, uint8_t channel,
+                                     uint8_t key) {
+  const auto group = drumGroupOf(key);
+  if (!group) return std::nullopt;
+  for (size_t voice = 0; voice < voices.size(); ++voice) {
+    const VoiceUse& use = voices[voice];
+    if (use.sounding() && use.channel == channel && sounds[voice].fromDrum &&
+        drumGroupOf(use.note) == group) {
+      return voice;
+    }
+  }
+  return std::nullopt;
+}
+
 uint8_t clampedNote(int note) {
   return static_cast<uint8_t>(std::clamp(note, 0, static_cast<int>(MidiNoteMaximum)));
 }
@@ -110,6 +133,7 @@ void Driver::resetSharedState() {
   shared.noteOns = 0;
   shared.releases = 0;
   shared.notesCutShort = 0;
+  shared.drumsEndedByTheirGroup = 0;
 }
 
 int16_t Driver::sharedReset() {
@@ -201,6 +225,11 @@ int16_t Driver::sharedNoteOn(uint16_t channel, uint16_t note) {
   // A note already sounding on the channel starts again on its own voice.
   if (const auto same = soundingVoice(uses, midiChannel, key)) {
     voice = *same;
+  } else if (const auto grouped = sound->fromDrum
+                                      ? groupDrumVoice(uses, shared.sounds, midiChannel, key)
+                                      : std::nullopt) {
+    voice = *grouped;
+    ++shared.drumsEndedByTheirGroup;
   } else {
     const VoiceChoice choice = chooseVoice(uses, *sound->instrument, now);
     voice = choice.voice;

@@ -338,6 +338,30 @@ TEST_F(SharedVoicesTest, TwoChannelsNotesNeverShareAVoice) {
   EXPECT_EQ(driver.notesCutShort(), 0u);
 }
 
+TEST_F(SharedVoicesTest, AHiHatEndsTheChannelsOtherHiHatAndTakesItsVoice) {
+  struct Case {
+    uint8_t first;
+    uint8_t second;
+    bool sameVoice;
+  };
+  for (const Case& c : {Case{42, 46, true}, Case{46, 44, true}, Case{42, 38, false},
+                        Case{80, 81, true}, Case{42, 42, true}}) {
+    SCOPED_TRACE(testing::Message() << "keys " << int{c.first} << " then " << int{c.second});
+    openShared(false);
+    noteOn(Drums, c.first);
+    const int firstVoice = lastKeyed();
+    noteOn(Drums, c.second);
+    EXPECT_EQ(lastKeyed() == firstVoice, c.sameVoice);
+    EXPECT_EQ(driver.notesCutShort(), 0u);
+    EXPECT_EQ(driver.drumsEndedByTheirGroup(), c.sameVoice && c.first != c.second ? 1u : 0u);
+  }
+  openShared(false);
+  noteOn(0, 42);
+  const int melodic = lastKeyed();
+  noteOn(Drums, 46);
+  EXPECT_NE(lastKeyed(), melodic) << "a melodic channel's note is no hi-hat";
+}
+
 TEST_F(SharedVoicesTest, ADrumKeyPlaysItsDrumAtItsFixedNote) {
   openShared(false);
   for (uint8_t key : {35, 36, 38, 42, 49, 81}) {
