@@ -11,10 +11,10 @@ std::optional<size_t> releasingVoice(std::span<const VoiceUse> voices,
                                      const InstrumentRecord& instrument, uint64_t now) {
   std::optional<size_t> best;
   // A voice that already holds the instrument and has gone quiet needs no load and cuts no tail;
-  // else the tail nearest its end is the least heard.
+  // else the quietest tail is the least heard.
   const auto rank = [&](const VoiceUse& use) {
     const bool ready = use.instrument == instrument && use.silent(now);
-    return std::tuple(!ready, use.silentAt(), use.sounding(), use.releaseOrder, use.startOrder);
+    return std::tuple(!ready, use.levelLeft(now), use.sounding(), use.releaseOrder, use.startOrder);
   };
   for (size_t voice = 0; voice < voices.size(); ++voice) {
     if (!voices[voice].releasing(now)) continue;

@@ -6,7 +6,7 @@
 // A voice in its release is taken first: one whose key is up, or whose envelope does not hold and
 // has passed its attack and decay, so that it falls at its release rate with the key still down
 // (a struck drum, a piano note without its note-off), as the card plays it. Of those, one that
-// last played the same instrument and has fallen silent, else the one that falls silent soonest.
+// last played the same instrument and has fallen silent, else the quietest.
 // When none is in its release a note is stolen: one held only by the sustain pedal (its key is
 // already up), the oldest first; else the oldest note of the channel that holds the most voices.
 
@@ -53,6 +53,15 @@ struct VoiceUse {
     return releaseClocks == ReleasesForever ? ReleasesForever : releasedAt + releaseClocks;
   }
   bool silent(uint64_t now) const { return silentAt() <= now; }
+  // How loud it still is while it falls at its release rate: the time left to silence over the
+  // time the rate takes for the whole 96 dB, 0 when silent (the level falls evenly in decibels).
+  double levelLeft(uint64_t now) const {
+    const uint64_t end = silentAt();
+    if (end <= now) return 0;
+    if (end == ReleasesForever || releaseClocks == ReleasesForever) return 1;
+    if (releaseClocks == 0) return 0;
+    return static_cast<double>(end - now) / static_cast<double>(releaseClocks);
+  }
 };
 
 struct VoiceChoice {

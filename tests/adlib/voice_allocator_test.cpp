@@ -60,11 +60,13 @@ VoiceUse sustained(uint8_t channel, uint32_t started) {
 }
 
 // A struck note whose envelope does not hold, `age` clocks after its note-on: its attack and
-// decay take 100 clocks, then it falls silent at its release rate within 1000 more.
+// decay take 100 clocks, then it falls silent at its release rate within 1000 more, the whole
+// 96 dB (its sustain level is full level).
 VoiceUse struck(uint8_t channel, uint32_t started, uint64_t age) {
   VoiceUse use = keyed(channel, started);
   use.strikeClocks = 100;
   use.fadeClocks = 1100;
+  use.releaseClocks = 1000;
   use.startedAt = Now - age;
   return use;
 }
@@ -101,12 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
              {keyed(0, 1), struck(9, 3, 50), keyed(9, 4)},
              1,
              true},
-        Case{"OfReleasingVoicesTheOneSilentSoonest",
+        Case{"AStruckNoteNearItsEndBeforeAFreshRelease",
              {released(1, Now - 10, Other), struck(9, 5, 1000)},
              1,
              false},
-        Case{"AReleasedVoiceBeforeAStruckNoteThatRingsLonger",
+        Case{"AReleaseNearItsEndBeforeAStruckNoteThatRingsLouder",
              {struck(9, 5, 150), released(1, Now - ReleaseClocksOfRate[5] + 10, Other)},
+             1,
+             false},
+        Case{"TheQuietestTailBeforeOneThatEndsSooner",
+             {struck(9, 5, 150), released(1, Now - ReleaseClocksOfRate[5] / 2, Other)},
              1,
              false},
         Case{"OldestSustainedFirst", {keyed(0, 1), sustained(1, 5), sustained(1, 3)}, 2, true},
