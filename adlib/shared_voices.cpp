@@ -69,16 +69,16 @@ std::optional<uint8_t> drumGroupOf(uint8_t key) {
   return std::nullopt;
 }
 
-// The voice of a drum of the channel that `key`'s group ends, if one sounds.
+// The voice of a drum of the channel that the group of the drum of `drumKey` ends, if one sounds.
 std::optional<size_t> groupDrumVoice(std::span<const VoiceUse> voices,
                                      std::span<const SharedSound> sounds, uint8_t channel,
-                                     uint8_t key) {
-  const auto group = drumGroupOf(key);
+                                     uint8_t drumKey) {
+  const auto group = drumGroupOf(drumKey);
   if (!group) return std::nullopt;
   for (size_t voice = 0; voice < voices.size(); ++voice) {
     const VoiceUse& use = voices[voice];
     if (use.sounding() && use.channel == channel && sounds[voice].fromDrum &&
-        drumGroupOf(use.note) == group) {
+        drumGroupOf(sounds[voice].drumKey) == group) {
       return voice;
     }
   }
@@ -96,6 +96,7 @@ struct Driver::SharedNote {
   const InstrumentRecord* instrument;
   uint8_t pitchNote;
   bool fromDrum;
+  uint8_t drumKey;  // the key of the bank's drum, for a drum
 };
 
 int16_t Driver::openSharedMelodic(platform::FarPtr params) {
@@ -199,11 +200,11 @@ std::optional<Driver::SharedNote> Driver::sharedNoteOf(uint8_t channel, uint8_t 
     if (key < FirstDrumKey || key > LastDrumKey) return std::nullopt;
     const BankInstrument& bank = GenmidiBank.drums[key - FirstDrumKey];
     const int pitched = bank.fixedPitch ? bank.fixedNote : key + bank.first.noteOffset;
-    return SharedNote{&bank.first.record, clampedNote(pitched), true};
+    return SharedNote{&bank.first.record, clampedNote(pitched), true, key};
   }
   const SharedChannel& state = shared_->channels[channel];
   const int pitched = state.fixedPitch ? state.fixedNote : note + state.noteOffset;
-  return SharedNote{&state.instrument, clampedNote(pitched), false};
+  return SharedNote{&state.instrument, clampedNote(pitched), false, 0};
 }
 
 int16_t Driver::sharedNoteOn(uint16_t channel, uint16_t note) {
@@ -225,9 +226,9 @@ int16_t Driver::sharedNoteOn(uint16_t channel, uint16_t note) {
   // A note already sounding on the channel starts again on its own voice.
   if (const auto same = soundingVoice(uses, midiChannel, key)) {
     voice = *same;
-  } else if (const auto grouped = sound->fromDrum
-                                      ? groupDrumVoice(uses, shared.sounds, midiChannel, key)
-                                      : std::nullopt) {
+  } else if (const auto grouped =
+                 sound->fromDrum ? groupDrumVoice(uses, shared.sounds, midiChannel, sound->drumKey)
+                                 : std::nullopt) {
     voice = *grouped;
     ++shared.drumsEndedByTheirGroup;
   } else {
@@ -259,7 +260,8 @@ void Driver::startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const 
   use.startOrder = ++shared.noteOns;
   use.startedAt = machine_.clock().now();
   setEnvelopeClocks(use, *sound.instrument);
-  shared.sounds[voice] = {state.nextLevel, state.nextKey, sound.pitchNote, sound.fromDrum};
+  shared.sounds[voice] = {state.nextLevel, state.nextKey, sound.pitchNote, sound.fromDrum,
+                          sound.drumKey};
   applySharedLevel(voice);
   pitchSharedVoice(voice, true);
 }

@@ -83,6 +83,7 @@ struct SharedSound {
   uint8_t levelKey = 0;   // the key its SetLevel named, which key pressure names too
   uint8_t pitchNote = 0;  // the MIDI note its pitch is made from: offset or fixed
   bool fromDrum = false;  // a drum plays at its fixed note, unbent
+  uint8_t drumKey = 0;    // the key of the bank's drum it plays
 };
 
 // The rhythm instruments of device 3: which channel played each last, at what level.
