@@ -56,7 +56,12 @@ class Explainer {
                std::string(context_.adapter == AdapterKind::None ? " (--adapter=none)" : "") +
                ": PLOVEN's panel needs one";
       case status::OutOfMemory:
+        if (reported_.source == program::StatusSource::BankRead) {
+          return "DOS had no room for the instrument bank of " + shown();
+        }
         return "DOS could not give PLOVEN the memory for its buffers";
+      case status::BadBank:
+        return shown() + " is no whole instrument bank PLOVEN reads (the line above says why)";
       case status::BadLine:
         return badLine();
       case status::BadFileLength:
@@ -201,13 +206,16 @@ class Explainer {
     return "the AdLib device could not be opened for " + shown();
   }
 
-  // The file was refused for its length: empty, longer than a response file may be, or a song
-  // longer than the memory DOS can give the program holds.
+  // The file was refused for its length: empty, longer than a response file or a bank may be, or
+  // a song longer than the memory DOS can give the program holds.
   std::string badLength() const {
     if (reported_.fileLength == 0) return shown() + " is empty";
     const std::string refused = shown() + " is " + withThousands(reported_.fileLength) + " bytes; ";
     const std::string limit = withThousands(reported_.longestFile) + " bytes";
     if (responseFile_) return refused + "PLOVEN plays response files up to " + limit;
+    if (reported_.source == program::StatusSource::BankRead) {
+      return refused + "PLOVEN reads instrument banks up to " + limit;
+    }
     return refused + "PLOVEN's memory holds songs up to " + limit;
   }
 

@@ -128,6 +128,16 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
        AdapterKind::None},
       {{.status = status::OutOfMemory, .fileName = ""},
        "DOS could not give PLOVEN the memory for its buffers"},
+      {{.status = status::OutOfMemory, .source = StatusSource::BankRead, .fileName = "DOOM.OP2"},
+       "DOS had no room for the instrument bank of DOOM.OP2"},
+      {{.status = status::BadBank, .source = StatusSource::BankRead, .fileName = "DOOM.OP2"},
+       "DOOM.OP2 is no whole instrument bank PLOVEN reads (the line above says why)"},
+      {{.status = status::BadFileLength,
+        .source = StatusSource::BankRead,
+        .fileLength = 70'000,
+        .longestFile = 65'520,
+        .fileName = "HUGE.OP2"},
+       "HUGE.OP2 is 70,000 bytes; PLOVEN reads instrument banks up to 65,520 bytes"},
   };
   for (const Case& c : cases) {
     const RunContext context{machine.dos(), c.tail, c.card, c.adapter, userNames};
