@@ -113,6 +113,10 @@ class Driver {
   // Mode 1 loads the image into the chip (its byte 255 is the delay selector); any other mode saves
   // the shadow into it.
   void AdlibRegisterImage(std::span<uint8_t, RegisterCount> buffer, uint16_t mode);
+  // The card as the last Open left it, every operator at full attenuation and every key up, and
+  // no note remembered: where a song started again from another position sets out from, so that
+  // what it plays there does not depend on what played before.
+  void restoreOpenedCard();
 
   // Detection and the Open slots; `params` is the device parameter block, whose first word is the
   // card's port (zero or below keeps the current one).
@@ -182,6 +186,10 @@ class Driver {
   // Notes of this song whose voice was taken while their key was down or the pedal held them.
   uint32_t notesCutShort() const;
 
+  // How long the notes this song keyed may go on sounding once released (release_time.cpp): the
+  // slowest release among the operators that were heard, in milliseconds, at most `cap`.
+  uint32_t longestReleaseMilliseconds(uint32_t cap) const;
+
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
 
@@ -189,6 +197,8 @@ class Driver {
   void WriteRegister(uint8_t reg, uint8_t value, uint8_t field);
   int16_t WriteOperatorField(uint16_t voice, uint16_t values, uint8_t registerBase, uint8_t field);
   void passTime(int statusReads);
+  // Notes which operators a key-on write lets be heard.
+  void noteKeyedOperators(uint8_t reg, uint8_t value);
   uint8_t delaySelector() const { return registerShadow_[RegisterCount - 1]; }
   int16_t writeFields(const OperatorFieldWriter& writer, uint16_t voice, uint16_t values);
   int16_t writeSwitch(uint8_t reg, uint8_t bit, uint8_t field, uint16_t on);
@@ -258,10 +268,13 @@ class Driver {
   // Register access.
   uint16_t ioPort_ = DefaultPort;
   std::array<uint8_t, RegisterCount> registerShadow_{};  // byte 255: the delay selector
+  std::array<uint8_t, RegisterCount> openedImage_{};     // the shadow when the last Open ended
   std::span<const OperatorPair> operatorTable_;
   uint8_t maxVoice_ = 8;
   bool skipOperator1_ = false;
   bool skipOperator2_ = false;
+  // One bit per operator (0..17) that a key-on of this song made heard; cleared by the Reset slot.
+  uint32_t keyedOperators_ = 0;
 
   // Voices.
   std::array<uint16_t, VoiceCount> voiceNote_{};

@@ -175,6 +175,30 @@ void Player::SkipAhead() {
   DrawButton(440, 185, 45, 25, 1);
 }
 
+void Player::jumpTo(uint32_t target) {
+  if (!playback_.Playing) return;
+  // Stopped first, so that no step of the song can come between; what sounds belongs to the
+  // position left: silenced at once, and the card set back to where the song's first start found
+  // it.
+  midi_.MidiStop();
+  adlib_.restoreOpenedCard();
+  // The skip runs within MidiPlay's first step: the target is reached before MidiPlay returns.
+  midi_.MidiSkipTo(target);
+  midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
+  // MidiStop let go of a pause; the channels stay muted as the pause left them.
+  if (playback_.Paused) midi_.MidiPause();
+  DrawNameList(1);
+  // The time and the names are drawn again on the next pass, wherever the jump landed.
+  display_.ShownSeconds = DisplayState::NothingShown;
+}
+
+void Player::skipBack() {
+  midi_.MidiGetInfo(playback_.Info);
+  const uint32_t span = 4u * playback_.Info.division;
+  const uint32_t position = playback_.Info.songPosition;
+  jumpTo(position > span ? position - span : 0);
+}
+
 struct Player::Slider {
   uint16_t firstCode;
   int16_t step;

@@ -6,7 +6,7 @@
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
-//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose
+//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose, the jump back
 //   input.cpp          ReadKey, MouseCall, PollMouse, the waits, the zones, the EGA scroll
 //   panel.cpp          SetupScreen and the panel's boxes, buttons and texts
 //   live_display.cpp   UpdateDisplay
@@ -81,6 +81,9 @@ class Player {
   int16_t LoadFile(std::string_view name, FileKind kind);
   void AdjustVolume(uint16_t code);
   void AdjustTranspose(uint16_t code);
+  // The song in play started again and skipped silently to `target` (a tick), so that everything
+  // there is as playing to it leaves it; the notes sounding are released and silenced first.
+  void jumpTo(uint32_t target);
   uint16_t ReadKey(bool wait);
   void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
   uint16_t PollMouse();
@@ -117,6 +120,8 @@ class Player {
   bool EndOfSong();
   void TogglePause();
   void SkipAhead();
+  // Four quarter notes back from the event due next; the song's start when it is nearer.
+  void skipBack();
 
   // Keyboard and mouse.
   void WaitMouseRelease();
@@ -141,7 +146,7 @@ class Player {
   void ShowAbout();
 
   struct DispatchRule;
-  static const std::array<DispatchRule, 10> DispatchTable;
+  static const std::array<DispatchRule, 13> DispatchTable;
 
   bool StartUp();
   void MainLoop();
@@ -151,6 +156,8 @@ class Player {
   bool OnSpace(uint16_t code);
   bool OnScrollKey(uint16_t code);
   bool OnSkipKey(uint16_t code);
+  bool OnBackKey(uint16_t code);
+  bool OnRestartKey(uint16_t code);
   bool OnAltX(uint16_t code);
   bool OnF1(uint16_t code);
   bool OnVolumeZone(uint16_t code);

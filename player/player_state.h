@@ -4,6 +4,7 @@
 // the program's composition reads them through Player::view().
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +73,7 @@ struct DisplayState {
   };
   static constexpr uint8_t NoProgram = 255;
   static constexpr int32_t NotShown = -99;
+  static constexpr int32_t NothingShown = INT32_MIN;  // no time is ever this
 
   graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
   std::array<NeedleOffset, 128> NeedleTable{};

@@ -27,11 +27,14 @@ struct Player::DispatchRule {
 };
 
 // Tested in this order; a code no rule covers does nothing.
-const std::array<Player::DispatchRule, 10> Player::DispatchTable{{
+const std::array<Player::DispatchRule, 13> Player::DispatchTable{{
     {input_code::Enter, input_code::Enter, &Player::OnEnter},
     {input_code::Space, input_code::Space, &Player::OnSpace},
     {input_code::ScrollKey, input_code::ScrollKey, &Player::OnScrollKey},
     {input_code::SkipKey, input_code::SkipKey, &Player::OnSkipKey},
+    {input_code::BackKey, input_code::BackKey, &Player::OnBackKey},
+    {input_code::RestartKey, input_code::RestartKey, &Player::OnRestartKey},
+    {input_code::Home, input_code::Home, &Player::OnRestartKey},
     {input_code::AltX, input_code::AltX, &Player::OnAltX},
     {input_code::F1, input_code::F1, &Player::OnF1},
     {input_code::VolumeFirst, input_code::VolumeLast, &Player::OnVolumeZone},
@@ -155,6 +158,16 @@ bool Player::OnScrollKey(uint16_t) {
 
 bool Player::OnSkipKey(uint16_t) {
   SkipAhead();
+  return true;
+}
+
+bool Player::OnBackKey(uint16_t) {
+  skipBack();
+  return true;
+}
+
+bool Player::OnRestartKey(uint16_t) {
+  jumpTo(0);
   return true;
 }
 
