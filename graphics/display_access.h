@@ -38,8 +38,9 @@ inline constexpr uint16_t InputStatus1FromCrtc = 6;
 }  // namespace port
 
 inline constexpr uint8_t SequencerMapMask = 0x02;
-inline constexpr uint8_t AttributePanningShown =
-    0x33;  // register 13h with palette address source on
+// The attribute controller's index of register 13h (horizontal panning) with the palette address
+// source on, so that the picture stays shown.
+inline constexpr uint8_t AttributePanningShown = 0x33;
 inline constexpr uint8_t AttributeShowPicture = 0x20;
 inline constexpr uint8_t VerticalRetrace = 0x08;  // input status 1 bit 3
 

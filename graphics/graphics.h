@@ -29,9 +29,8 @@ class Graphics {
   Graphics& operator=(const Graphics&) = delete;
   ~Graphics();
 
-  // ---- Adapter detection, video modes and the logical screen
-  // -------------------------------------- BIOS set mode with the low byte of `mode` (bit 7 set:
-  // display memory is kept).
+  // ---- Adapter detection, video modes and the logical screen ----------------------------------
+  // BIOS set mode with the low byte of `mode` (bit 7 set: display memory is kept).
   void SetVideoMode(int16_t mode);
   int16_t GetVideoMode();
   // True on any active adapter that answers the EGA information service, a VGA included.

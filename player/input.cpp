@@ -144,7 +144,7 @@ void Player::DrawZoneButton(int16_t code) {
   const bool strip = magnitude == input_code::TimeStrip || magnitude == input_code::TimeStrip + 1;
   if (!slider && !strip) return;
   const ZoneRecord zone = Zone(magnitude - input_code::ZoneBase);
-  DrawButton(zone.x, zone.y, zone.width, zone.height, static_cast<int16_t>(code < 0 ? -1 : 1));
+  DrawButton(zone, code < 0 ? button_style::Pressed : button_style::Raised);
 }
 
 void Player::ToggleEgaScroll() {

@@ -129,6 +129,10 @@ void Player::DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t styl
   ShowCursor();
 }
 
+void Player::DrawButton(const ZoneRecord& zone, int16_t style) {
+  DrawButton(zone.x, zone.y, zone.width, zone.height, style);
+}
+
 std::string Player::PrepareText(std::string& text) {
   if (text.empty()) text = "?";
   std::string copy = text.substr(0, TextWorkArea);
@@ -268,13 +272,15 @@ void Player::DrawInfoPanel() {
   text("TYPE-1", 572, 83, Opaque, 8);
   box(445, 120, 60, 20);
   text(std::string(1, TimePrefix) + "00:00", 450, 123, Opaque, 8);
-  DrawPanel(445, 145, 60, 6, 1, -1, colour::Black, colour::LightGrey);
+  const auto raisedBox = [this](const ZoneRecord& zone) {
+    DrawPanel(zone.x, zone.y, zone.width, zone.height, 1, -1, colour::Black, colour::LightGrey);
+  };
+  raisedBox(zone::TimeStrip);
   box(510, 120, 55, 20);
   text(LoopText(), 512, 123, Opaque, 8);
   box(570, 120, 55, 20);
   text(RepeatText(), 572, 123, Opaque, 8);
-  for (int16_t x : {440, 488, 536, 584})
-    DrawPanel(x, 185, 45, 25, 1, -1, colour::Black, colour::LightGrey);
+  for (const ZoneRecord& button : zone::TransportButtons) raisedBox(button);
 
   graphics_.UseRomFont();
   const auto symbol = [this](std::string_view glyphs, int16_t x, int16_t y) {
@@ -294,30 +300,28 @@ void Player::DrawControls() {
   DrawPanel(5, 220, 630, 125, -1, 3, colour::LightGrey, colour::Cyan);
   DrawPanel(10, 225, 310, 116, 1, 4, colour::LightGrey, colour::DarkGrey);
   DrawPanel(322, 225, 310, 116, 1, 4, colour::LightGrey, colour::DarkGrey);
-  constexpr int16_t FirstColumns[] = {VolumeColumn, TransposeColumn};
-  const auto column = [](int16_t first, int channel) {
-    return static_cast<int16_t>(first + 19 * channel);
-  };
-  for (int16_t first : FirstColumns) {
+  for (const SliderGroup& group : SliderGroups) {
     for (int channel = 0; channel < ChannelCount; ++channel) {
-      const int16_t x = column(first, channel);
-      DrawPanel(x, 228, 17, 14, -1, -1, colour::LightGrey, colour::DarkGrey);
+      const int16_t x = SliderColumn(group, channel);
+      DrawPanel(x, 228, SliderColumnWidth, 14, -1, -1, colour::LightGrey, colour::DarkGrey);
       graphics_.DrawText(Transparent, TwoDigits(channel), static_cast<int16_t>(x - 2), 228,
                          colour::Green, colour::DarkGrey, 8);
     }
   }
-  for (int16_t first : FirstColumns) {
+  for (const SliderGroup& group : SliderGroups) {
     for (int channel = 0; channel < ChannelCount; ++channel) {
-      const int16_t x = column(first, channel);
-      DrawPanel(x, 244, 17, 75, -1, -1, colour::LightGrey, colour::DarkGrey);
-      graphics_.DrawLine(Replace, colour::Green, x + 2, 280, x + 15, 280);
+      const int16_t x = SliderColumn(group, channel);
+      DrawPanel(x, 244, SliderColumnWidth, 75, -1, -1, colour::LightGrey, colour::DarkGrey);
+      graphics_.DrawLine(Replace, colour::Green, x + 2, SliderZeroRow, x + 15, SliderZeroRow);
     }
   }
-  for (int16_t first : FirstColumns) {
+  const auto sliderButton = [this](const ZoneRecord& zone) {
+    DrawPanel(zone.x, zone.y, zone.width, zone.height, 1, 4, colour::LightGrey, colour::DarkGrey);
+  };
+  for (const SliderGroup& group : SliderGroups) {
     for (int channel = 0; channel < ChannelCount; ++channel) {
-      const int16_t x = column(first, channel);
-      DrawPanel(x, 320, 17, 8, 1, 4, colour::LightGrey, colour::DarkGrey);
-      DrawPanel(x, 330, 17, 8, 1, 4, colour::LightGrey, colour::DarkGrey);
+      sliderButton(SliderButton(group, channel, false));
+      sliderButton(SliderButton(group, channel, true));
     }
   }
   ShowCursor();

@@ -50,7 +50,7 @@ int16_t Player::ReopenLastDevice() {
 }
 
 int16_t Player::StartEntry() {
-  DrawButton(488, 185, 45, 25, -1);  // stays pressed while the song plays
+  DrawButton(zone::PlayButton, button_style::Pressed);  // stays pressed while the song plays
   std::string entry = list_.PlayList[static_cast<size_t>(list_.ListIndex - 1)];
   int16_t result = status::Ok;
   // Only a line with options is parsed: the entry made from the command tail is the bare name,
@@ -106,7 +106,7 @@ int16_t Player::ScanSongLength() {
 }
 
 bool Player::EndOfSong() {
-  DrawButton(488, 185, 45, 25, 1);
+  DrawButton(zone::PlayButton, button_style::Raised);
   if (!playback_.SkipRequested && list_.LoopCount > 1) {
     --list_.LoopCount;
     // The same image from its start, neither read nor measured again.
@@ -141,8 +141,8 @@ bool Player::EndOfSong() {
   if (run_.Status == status::Ok && list_.Device < 0) run_.Status = ReopenLastDevice();
   if (run_.Status != status::Ok) return false;
 
-  DrawButton(488, 185, 45, 25, -1);
-  DrawButton(536, 185, 45, 25, 1);  // the stop button Esc pressed comes up again
+  DrawButton(zone::PlayButton, button_style::Pressed);
+  DrawButton(zone::StopButton, button_style::Raised);  // the stop button Esc pressed comes up again
   playback_.Playing = true;
   if (playback_.Paused) TogglePause();
   run_.Status = StartFile(run_.FileName);
@@ -154,25 +154,25 @@ void Player::TogglePause() {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
       midi_.MidiSetChannelVolume(channel, playback_.ChannelVolume[channel]);
     }
-    DrawButton(584, 185, 45, 25, 1);
+    DrawButton(zone::PauseButton, button_style::Raised);
     midi_.MidiResume();
     playback_.Paused = false;
   } else {
     // Muting every channel silences the notes that are sounding.
     for (uint16_t channel = 0; channel < ChannelCount; ++channel)
       midi_.MidiSetChannelVolume(channel, Muted);
-    DrawButton(584, 185, 45, 25, -1);
+    DrawButton(zone::PauseButton, button_style::Pressed);
     midi_.MidiPause();
     playback_.Paused = true;
   }
 }
 
 void Player::SkipAhead() {
-  DrawButton(440, 185, 45, 25, -1);
+  DrawButton(zone::SkipButton, button_style::Pressed);
   midi_.MidiGetInfo(playback_.Info);
   // Four quarter notes, formed in 32 bits: at a division above 8,191 four of them pass 16.
   midi_.MidiSkipTo(playback_.Info.songPosition + 4u * playback_.Info.division);
-  DrawButton(440, 185, 45, 25, 1);
+  DrawButton(zone::SkipButton, button_style::Raised);
 }
 
 void Player::jumpTo(uint32_t target) {
@@ -200,20 +200,18 @@ void Player::skipBack() {
 }
 
 struct Player::Slider {
-  uint16_t firstCode;
+  SliderGroup group;  // its columns and its codes
   int16_t step;
   int16_t lowest;
   int16_t highest;
-  int16_t firstColumn;
   bool volume;  // else transposition
   // The row of the slider's mark for a value: two pixels per step.
   int16_t row(int16_t value) const {
-    return static_cast<int16_t>(volume ? 280 - value / 4 : 280 - 2 * value);
+    return static_cast<int16_t>(volume ? SliderZeroRow - value / 4 : SliderZeroRow - 2 * value);
   }
 };
 
 namespace {
-constexpr int16_t SliderChannelSpacing = 19;
 namespace slider_colour {
 inline constexpr int16_t Track = 8;  // dark grey: the way back towards 0
 inline constexpr int16_t Below = 4;  // red
@@ -223,14 +221,14 @@ inline constexpr int16_t Above = 2;  // green
 
 void Player::StepSlider(const Slider& slider, uint16_t code,
                         std::array<int16_t, ChannelCount>& values) {
-  int n = code - slider.firstCode;
+  int n = code - slider.group.firstCode;
   for (;;) {
     const bool down = n > 15;
     const auto channel = static_cast<uint16_t>(down ? n - 16 : n);
     int16_t& value = values[channel];
     // The row of the value before the step is painted: the track's colour when the step goes back
     // towards 0, red or green when it goes away from it.
-    const auto x = static_cast<int16_t>(slider.firstColumn + SliderChannelSpacing * channel);
+    const int16_t x = SliderColumn(slider.group, channel);
     const int16_t row = slider.row(value);
     const int16_t colour = down ? (value > 0 ? slider_colour::Track : slider_colour::Below)
                                 : (value < 0 ? slider_colour::Track : slider_colour::Above);
@@ -252,12 +250,12 @@ void Player::StepSlider(const Slider& slider, uint16_t code,
 }
 
 void Player::AdjustVolume(uint16_t code) {
-  static constexpr Slider Volume{input_code::VolumeFirst, 8, -128, 120, VolumeColumn, true};
+  static constexpr Slider Volume{VolumeSliders, 8, -128, 120, true};
   StepSlider(Volume, code, playback_.ChannelVolume);
 }
 
 void Player::AdjustTranspose(uint16_t code) {
-  static constexpr Slider Transpose{input_code::TransposeFirst, 1, -16, 16, TransposeColumn, false};
+  static constexpr Slider Transpose{TransposeSliders, 1, -16, 16, false};
   StepSlider(Transpose, code, playback_.ChannelTranspose);
 }
 

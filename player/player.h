@@ -45,9 +45,6 @@ using platform::program::MaxFileLength;
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
-// The first slider columns of the volume and the transposition groups; a column per channel.
-inline constexpr int16_t VolumeColumn = 14;
-inline constexpr int16_t TransposeColumn = 325;
 
 // The statuses the player raises itself (platform/program_status.h); the others come from
 // ZOBRIK-MIDI and DOS.
@@ -134,6 +131,7 @@ class Player {
   void DrawPanel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t bevel, int16_t density,
                  int16_t colourA, int16_t colourB);
   void DrawButton(int16_t x, int16_t y, int16_t w, int16_t h, int16_t style);
+  void DrawButton(const ZoneRecord& zone, int16_t style);
   void DrawNameList(int16_t mode);
   void DrawInfoPanel();
   void DrawControls();

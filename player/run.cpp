@@ -205,7 +205,7 @@ bool Player::OnTimeStrip(uint16_t code) {
 }
 
 bool Player::OnEscape(uint16_t) {
-  DrawButton(536, 185, 45, 25, -1);
+  DrawButton(zone::StopButton, button_style::Pressed);
   playback_.SkipRequested = true;
   return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The mouse zones: 70 rectangles of the panel, each with the input code a click on it gives. The
-// table lives in machine memory as five 16-bit words per zone.
+// The panel's mouse zones: 70 rectangles, each with the input code a click on it gives. Each zone
+// is named here once; the panel's drawing, the button redraws and the table SetupZones writes to
+// machine memory (five 16-bit words per zone) all read these records.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "player/player_state.h"
 
 namespace player {
 
@@ -47,25 +50,78 @@ inline constexpr uint16_t TimeStrip = 5068;
 inline constexpr uint16_t ZoneBase = 5000;  // a zone's index is its zone code minus this
 }  // namespace input_code
 
-// The table SetupZones fills: sliders, transport buttons, the time strip and "ALT-X QUITS".
+// The styles DrawButton draws a button's bevel in.
+namespace button_style {
+inline constexpr int16_t Raised = 1;
+inline constexpr int16_t Pressed = -1;
+}  // namespace button_style
+
+// The zones with a name of their own: the transport buttons under the info panel, the strip under
+// the time box and the "ALT-X QUITS" text of the now-playing bar.
+namespace zone {
+inline constexpr ZoneRecord SkipButton{440, 185, 45, 25, input_code::SkipKey};
+inline constexpr ZoneRecord PlayButton{488, 185, 45, 25, input_code::Enter};
+inline constexpr ZoneRecord StopButton{536, 185, 45, 25, input_code::Escape};
+inline constexpr ZoneRecord PauseButton{584, 185, 45, 25, input_code::Space};
+inline constexpr ZoneRecord TimeStrip{445, 145, 60, 6, input_code::TimeStrip};
+inline constexpr ZoneRecord QuitText{328, 9, 84, 10, input_code::AltX};
+
+// The transport buttons as the info panel draws them, left to right.
+inline constexpr std::array<ZoneRecord, 4> TransportButtons{SkipButton, PlayButton, StopButton,
+                                                            PauseButton};
+// The named zones in the table's order: they follow the 64 slider buttons.
+inline constexpr std::array<ZoneRecord, 6> Named{SkipButton,  PlayButton, StopButton,
+                                                 PauseButton, TimeStrip,  QuitText};
+}  // namespace zone
+
+// The two groups of channel sliders, volume and transposition: a column per channel with its
+// label box, its track and, at its foot, an up and a down button whose zones give the group's
+// codes (up: the first code plus the channel, down: 16 more).
+struct SliderGroup {
+  int16_t firstColumn;
+  uint16_t firstCode;
+};
+inline constexpr SliderGroup VolumeSliders{14, input_code::VolumeFirst};
+inline constexpr SliderGroup TransposeSliders{325, input_code::TransposeFirst};
+inline constexpr std::array<SliderGroup, 2> SliderGroups{VolumeSliders, TransposeSliders};
+
+inline constexpr int16_t SliderColumnSpacing = 19;
+inline constexpr int16_t SliderColumnWidth = 17;
+inline constexpr int16_t SliderUpRow = 320;
+inline constexpr int16_t SliderDownRow = 330;
+inline constexpr int16_t SliderButtonHeight = 8;
+inline constexpr int16_t SliderZeroRow = 280;  // the track's row for the value 0
+
+constexpr int16_t SliderColumn(const SliderGroup& group, int channel) {
+  return static_cast<int16_t>(group.firstColumn + SliderColumnSpacing * channel);
+}
+
+constexpr ZoneRecord SliderButton(const SliderGroup& group, int channel, bool down) {
+  const int code = group.firstCode + (down ? ChannelCount : 0) + channel;
+  return {SliderColumn(group, channel), down ? SliderDownRow : SliderUpRow, SliderColumnWidth,
+          SliderButtonHeight, static_cast<int16_t>(code)};
+}
+
+// The table SetupZones fills: the slider buttons at the index of their code, then the named zones.
 constexpr std::array<ZoneRecord, ZoneCount> MakeZoneTable() {
   std::array<ZoneRecord, ZoneCount> zones{};
-  for (int i = 0; i < 16; ++i) {
-    const auto code = [](int index) { return static_cast<int16_t>(input_code::ZoneBase + index); };
-    const auto volumeX = static_cast<int16_t>(14 + 19 * i);
-    const auto transposeX = static_cast<int16_t>(325 + 19 * i);
-    zones[static_cast<size_t>(i)] = {volumeX, 320, 17, 8, code(i)};
-    zones[static_cast<size_t>(i + 16)] = {volumeX, 330, 17, 8, code(i + 16)};
-    zones[static_cast<size_t>(i + 32)] = {transposeX, 320, 17, 8, code(i + 32)};
-    zones[static_cast<size_t>(i + 48)] = {transposeX, 330, 17, 8, code(i + 48)};
+  for (const SliderGroup& group : SliderGroups) {
+    for (const bool down : {false, true}) {
+      for (int channel = 0; channel < ChannelCount; ++channel) {
+        const ZoneRecord button = SliderButton(group, channel, down);
+        zones[static_cast<size_t>(button.code - input_code::ZoneBase)] = button;
+      }
+    }
   }
-  zones[64] = {440, 185, 45, 25, input_code::SkipKey};
-  zones[65] = {488, 185, 45, 25, input_code::Enter};
-  zones[66] = {536, 185, 45, 25, input_code::Escape};
-  zones[67] = {584, 185, 45, 25, input_code::Space};
-  zones[68] = {445, 145, 60, 6, input_code::TimeStrip};
-  zones[69] = {328, 9, 84, 10, input_code::AltX};
+  constexpr size_t FirstNamed = ZoneCount - zone::Named.size();
+  for (size_t index = 0; index < zone::Named.size(); ++index)
+    zones[FirstNamed + index] = zone::Named[index];
   return zones;
 }
+
+// DrawZoneButton finds a zone at the index its code gives: the slider buttons and the time strip.
+static_assert(SliderGroups.size() * 2 * ChannelCount + zone::Named.size() == ZoneCount);
+static_assert(MakeZoneTable()[input_code::TimeStrip - input_code::ZoneBase].code ==
+              input_code::TimeStrip);
 
 }  // namespace player

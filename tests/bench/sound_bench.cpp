@@ -149,8 +149,10 @@ void Renderer(benchmark::State& state, const Song&, const WriteLog& log) {
 }
 
 void Machine(benchmark::State& state, const Song& song, const WriteLog& log) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "ploven_sound_bench.wav").string();
+  // The process's own name: two benchmark runs on one machine must not write one file.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ploven-sound-bench-" + std::to_string(::getpid()) + ".wav"))
+                               .string();
   for (auto _ : state) {
     SongMachine player(song, false);
     platform::AudioFileWriter::Opened file = platform::AudioFileWriter::open(path, Rate);

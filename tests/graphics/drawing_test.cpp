@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace graphics {
 namespace {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{6, 4}, {7, 3}, {8, 3}, {9, 2}, {10, 2}, {11, 1}, {12, 1}}},
                       LineCase{
                           "y-major", 3, 0, 5, 5, {{3, 0}, {3, 1}, {4, 2}, {4, 3}, {5, 4}, {5, 5}}}),
-    [](const auto& param) { return std::to_string(param.index); });
+    test_support::NamedByWhat());
 
 TEST(Drawing, XorLinesDrawEachPixelOnceSoTwiceRestores) {
   Screen screen;
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                        g.SaveImage(15, 0, 0, 20, 5, {0, 0x9000});
                        g.RestoreImage(24, 3, 50, {0, 0x9000});
                      },
-                     0}));
+                     0}),
+    test_support::NamedByWhat());
 
 TEST(Drawing, StyledLineTakesTheColoursInTurnFromTheLeftEnd) {
   Screen screen;
@@ -219,7 +221,8 @@ TEST_P(Fills, NeedThreeRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawing, Fills,
-                         ::testing::Values(FillCase{1, 0}, FillCase{2, 0}, FillCase{3, 3}));
+                         ::testing::Values(FillCase{1, 0}, FillCase{2, 0}, FillCase{3, 3}),
+                         [](const auto& c) { return "height_" + std::to_string(c.param.height); });
 
 TEST(Drawing, FillsLeaveThePenAtTheWindowsLeftAndBottom) {
   Screen screen;
@@ -254,7 +257,10 @@ TEST_P(Dither, DensitiesPickTheirPatternRotatedTwoPixelsPerRow) {
 INSTANTIATE_TEST_SUITE_P(Drawing, Dither,
                          ::testing::Values(DitherCase{0, 0x00, 0x00}, DitherCase{1, 0x88, 0x22},
                                            DitherCase{2, 0x99, 0x66}, DitherCase{3, 0xEE, 0xBB},
-                                           DitherCase{4, 0xFF, 0xFF}));
+                                           DitherCase{4, 0xFF, 0xFF}),
+                         [](const auto& c) {
+                           return "density_" + std::to_string(c.param.density);
+                         });
 
 TEST(Drawing, DitherOutsideTheTableDrawsNothing) {
   for (const int16_t density : {5, -1}) {

@@ -2,6 +2,7 @@
 
 #include "graphics_fixture.h"
 #include "platform/firmware/bios_data_area.h"
+#include "tests/support/case_names.h"
 
 namespace graphics {
 namespace {
@@ -27,7 +28,8 @@ TEST_P(Detection, TellsTheAdapterApart) {
 INSTANTIATE_TEST_SUITE_P(Modes, Detection,
                          ::testing::Values(DetectionCase{AdapterKind::Vga, -1, -1, -1},
                                            DetectionCase{AdapterKind::Ega, -1, 0, -1},
-                                           DetectionCase{AdapterKind::None, 0, 0, -1}));
+                                           DetectionCase{AdapterKind::None, 0, 0, -1}),
+                         [](const auto& c) { return test_support::adapterName(c.param.kind); });
 
 TEST(Modes, EgaIsNotActiveWhenTheBiosSaysAnotherDisplayIs) {
   Screen screen(AdapterKind::Ega);
@@ -87,7 +89,10 @@ TEST_P(LogicalScreen, SetsPitchOffsetAndBiosGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, LogicalScreen,
                          ::testing::Values(LogicalScreenCase{0x12, 29, 2400},
-                                           LogicalScreenCase{0x10, 33, 2720}));
+                                           LogicalScreenCase{0x10, 33, 2720}),
+                         [](const auto& c) {
+                           return test_support::modeName(static_cast<unsigned>(c.param.mode));
+                         });
 
 TEST(Modes, WiderLogicalScreenStridesTheRenderedRows) {
   Screen screen;

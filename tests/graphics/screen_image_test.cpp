@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "graphics_fixture.h"
 
 namespace graphics {
@@ -39,7 +41,11 @@ TEST_P(Headers, GiveRowsBytesAndTheLastByteMask) {
 INSTANTIATE_TEST_SUITE_P(ScreenImage, Headers,
                          ::testing::Values(HeaderCase{0, 9, 2, 0xC0}, HeaderCase{5, 14, 2, 0xC0},
                                            HeaderCase{0, 7, 1, 0xFF}, HeaderCase{3, 10, 1, 0xFF},
-                                           HeaderCase{0, 0, 1, 0x80}));
+                                           HeaderCase{0, 0, 1, 0x80}),
+                         [](const auto& c) {
+                           return "columns_" + std::to_string(c.param.x1) + "_to_" +
+                                  std::to_string(c.param.x2);
+                         });
 
 TEST(ScreenImage, NoPlaneAskedForWritesNothing) {
   Screen screen;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "graphics_fixture.h"
 #include "platform/firmware/bios_data_area.h"
+#include "tests/support/case_names.h"
 
 namespace graphics {
 namespace {
@@ -39,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
     Scrolling, DisplayStart,
     ::testing::Values(StartCase{0x12, 0, 130, 10400, 0, 0}, StartCase{0x12, 3, 0, 0, 0, 3},
                       StartCase{0x12, 21, 2, 162, 0, 5}, StartCase{7, 9, 0, 1, 0, 8},
-                      StartCase{7, 10, 0, 1, 0, 0}, StartCase{7, 0, 30, 80, 2, 8}));
+                      StartCase{7, 10, 0, 1, 0, 0}, StartCase{7, 0, 30, 80, 2, 8}),
+    [](const auto& c) {
+      return test_support::modeName(c.param.biosMode) + "_at_" + std::to_string(c.param.x) + "_" +
+             std::to_string(c.param.y);
+    });
 
 TEST(Scrolling, TheNewStartIsWrittenAfterARetraceEndsAndTheRestAsTheNextBegins) {
   Screen screen;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "graphics/font_data.h"
 #include "graphics_fixture.h"
 #include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/bios_video.h"
+#include "tests/support/case_names.h"
 
 namespace graphics {
 namespace {
@@ -116,7 +118,8 @@ TEST_P(RomFont, IsTheAdaptersLargestSet) {
 INSTANTIATE_TEST_SUITE_P(
     Text, RomFont,
     ::testing::Values(RomFontCase{AdapterKind::Vga, 16, platform::video_rom::Font8x16},
-                      RomFontCase{AdapterKind::Ega, 14, platform::video_rom::Font8x14}));
+                      RomFontCase{AdapterKind::Ega, 14, platform::video_rom::Font8x14}),
+    [](const auto& c) { return test_support::adapterName(c.param.kind); });
 
 TEST(Text, EmptyStringReturnsThePenXOfTheLastOperation) {
   Screen screen;
@@ -179,7 +182,11 @@ INSTANTIATE_TEST_SUITE_P(Text, CellWrites,
                          ::testing::Values(CellCase{64, text_mode::Transparent, 1},
                                            CellCase{64, text_mode::Opaque, 2},
                                            CellCase{67, text_mode::Transparent, 2},
-                                           CellCase{67, text_mode::Opaque, 4}));
+                                           CellCase{67, text_mode::Opaque, 4}),
+                         [](const auto& c) {
+                           return "x_" + std::to_string(c.param.x) +
+                                  (c.param.mode == text_mode::Opaque ? "_opaque" : "_transparent");
+                         });
 
 TEST(Text, TheWindowsRightEdgeTakesTheInkOfTheLastColumn) {
   Screen screen;

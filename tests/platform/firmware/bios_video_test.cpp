@@ -7,6 +7,7 @@
 #include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/vga_rom_fonts.h"
 #include "platform/machine.h"
+#include "tests/support/case_names.h"
 
 namespace platform {
 namespace {
@@ -69,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{AdapterKind::Vga, 0x10, 0x8000, 24, 14, 640, 350, video_rom::Font8x14},
         ModeCase{AdapterKind::Vga, 0x03, 0x1000, 24, 16, 640, 400, video_rom::Font8x16},
         ModeCase{AdapterKind::Ega, 0x10, 0x8000, 24, 14, 640, 350, video_rom::Font8x14},
-        ModeCase{AdapterKind::Ega, 0x03, 0x1000, 24, 14, 640, 350, video_rom::Font8x14}));
+        ModeCase{AdapterKind::Ega, 0x03, 0x1000, 24, 14, 640, 350, video_rom::Font8x14}),
+    [](const auto& c) {
+      return test_support::adapterName(c.param.kind) + "_" + test_support::modeName(c.param.mode);
+    });
 
 TEST(BiosVideo, ModeSetClearsThePlanesUnlessBit7IsSet) {
   auto owned = std::make_unique<Machine>();
@@ -115,7 +119,8 @@ TEST_P(Services, AnswerAsTheAdapterKind) {
 INSTANTIATE_TEST_SUITE_P(BiosVideo, Services,
                          ::testing::Values(AnswerCase{AdapterKind::Vga, true, true},
                                            AnswerCase{AdapterKind::Ega, true, false},
-                                           AnswerCase{AdapterKind::None, false, false}));
+                                           AnswerCase{AdapterKind::None, false, false}),
+                         [](const auto& c) { return test_support::adapterName(c.param.kind); });
 
 TEST(BiosVideo, FontInformationPointsAtTheRomFonts) {
   auto owned = std::make_unique<Machine>();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/machine.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -14,9 +15,6 @@ namespace fs = std::filesystem;
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("ploven-dos-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_ / "Songs" / "cmf");
     write("Songs/cmf/Zardoz.cmf", "CTMF");
     write("list.rsp", "one.mid /d0\r\n\r\n;comment\r\nlast line");
@@ -24,8 +22,6 @@ class DosFiles : public ::testing::Test {
           "before\x1a"
           "after");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(root_ / name, std::ios::binary) << bytes;
   }
@@ -39,7 +35,8 @@ class DosFiles : public ::testing::Test {
     return *machine_;
   }
 
-  fs::path root_;
+  test_support::ScratchFolder scratch_;
+  const fs::path& root_ = scratch_.root();
   std::unique_ptr<Machine> machine_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/hardware/vga_registers.h"
 #include "platform/machine.h"
+#include "tests/support/case_names.h"
 
 namespace platform {
 namespace {
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 0, 0x10},
                   {0x81, 0x81, 0x81, 0x91}},
         WriteCase{"mode 2 XOR", 2, 0, 0, 0x18, 0xFF, 0x0F, 0x01, {0xF0, 0, 0, 0}, {0x0F, 0, 0, 0}}),
-    [](const auto& param) { return std::to_string(param.index); });
+    test_support::NamedByWhat());
 
 TEST_F(AdapterTest, InputStatusReadResetsTheAttributeFlipFlop) {
   machine.in8(0x3DA);
@@ -221,7 +222,11 @@ TEST_P(Retrace, FollowsTheMachineClockAtTheModesFrameRate) {
 INSTANTIATE_TEST_SUITE_P(Adapter, Retrace,
                          ::testing::Values(RetraceCase{AdapterKind::Vga, 0x12, 60},
                                            RetraceCase{AdapterKind::Vga, 0x10, 70},
-                                           RetraceCase{AdapterKind::Ega, 0x10, 60}));
+                                           RetraceCase{AdapterKind::Ega, 0x10, 60}),
+                         [](const auto& c) {
+                           return test_support::adapterName(c.param.kind) + "_" +
+                                  test_support::modeName(c.param.mode);
+                         });
 
 TEST_F(AdapterTest, TheDisplayTakesANewStartAddressAtTheNextRetrace) {
   const uint64_t frame = adapter().timing().frameClocks;

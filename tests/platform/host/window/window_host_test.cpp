@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/output/sample_queue.h"
 #include "platform/output/sound_pipeline.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::host {
 namespace {
@@ -179,9 +179,8 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   // finding its samples missing.
   const std::string core(std::get<0>(GetParam()));
   const double gain = std::get<1>(GetParam());
-  const std::string file = ::testing::TempDir() + "window_host_sound_" + core + "_" +
-                           std::to_string(static_cast<int>(gain)) + "dB.raw";
-  std::remove(file.c_str());
+  const test_support::ScratchFolder scratch;
+  const std::string file = scratch.path("sound.raw");
   SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "disk");
   int ticks = 0;
