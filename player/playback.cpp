@@ -20,7 +20,6 @@ constexpr uint16_t SilentTotalLevels = 0x3F3F;    // both operators at attenuati
 constexpr uint16_t LastVoice = 10;
 constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;
 constexpr uint32_t CancelSkip = 0;
-constexpr int16_t Muted = -128;
 
 using platform::program::StatusSource;
 
@@ -152,7 +151,7 @@ bool Player::EndOfSong() {
 void Player::TogglePause() {
   if (playback_.Paused) {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
-      midi_.MidiSetChannelVolume(channel, playback_.ChannelVolume[channel]);
+      midi_.MidiSetChannelVolume(channel, heardVolume(channel));
     }
     DrawButton(zone::PauseButton, button_style::Raised);
     midi_.MidiResume();
@@ -160,7 +159,7 @@ void Player::TogglePause() {
   } else {
     // Muting every channel silences the notes that are sounding.
     for (uint16_t channel = 0; channel < ChannelCount; ++channel)
-      midi_.MidiSetChannelVolume(channel, Muted);
+      midi_.MidiSetChannelVolume(channel, MutingOffset);
     DrawButton(zone::PauseButton, button_style::Pressed);
     midi_.MidiPause();
     playback_.Paused = true;
@@ -197,6 +196,30 @@ void Player::skipBack() {
   const uint32_t span = 4u * playback_.Info.division;
   const uint32_t position = playback_.Info.songPosition;
   jumpTo(position > span ? position - span : 0);
+}
+
+bool Player::silenced(uint16_t channel) const {
+  if (playback_.SoloChannel != NoChannel) return channel != playback_.SoloChannel;
+  return playback_.ChannelMuted[channel];
+}
+
+int16_t Player::heardVolume(uint16_t channel) const {
+  return silenced(channel) ? MutingOffset : playback_.ChannelVolume[channel];
+}
+
+void Player::toggleMute(uint16_t channel) {
+  playback_.ChannelMuted[channel] = !playback_.ChannelMuted[channel];
+  if (!playback_.Paused) midi_.MidiSetChannelVolume(channel, heardVolume(channel));
+  DrawChannelLabel(channel);
+}
+
+void Player::toggleSolo(uint16_t channel) {
+  const auto solo = static_cast<int16_t>(channel);
+  playback_.SoloChannel = playback_.SoloChannel == solo ? NoChannel : solo;
+  for (uint16_t each = 0; each < ChannelCount; ++each) {
+    if (!playback_.Paused) midi_.MidiSetChannelVolume(each, heardVolume(each));
+    DrawChannelLabel(each);
+  }
 }
 
 struct Player::Slider {
@@ -239,7 +262,7 @@ void Player::StepSlider(const Slider& slider, uint16_t code,
       value = std::min<int16_t>(static_cast<int16_t>(value + slider.step), slider.highest);
     }
     if (slider.volume) {
-      midi_.MidiSetChannelVolume(channel, value);
+      midi_.MidiSetChannelVolume(channel, heardVolume(channel));
     } else {
       midi_.MidiSetChannelTranspose(channel, value);
     }

@@ -6,7 +6,8 @@
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
-//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose, the jump back
+//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose, the jump back,
+//                      mute and solo
 //   input.cpp          ReadKey, MouseCall, PollMouse, the waits, the zones, the EGA scroll
 //   panel.cpp          SetupScreen and the panel's boxes, buttons and texts
 //   live_display.cpp   UpdateDisplay
@@ -45,6 +46,7 @@ using platform::program::MaxFileLength;
 inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
+inline constexpr int16_t MutingOffset = -128;   // the volume offset that silences a channel
 
 // The statuses the player raises itself (platform/program_status.h); the others come from
 // ZOBRIK-MIDI and DOS.
@@ -81,6 +83,14 @@ class Player {
   // The song in play started again and skipped silently to `target` (a tick), so that everything
   // there is as playing to it leaves it; the notes sounding are released and silenced first.
   void jumpTo(uint32_t target);
+  // Mute and solo: the same call again takes it back. Each sends the volume offsets they change at
+  // once, as a slider step does (while paused the resume sends them).
+  void toggleMute(uint16_t channel);
+  void toggleSolo(uint16_t channel);
+  // Whether the channel is held silent by a mute or another channel's solo.
+  bool silenced(uint16_t channel) const;
+  // The offset the channel is heard at: its slider's, or the muting offset while silenced.
+  int16_t heardVolume(uint16_t channel) const;
   uint16_t ReadKey(bool wait);
   void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
   uint16_t PollMouse();
@@ -135,6 +145,8 @@ class Player {
   void DrawNameList(int16_t mode);
   void DrawInfoPanel();
   void DrawControls();
+  // The channel's number over its volume slider, in the colour of its mute and solo.
+  void DrawChannelLabel(int channel);
   void DrawMeters();
 
   // Live display.
@@ -144,7 +156,7 @@ class Player {
   void ShowAbout();
 
   struct DispatchRule;
-  static const std::array<DispatchRule, 13> DispatchTable;
+  static const std::array<DispatchRule, 14> DispatchTable;
 
   bool StartUp();
   void MainLoop();
@@ -161,6 +173,7 @@ class Player {
   bool OnVolumeZone(uint16_t code);
   bool OnTransposeZone(uint16_t code);
   bool OnTimeStrip(uint16_t code);
+  bool OnChannelZone(uint16_t code);
   bool OnEscape(uint16_t code);
   void ShutDown();
   // Where songs start and end and how the run ended, for the host: written to the host port.

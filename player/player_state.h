@@ -17,6 +17,7 @@ namespace player {
 
 inline constexpr int PlayListSize = 128;
 inline constexpr int ChannelCount = 16;
+inline constexpr int16_t NoChannel = -1;
 
 // The run as a whole, and the player's buffers in machine memory.
 struct RunState {
@@ -55,6 +56,10 @@ struct PlaybackState {
   std::array<int16_t, ChannelCount> ChannelVolume{};
   std::array<int16_t, ChannelCount> ChannelTranspose{};
   bool ResetMode = false;  // the right button walks a slider back to 0
+  // A muted channel, and while a channel is soloed every other one, is held at the muting offset;
+  // its slider keeps its value, which it gets back when it is heard again.
+  std::array<bool, ChannelCount> ChannelMuted{};
+  int16_t SoloChannel = NoChannel;
   int32_t SongLength = 0;
   uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
   std::string NowPlaying;    // the name the file in ImageBuffer was started by

@@ -27,7 +27,7 @@ struct Player::DispatchRule {
 };
 
 // Tested in this order; a code no rule covers does nothing.
-const std::array<Player::DispatchRule, 13> Player::DispatchTable{{
+const std::array<Player::DispatchRule, 14> Player::DispatchTable{{
     {input_code::Enter, input_code::Enter, &Player::OnEnter},
     {input_code::Space, input_code::Space, &Player::OnSpace},
     {input_code::ScrollKey, input_code::ScrollKey, &Player::OnScrollKey},
@@ -40,6 +40,7 @@ const std::array<Player::DispatchRule, 13> Player::DispatchTable{{
     {input_code::VolumeFirst, input_code::VolumeLast, &Player::OnVolumeZone},
     {input_code::TransposeFirst, input_code::TransposeLast, &Player::OnTransposeZone},
     {input_code::TimeStrip, input_code::TimeStrip, &Player::OnTimeStrip},
+    {input_code::ChannelFirst, input_code::ChannelLast, &Player::OnChannelZone},
     {input_code::Escape, input_code::Escape, &Player::OnEscape},
 }};
 
@@ -204,6 +205,17 @@ bool Player::OnTimeStrip(uint16_t code) {
   return true;
 }
 
+bool Player::OnChannelZone(uint16_t code) {
+  const auto channel = static_cast<uint16_t>(code - input_code::ChannelFirst);
+  if (playback_.ResetMode) {
+    toggleSolo(channel);
+  } else {
+    toggleMute(channel);
+  }
+  WaitMouseRelease();
+  return true;
+}
+
 bool Player::OnEscape(uint16_t) {
   DrawButton(zone::StopButton, button_style::Pressed);
   playback_.SkipRequested = true;
@@ -214,7 +226,8 @@ void Player::ShutDown() {
   // The fade: ZOBRIK-MIDI takes the volume calls with or without an open device.
   for (int16_t level = 0; level >= -128; --level) {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
-      midi_.MidiSetChannelVolume(channel, level);
+      // A silenced channel stays silent through the fade.
+      midi_.MidiSetChannelVolume(channel, silenced(channel) ? MutingOffset : level);
     }
     UpdateDisplay();
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The panel's mouse zones: 70 rectangles, each with the input code a click on it gives. Each zone
+// The panel's mouse zones: 102 rectangles, each with the input code a click on it gives. Each zone
 // is named here once; the panel's drawing, the button redraws and the table SetupZones writes to
 // machine memory (five 16-bit words per zone) all read these records.
 
@@ -25,7 +25,7 @@ static_assert(offsetof(ZoneRecord, width) == 4);
 static_assert(offsetof(ZoneRecord, height) == 6);
 static_assert(offsetof(ZoneRecord, code) == 8);
 
-inline constexpr int ZoneCount = 70;
+inline constexpr int ZoneCount = 102;
 
 // The input codes the main loop acts on: a character (upper-cased), 1000 plus the scan code of a
 // key that gives no character, or the code of a zone.
@@ -47,6 +47,10 @@ inline constexpr uint16_t VolumeLast = 5031;
 inline constexpr uint16_t TransposeFirst = 5032;  // 5032..5047 up, 5048..5063 down
 inline constexpr uint16_t TransposeLast = 5063;
 inline constexpr uint16_t TimeStrip = 5068;
+// 5070..5085: a channel's label above its volume slider, or its meter: the left button mutes or
+// unmutes the channel, the right one solos or unsolos it.
+inline constexpr uint16_t ChannelFirst = 5070;
+inline constexpr uint16_t ChannelLast = 5085;
 inline constexpr uint16_t ZoneBase = 5000;  // a zone's index is its zone code minus this
 }  // namespace input_code
 
@@ -90,7 +94,9 @@ inline constexpr int16_t SliderColumnWidth = 17;
 inline constexpr int16_t SliderUpRow = 320;
 inline constexpr int16_t SliderDownRow = 330;
 inline constexpr int16_t SliderButtonHeight = 8;
-inline constexpr int16_t SliderZeroRow = 280;  // the track's row for the value 0
+inline constexpr int16_t SliderZeroRow = 280;   // the track's row for the value 0
+inline constexpr int16_t SliderLabelRow = 228;  // the label box with the channel's number
+inline constexpr int16_t SliderLabelHeight = 14;
 
 constexpr int16_t SliderColumn(const SliderGroup& group, int channel) {
   return static_cast<int16_t>(group.firstColumn + SliderColumnSpacing * channel);
@@ -102,7 +108,21 @@ constexpr ZoneRecord SliderButton(const SliderGroup& group, int channel, bool do
           SliderButtonHeight, static_cast<int16_t>(code)};
 }
 
-// The table SetupZones fills: the slider buttons at the index of their code, then the named zones.
+// The label box at the head of a channel's volume slider.
+constexpr ZoneRecord ChannelLabel(int channel) {
+  return {SliderColumn(VolumeSliders, channel), SliderLabelRow, SliderColumnWidth,
+          SliderLabelHeight, static_cast<int16_t>(input_code::ChannelFirst + channel)};
+}
+
+// A channel's needle meter: two rows of eight boxes under the sliders.
+constexpr ZoneRecord MeterBox(int channel) {
+  return {static_cast<int16_t>(10 + 78 * (channel % 8)),
+          static_cast<int16_t>(355 + 60 * (channel / 8)), 76, 55,
+          static_cast<int16_t>(input_code::ChannelFirst + channel)};
+}
+
+// The table SetupZones fills: the slider buttons at the index of their code, the named zones, then
+// the channels' labels (at the index of their code) and meters.
 constexpr std::array<ZoneRecord, ZoneCount> MakeZoneTable() {
   std::array<ZoneRecord, ZoneCount> zones{};
   for (const SliderGroup& group : SliderGroups) {
@@ -113,14 +133,22 @@ constexpr std::array<ZoneRecord, ZoneCount> MakeZoneTable() {
       }
     }
   }
-  constexpr size_t FirstNamed = ZoneCount - zone::Named.size();
+  constexpr size_t FirstNamed = SliderGroups.size() * 2 * ChannelCount;
   for (size_t index = 0; index < zone::Named.size(); ++index)
     zones[FirstNamed + index] = zone::Named[index];
+  constexpr size_t FirstLabel = FirstNamed + zone::Named.size();
+  for (int channel = 0; channel < ChannelCount; ++channel) {
+    zones[FirstLabel + static_cast<size_t>(channel)] = ChannelLabel(channel);
+    zones[FirstLabel + ChannelCount + static_cast<size_t>(channel)] = MeterBox(channel);
+  }
   return zones;
 }
 
 // DrawZoneButton finds a zone at the index its code gives: the slider buttons and the time strip.
-static_assert(SliderGroups.size() * 2 * ChannelCount + zone::Named.size() == ZoneCount);
+static_assert(SliderGroups.size() * 2 * ChannelCount + zone::Named.size() + 2 * ChannelCount ==
+              ZoneCount);
+static_assert(MakeZoneTable()[input_code::ChannelFirst - input_code::ZoneBase].code ==
+              input_code::ChannelFirst);
 static_assert(MakeZoneTable()[input_code::TimeStrip - input_code::ZoneBase].code ==
               input_code::TimeStrip);
 
