@@ -186,9 +186,12 @@ class Driver {
   // Notes of this song whose voice was taken while their key was down or the pedal held them.
   uint32_t notesCutShort() const;
 
-  // How long the notes this song keyed may go on sounding once released (release_time.cpp): the
-  // slowest release among the operators that were heard, in milliseconds, at most `cap`.
-  uint32_t longestReleaseMilliseconds(uint32_t cap) const;
+  // The ring of a song's end (release_time.cpp), once its notes are released: how long the
+  // operators its key-ons made heard go on sounding, in milliseconds, at most `cap`. An operator
+  // whose release would outlast `cap` is given the slowest rate that dies away within it, so that
+  // the ring ends in silence; endRing gives each its own rate back.
+  uint32_t ringOutMilliseconds(uint32_t cap);
+  void endRing();
 
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
@@ -275,6 +278,9 @@ class Driver {
   bool skipOperator2_ = false;
   // One bit per operator (0..17) that a key-on of this song made heard; cleared by the Reset slot.
   uint32_t keyedOperators_ = 0;
+  // The release rates ringOutMilliseconds raised, to be given back: bit n for operator n.
+  uint32_t hastenedOperators_ = 0;
+  std::array<uint8_t, 18> ownRelease_{};
 
   // Voices.
   std::array<uint16_t, VoiceCount> voiceNote_{};

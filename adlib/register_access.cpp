@@ -93,6 +93,7 @@ void Driver::restoreOpenedCard() {
       field::Plain);
   AdlibRegisterImage(openedImage_, 1);
   voiceKey_.fill(NoKey);
+  hastenedOperators_ = 0;  // the image gave every operator its rate
 }
 
 }  // namespace adlib

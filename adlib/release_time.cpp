@@ -1,5 +1,5 @@
-// How long a song's notes may ring once released: the operators its key-ons made heard, and the
-// slowest release among them as the register shadow gives it.
+// The ring of a song's end: the operators its key-ons made heard, the slowest release among them
+// as the register shadow gives it, and the releases hastened so that the ring ends in time.
 
 #include "adlib/release_time.h"
 
@@ -57,9 +57,11 @@ void Driver::noteKeyedOperators(uint8_t reg, uint8_t value) {
   }
 }
 
-uint32_t Driver::longestReleaseMilliseconds(uint32_t cap) const {
+uint32_t Driver::ringOutMilliseconds(uint32_t cap) {
+  const auto interruptsOff = holdInterrupts();
   const bool noteSelect =
       (registerShadow_[opl_register::CsmAndNoteSelect] & chip_switch::NoteSelectBit) != 0;
+  const uint64_t capMicroseconds = uint64_t{cap} * 1000;
   uint64_t longest = 0;
   for (uint8_t op = 0; op < OperatorOffset.size(); ++op) {
     if ((keyedOperators_ & bit(op)) == 0) continue;
@@ -67,17 +69,33 @@ uint32_t Driver::longestReleaseMilliseconds(uint32_t cap) const {
     const uint8_t pitchHigh = registerShadow_[opl_register::KeyBlockFNumberHigh + channel];
     const auto fNumber = static_cast<uint16_t>((pitchHigh & FNumberHighBits) << 8 |
                                                registerShadow_[opl_register::FNumberLow + channel]);
-    const auto block = static_cast<uint8_t>(pitchHigh >> BlockShift & BlockBits);
+    const uint8_t keyScale = KeyScaleNumber(
+        static_cast<uint8_t>(pitchHigh >> BlockShift & BlockBits), fNumber, noteSelect);
     const uint8_t offset = OperatorOffset[op];
-    longest = std::max(
-        longest,
-        ReleaseMicroseconds(
-            registerShadow_[opl_register::SustainRelease + offset] & ReleaseBits,
-            KeyScaleNumber(block, fNumber, noteSelect),
-            (registerShadow_[opl_register::Characteristic + offset] & KeyScaleRateBit) != 0));
+    const auto releaseRegister = static_cast<uint8_t>(opl_register::SustainRelease + offset);
+    const bool keyScaleRate =
+        (registerShadow_[opl_register::Characteristic + offset] & KeyScaleRateBit) != 0;
+    const auto own = static_cast<uint8_t>(registerShadow_[releaseRegister] & ReleaseBits);
+    uint8_t rate = own;
+    while (ReleaseMicroseconds(rate, keyScale, keyScaleRate) > capMicroseconds) ++rate;
+    if (rate != own) {
+      if ((hastenedOperators_ & bit(op)) == 0) ownRelease_[op] = own;
+      hastenedOperators_ |= bit(op);
+      WriteRegister(releaseRegister, rate, field::Release);
+    }
+    longest = std::max(longest, ReleaseMicroseconds(rate, keyScale, keyScaleRate));
   }
-  const uint64_t milliseconds = longest / 1000 + (longest % 1000 != 0 ? 1 : 0);
-  return static_cast<uint32_t>(std::min<uint64_t>(milliseconds, cap));
+  return static_cast<uint32_t>(longest / 1000 + (longest % 1000 != 0 ? 1 : 0));
+}
+
+void Driver::endRing() {
+  const auto interruptsOff = holdInterrupts();
+  for (uint8_t op = 0; op < OperatorOffset.size(); ++op) {
+    if ((hastenedOperators_ & bit(op)) == 0) continue;
+    WriteRegister(static_cast<uint8_t>(opl_register::SustainRelease + OperatorOffset[op]),
+                  ownRelease_[op], field::Release);
+  }
+  hastenedOperators_ = 0;
 }
 
 }  // namespace adlib

@@ -7,7 +7,9 @@
 #include "adlib/adlib.h"
 #include "graphics/graphics.h"
 #include "midi/midi.h"
+#include "platform/firmware/bios_data_area.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 #include "player/devices.h"
 #include "player/player.h"
 
@@ -20,6 +22,7 @@ constexpr uint16_t SilentTotalLevels = 0x3F3F;    // both operators at attenuati
 constexpr uint16_t LastVoice = 10;
 constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;
 constexpr uint32_t CancelSkip = 0;
+constexpr uint64_t TickClocks = 65536;  // the BIOS tick: the timer's standard rate
 
 using platform::program::StatusSource;
 
@@ -104,7 +107,34 @@ int16_t Player::ScanSongLength() {
   return status::Ok;
 }
 
+bool Player::EndOfSongDue() {
+  if (playback_.SkipRequested) return true;
+  if (playback_.Info.stopped == 0 || !playback_.Playing) {
+    // A jump back while the notes rang plays on.
+    playback_.Ringing = false;
+    return false;
+  }
+  if (list_.LoopCount > 1) return true;
+  const platform::FarPtr tickByte = platform::bda::at(platform::bda::TickCount);
+  const uint8_t now = machine_.memory().read8(tickByte);
+  if (!playback_.Ringing) {
+    // The sequencer releases nothing at the end of a song: the notes still held are released
+    // here, and ring for as long as the slowest release among the song's operators lasts.
+    midi_.releaseHeldNotes();
+    const uint32_t ring = adlib_.ringOutMilliseconds(LongestRingMilliseconds);
+    if (ring == 0) return true;
+    playback_.Ringing = true;
+    playback_.RingStart = now;
+    // Whole ticks, and one more: the first may be nearly over when the ring begins.
+    playback_.RingTicks = static_cast<uint16_t>(
+        (uint64_t{ring} * platform::PitClockHz + TickClocks * 1000 - 1) / (TickClocks * 1000) + 1);
+    return false;
+  }
+  return static_cast<uint8_t>(now - playback_.RingStart) >= playback_.RingTicks;
+}
+
 bool Player::EndOfSong() {
+  playback_.Ringing = false;
   DrawButton(zone::PlayButton, button_style::Raised);
   if (!playback_.SkipRequested && list_.LoopCount > 1) {
     --list_.LoopCount;
@@ -123,6 +153,8 @@ bool Player::EndOfSong() {
   DrawNameList(1);
   for (uint16_t voice = 0; voice <= LastVoice; ++voice)
     adlib_.AdlibSetTotalLevel(voice, SilentTotalLevels);
+  // The releases a ring hastened are the instruments' own again, for what plays next.
+  adlib_.endRing();
   playback_.Playing = false;
   playback_.SkipRequested = false;
 

@@ -47,6 +47,8 @@ inline constexpr uint32_t ImageBlockSize = 8192;
 inline constexpr uint32_t ImageBufferSize = 65536;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
 inline constexpr int16_t MutingOffset = -128;   // the volume offset that silences a channel
+// The longest a song that played to its end rings on before the card is silenced.
+inline constexpr uint32_t LongestRingMilliseconds = 2000;
 
 // The statuses the player raises itself (platform/program_status.h); the others come from
 // ZOBRIK-MIDI and DOS.
@@ -125,6 +127,9 @@ class Player {
   // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
   // is no longer 0).
   bool EndOfSong();
+  // Whether the end-of-song step is due: at once for Esc and for a loop, after the ring of its
+  // last notes for a song that played to its end.
+  bool EndOfSongDue();
   void TogglePause();
   void SkipAhead();
   // Four quarter notes back from the event due next; the song's start when it is nearer.

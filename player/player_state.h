@@ -60,6 +60,11 @@ struct PlaybackState {
   // its slider keeps its value, which it gets back when it is heard again.
   std::array<bool, ChannelCount> ChannelMuted{};
   int16_t SoloChannel = NoChannel;
+  // A song that played to its end rings on, its held notes released, for this many BIOS ticks
+  // from the tick count's low byte at `RingStart`, before the end-of-song step silences the card.
+  bool Ringing = false;
+  uint8_t RingStart = 0;
+  uint16_t RingTicks = 0;
   int32_t SongLength = 0;
   uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
   std::string NowPlaying;    // the name the file in ImageBuffer was started by

@@ -124,7 +124,7 @@ void Player::MainLoop() {
     }
     if (!Dispatch(code)) return;
     UpdateDisplay();
-    if ((playback_.Info.stopped != 0 && playback_.Playing) || playback_.SkipRequested) {
+    if (EndOfSongDue()) {
       if (!EndOfSong()) return;
     }
   }

@@ -41,13 +41,21 @@ Sound readSound(const fs::path& path) {
 
 // The song's length in real time as the timer plays it: from the start of playback to the
 // interrupt that stops it, on a machine of its own.
-double playedSeconds(const std::string& file, uint16_t device, uint16_t percussion) {
+// How long the song plays to its last event, and how long its notes then ring.
+struct Played {
+  double seconds;
+  double ringSeconds;
+};
+Played playedSeconds(const std::string& file, uint16_t device, uint16_t percussion) {
   const test_support::PlayedSong played =
       test_support::playOnMachine(fileBytes(file), device, percussion);
   EXPECT_EQ(played.openStatus, 0);
   EXPECT_EQ(played.playStatus, 0);
-  return platform::secondsFromClocks(played.playClocks);
+  return {platform::secondsFromClocks(played.playClocks), played.ringMilliseconds / 1000.0};
 }
+
+// The player counts a ring in BIOS ticks, whole ones and one more.
+constexpr double TickSeconds = 65536.0 / 1'193'182;
 
 class Render : public ::testing::Test {
  protected:
@@ -80,7 +88,11 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     EXPECT_EQ(first.out, "PLOVEN: 0 \n");
     EXPECT_NE(first.err.find("ploven: 1 song, "), std::string::npos) << first.err;
     const Sound sound = readSound(out);
-    EXPECT_NEAR(sound.seconds, playedSeconds(song, c.device, c.percussion), 0.005) << c.song;
+    // The song to its last event, then the ring of its last notes.
+    const Played played = playedSeconds(song, c.device, c.percussion);
+    EXPECT_GT(played.ringSeconds, 0.1) << c.song;
+    EXPECT_GE(sound.seconds, played.seconds + played.ringSeconds) << c.song;
+    EXPECT_LE(sound.seconds, played.seconds + played.ringSeconds + 2 * TickSeconds) << c.song;
     EXPECT_GT(sound.peak, 1000) << c.song << " is not silent";
 
     const std::vector<uint8_t> firstSound = fileBytes(out);

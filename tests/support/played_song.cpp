@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "player/main/composition.h"
+#include "player/player.h"
 #include "tests/support/register_log.h"
 
 namespace test_support {
@@ -43,6 +44,10 @@ PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t p
   played.info = library.info();
   played.writes = cardLog.writes();
   played.notesCutShort = sound.adlib.notesCutShort();
+  if (played.stopped) {
+    library.releaseHeldNotes();
+    played.ringMilliseconds = sound.adlib.ringOutMilliseconds(player::LongestRingMilliseconds);
+  }
   return played;
 }
 
