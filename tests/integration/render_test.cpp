@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/machine_clock.h"
@@ -23,7 +24,21 @@ std::vector<uint8_t> fileBytes(const fs::path& path) {
 struct Sound {
   double seconds = 0;
   int16_t peak = 0;
+  int rate = 0;
+  std::vector<int16_t> samples;  // mono
 };
+
+// The RMS level, in dB below full scale, of `count` samples that end `endsBefore` before the end.
+double TailLevel(const Sound& sound, size_t count, size_t endsBefore = 0) {
+  const size_t end = sound.samples.size() - endsBefore;
+  double sum = 0;
+  for (size_t i = end - count; i < end; ++i) {
+    const double sample = sound.samples[i];
+    sum += sample * sample;
+  }
+  const double rms = std::sqrt(sum / static_cast<double>(count)) / 32768;
+  return rms > 0 ? 20 * std::log10(rms) : -200;
+}
 
 Sound readSound(const fs::path& path) {
   SF_INFO info{};
@@ -34,8 +49,10 @@ Sound readSound(const fs::path& path) {
   sf_close(file);
   Sound sound;
   sound.seconds = static_cast<double>(info.frames) / info.samplerate;
+  sound.rate = info.samplerate;
   for (int16_t s : samples)
     sound.peak = std::max<int16_t>(sound.peak, static_cast<int16_t>(std::abs(s)));
+  sound.samples = std::move(samples);
   return sound;
 }
 
@@ -103,6 +120,39 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     EXPECT_TRUE(fileBytes(vgm) == firstLog) << c.song << ": same command, same VGM bytes";
     ASSERT_GE(firstLog.size(), 0x40u);
     EXPECT_TRUE(std::equal(firstLog.begin(), firstLog.begin() + 4, "Vgm "));
+  }
+}
+
+TEST_F(Render, ASongThatPlaysToItsEndRingsOutToSilence) {
+  // These stopped at their last note-offs with notes still sounding: TEST16 at -21 dBFS.
+  struct Case {
+    const char* song;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"mid/TEST16.MID", {"/d1", "/mgm", "/p9"}},
+      {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}},
+      {"mid/freedoom_e2m5.mid", {"/d1", "/mgm", "/p9"}},
+      {"mid/freedoom_e2m5.mid", {"/d2", "/mgm"}},
+      {"mid/TEST16.MID", {"/d0", "/mgm"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* core : {"--opl=nuked", "--opl=mame"}) {
+      SCOPED_TRACE(std::string(c.song) + " " + c.options[0] + " " + core);
+      const fs::path out = dir_ / "ring.wav";
+      std::vector<std::string> arguments{core, "--render=" + out.string(),
+                                         std::string(PLOVEN_CORPUS_DIR) + "/" + c.song};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      const ProgramRun run = runPloven(arguments);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      const Sound sound = readSound(out);
+      const auto tenMilliseconds = static_cast<size_t>(sound.rate / 100);
+      ASSERT_GT(sound.samples.size(), 5 * tenMilliseconds);
+      EXPECT_LT(TailLevel(sound, tenMilliseconds), -60.0);
+      // The ring decays through the last 50 ms: none of its 10 ms is louder than -50 dBFS.
+      for (size_t block = 1; block < 5; ++block)
+        EXPECT_LT(TailLevel(sound, tenMilliseconds, block * tenMilliseconds), -50.0) << block;
+    }
   }
 }
 
