@@ -131,7 +131,7 @@ TEST(JumpBack, PlaysOnAsARunThatWentStraightThere) {
   }
 }
 
-TEST(JumpBack, BGoesBackFourBeatsAndRStartsAgainWithTheTimeShownFromThere) {
+TEST(JumpBack, BGoesBackFourBeatsAndROrHomeStartsAgainWithTheTimeShownFromThere) {
   // Forty quarter notes at 120 BPM and a division of 96: a note every half second, each note-off
   // six ticks before the next note-on.
   PlayerRig rig("SONG.MID /D0");
@@ -146,14 +146,16 @@ TEST(JumpBack, BGoesBackFourBeatsAndRStartsAgainWithTheTimeShownFromThere) {
   };
   rig.script().key("enter").wait(6.2).action(look).key("b").wait(0.3).action(look);
   rig.script().key("b").key("b").key("b").wait(0.3).action(look);
-  rig.script().wait(2).key("r").wait(0.3).action(look).key("alt-x").quitAfter(Guard);
+  rig.script().wait(2).key("r").wait(0.3).action(look).wait(2).key("home").wait(0.3).action(look);
+  rig.script().key("alt-x").quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
-  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[0].position, 12u * 96 + 90) << "the twelfth note's off is due";
   // Four beats back from the event due next (to 858); the first event past that is due next.
   EXPECT_EQ(seen[1].position, 9u * 96 + 90);
   EXPECT_EQ(seen[2].position, 90u) << "three more steps back reach the start";
   EXPECT_EQ(seen[3].position, 90u) << "R: from the start again";
+  EXPECT_EQ(seen[4].position, 90u) << "Home: the same";
   // Remaining time: 30 and 39 quarters of half a second before the song's last event.
   EXPECT_TRUE(testing::ShowsText(seen[1].frame, std::string(1, '\xFA') + "00:15", 450, 123));
   EXPECT_TRUE(testing::ShowsText(seen[3].frame, std::string(1, '\xFA') + "00:19", 450, 123));
