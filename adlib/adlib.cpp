@@ -6,6 +6,8 @@
 #include "adlib/register_access.h"
 #include "adlib/shared_voices.h"
 #include "adlib/voices.h"
+#include "platform/firmware/dos.h"
+#include "platform/interrupt_flag.h"
 #include "platform/machine.h"
 
 namespace adlib {

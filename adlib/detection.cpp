@@ -6,6 +6,7 @@
 #include "adlib/register_access.h"
 #include "adlib/shared_voices.h"
 #include "adlib/voices.h"
+#include "platform/far_pointer.h"
 #include "platform/machine.h"
 
 namespace adlib {

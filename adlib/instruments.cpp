@@ -6,6 +6,8 @@
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"
 #include "adlib/shared_voices.h"
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
 #include "platform/machine.h"
 
 namespace adlib {

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "graphics/font_data.h"
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
 
 namespace graphics {
 

@@ -1,6 +1,8 @@
 // Adapter detection, video modes and the logical screen.
 #include "graphics/graphics.h"
 #include "platform/firmware/bios_data_area.h"
+#include "platform/hardware/memory.h"
+#include "platform/registers.h"
 
 namespace graphics {
 

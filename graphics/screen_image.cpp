@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "platform/far_pointer.h"
+#include "platform/hardware/memory.h"
 
 namespace graphics {
 

@@ -1,6 +1,8 @@
 // Screen blanking and hardware scrolling.
 #include "graphics/graphics.h"
 #include "platform/firmware/bios_data_area.h"
+#include "platform/hardware/memory.h"
+#include "platform/interrupt_flag.h"
 
 namespace graphics {
 

@@ -1,6 +1,9 @@
 // Font selection and text drawing.
 #include "graphics/graphics.h"
+#include "platform/far_pointer.h"
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/registers.h"
 
 namespace graphics {
 

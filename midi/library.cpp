@@ -5,6 +5,10 @@
 #include "midi/loader.h"
 #include "midi/midi.h"
 #include "midi/sequencer.h"
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/memory.h"
+#include "platform/interrupt_flag.h"
 #include "platform/machine.h"
 
 namespace midi {

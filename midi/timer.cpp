@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pic.h"
+#include "platform/hardware/pit.h"
+#include "platform/interrupt_flag.h"
 #include "platform/machine.h"
 
 namespace midi {

@@ -5,36 +5,34 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/firmware/bios_keyboard.h"
-#include "platform/firmware/bios_video.h"
-#include "platform/firmware/dos.h"
-#include "platform/firmware/interrupt_table.h"
-#include "platform/firmware/mouse_driver.h"
-#include "platform/hardware/adlib_card.h"
-#include "platform/hardware/host_port.h"
+#include "platform/far_pointer.h"
 #include "platform/hardware/io_bus.h"
 #include "platform/hardware/memory.h"
-#include "platform/hardware/pic.h"
-#include "platform/hardware/pit.h"
-#include "platform/hardware/vga_adapter.h"
 #include "platform/host_interface.h"
 #include "platform/interrupt_flag.h"
 #include "platform/machine_clock.h"
 
 namespace platform {
 
-enum class AdapterKind { Vga, Ega, None };
-
-struct MachineConfig {
-  DosConfig dos;
-  AdapterKind adapter = AdapterKind::Vga;  // what the BIOS video services answer as
-  bool mousePresent = true;                // a mouse driver behind interrupt 33h
-  bool adlibCardPresent = true;            // an AdLib card at 388h
-};
+// The devices and firmware the machine hands out: a user includes the header of the one it uses,
+// so a change to one device rebuilds only the machine and that device's users.
+class AdlibCard;
+class BiosKeyboard;
+class BiosVideo;
+class Dos;
+class HostPort;
+class InterruptTable;
+class MouseDriver;
+class Pic;
+class Pit;
+class VgaAdapter;
+struct MachineConfig;
+struct Registers;
 
 class Machine {
  public:
-  explicit Machine(MachineConfig config = {});
+  Machine();  // the default configuration (machine_config.h)
+  explicit Machine(MachineConfig config);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
   ~Machine();
@@ -44,13 +42,13 @@ class Machine {
   Memory& memory() { return memory_; }
   const Memory& memory() const { return memory_; }
   IoBus& io() { return io_; }
-  InterruptTable& interrupts() { return interrupts_; }
-  Pit& pit() { return pit_; }
-  Pic& pic() { return pic_; }
-  BiosKeyboard& keyboard() { return keyboard_; }
-  MouseDriver& mouse() { return mouse_; }
-  Dos& dos() { return dos_; }
-  const Dos& dos() const { return dos_; }
+  InterruptTable& interrupts() { return *interrupts_; }
+  Pit& pit() { return *pit_; }
+  Pic& pic() { return *pic_; }
+  BiosKeyboard& keyboard() { return *keyboard_; }
+  MouseDriver& mouse() { return *mouse_; }
+  Dos& dos() { return *dos_; }
+  const Dos& dos() const { return *dos_; }
   // The EGA/VGA adapter, or nullptr when the machine has none.
   VgaAdapter* adapter() { return adapter_.get(); }
   // The AdLib card, or nullptr when the machine has none.
@@ -84,9 +82,7 @@ class Machine {
   // INT n: runs the routine that vector n points at.
   void interrupt(uint8_t number, Registers& registers);
   // Calls the routine at `address` as an interrupt (PUSHF; CALL FAR), for chaining handlers.
-  void callAsInterrupt(FarPtr address, Registers& registers) {
-    interrupts_.call(address, registers);
-  }
+  void callAsInterrupt(FarPtr address, Registers& registers);
 
   // Moves the clock to `clocks`, raising IRQ 0 at the exact count at which the timer runs out and
   // taking it at once unless interrupts are disabled (then it is taken when they are enabled).
@@ -103,9 +99,9 @@ class Machine {
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
   InputSource& inputSource() { return *input_; }
   // Where the messages of the host port go (see host_port.h); nullptr: nowhere.
-  void setProgressMonitor(ProgressMonitor* monitor) { hostPort_.setMonitor(monitor); }
+  void setProgressMonitor(ProgressMonitor* monitor);
   // What the program reported on the host port of its run's status.
-  const HostPort& hostPort() const { return hostPort_; }
+  const HostPort& hostPort() const { return *hostPort_; }
   void setDisplayObserver(DisplayObserver* observer) {
     display_ = observer ? observer : &noDisplayObserver_;
   }
@@ -118,16 +114,17 @@ class Machine {
   MachineClock clock_;
   Memory memory_;
   IoBus io_;
-  InterruptTable interrupts_;
-  Pic pic_;
-  Pit pit_;
-  BiosKeyboard keyboard_;
-  MouseDriver mouse_;
-  Dos dos_;
+  // The devices, made and claiming their ports in this order, and given back in the reverse.
+  std::unique_ptr<InterruptTable> interrupts_;
+  std::unique_ptr<Pic> pic_;
+  std::unique_ptr<Pit> pit_;
+  std::unique_ptr<BiosKeyboard> keyboard_;
+  std::unique_ptr<MouseDriver> mouse_;
+  std::unique_ptr<Dos> dos_;
   std::unique_ptr<VgaAdapter> adapter_;
   std::unique_ptr<BiosVideo> video_;
   std::unique_ptr<AdlibCard> adlibCard_;
-  HostPort hostPort_;
+  std::unique_ptr<HostPort> hostPort_;
   int interruptDepth_ = 0;
   bool delivering_ = false;
   uint64_t interruptsTaken_ = 0;

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "graphics/graphics.h"
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
 #include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
 #include "player/player.h"

@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "midi/midi.h"
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
+#include "platform/firmware/dos_names.h"
 #include "platform/machine.h"
 #include "player/player.h"
 #include "player/text_fields.h"

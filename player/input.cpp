@@ -2,9 +2,16 @@
 // zone table and the EGA view scroll.
 
 #include "graphics/graphics.h"
+#include "platform/far_pointer.h"
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/bios_keyboard.h"
+#include "platform/firmware/bios_video.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/firmware/mouse_driver.h"
+#include "platform/hardware/memory.h"
+#include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 #include "player/player.h"
 #include "player/text_fields.h"
 

@@ -7,6 +7,7 @@
 
 #include "graphics/graphics.h"
 #include "midi/midi.h"
+#include "platform/hardware/host_port.h"
 #include "platform/machine.h"
 #include "player/devices.h"
 #include "player/player.h"

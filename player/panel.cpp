@@ -5,6 +5,8 @@
 #include <string>
 
 #include "graphics/graphics.h"
+#include "platform/firmware/bios_video.h"
+#include "platform/firmware/dos.h"
 #include "platform/firmware/mouse_driver.h"
 #include "platform/machine.h"
 #include "player/devices.h"

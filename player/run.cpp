@@ -5,6 +5,9 @@
 
 #include "graphics/graphics.h"
 #include "midi/midi.h"
+#include "platform/firmware/bios_video.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/host_port.h"
 #include "platform/machine.h"
 #include "player/player.h"
 #include "player/text_fields.h"

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "graphics/graphics.h"
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/machine.h"
 #include "platform/output/png_writer.h"
 

@@ -1,7 +1,9 @@
 #include "platform/firmware/bios_keyboard.h"
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 
 namespace platform {
 

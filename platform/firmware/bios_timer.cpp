@@ -1,6 +1,8 @@
 #include "platform/firmware/bios_timer.h"
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pic.h"
 #include "platform/machine.h"
 
 namespace platform {

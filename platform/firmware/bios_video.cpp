@@ -3,7 +3,9 @@
 #include <array>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/firmware/vga_rom_fonts.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/hardware/vga_registers.h"
 #include "platform/machine.h"
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/firmware/interrupt_table.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 
 namespace platform {
 

@@ -14,19 +14,13 @@
 #include <vector>
 
 #include "platform/far_pointer.h"
+#include "platform/firmware/dos_config.h"
 #include "platform/firmware/dos_names.h"
 
 namespace platform {
 
 class Machine;
 struct Registers;
-
-struct DosConfig : DosFolders {
-  std::string commandTail;
-  // Text files the host wrote for the program, by upper-cased DOS name: found before any host file.
-  std::map<std::string, std::string> writtenFiles;
-  std::function<void(std::string_view)> writeOutput;  // empty: the host's standard output
-};
 
 class Dos {
  public:

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 
 #include "platform/firmware/dos.h"
 #include "platform/host/host_files.h"
+#include "platform/machine_config.h"
 
 namespace platform::host {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/program_status.h"
 
 namespace platform {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/host/render_each.h"
+#include "platform/machine_config.h"
 
 namespace platform::host {
 

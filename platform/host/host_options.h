@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/output/opl_emulator.h"
 
 namespace platform::host {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/hardware/adlib_card.h"
 #include "platform/machine.h"
 
 namespace platform::host {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/firmware/bios_video.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/host/staged_output.h"
 #include "platform/machine.h"
 #include "platform/output/png_writer.h"

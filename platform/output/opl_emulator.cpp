@@ -101,11 +101,11 @@ class AdplugEmulator final : public OplEmulator {
 
 }  // namespace
 
-// Built twice, the wider version chosen at load time where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void scaleSamples(std::span<int16_t> samples,
-                                                                    double level) {
-  // For a 16-bit sample the sum with one half is exact, so the conversion towards zero rounds it;
-  // the loop needs no table and vectorises.
+// A plain scalar loop: 1.1% of a render's instructions on the mame core, too little for a vector
+// build to show in a render's time.
+void scaleSamples(std::span<int16_t> samples, double level) {
+  // For a 16-bit sample the sum with one half is exact, so the conversion towards zero rounds it,
+  // with no table.
   for (int16_t& sample : samples) {
     const double scaled = sample * level;
     sample = static_cast<int16_t>(static_cast<int32_t>(scaled + std::copysign(0.5, scaled)));

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/output/opl_emulator.h"
+
 namespace platform {
 
 SoundRenderer::SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink, uint64_t origin)
     : chip_(std::move(chip)), sink_(sink), timing_(chip_->rate(), origin) {
   nextBlockEnd_ = timing_.firstClockOf(BlockSamples);
 }
+
+SoundRenderer::~SoundRenderer() = default;
 
 namespace {
 constexpr uint8_t KeyOnBase = 0xB0;

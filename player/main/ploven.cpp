@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hardware/host_port.h"
 #include "platform/host/exit_reason.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host_files.h"
@@ -28,7 +29,9 @@
 #ifdef PLOVEN_WITH_WINDOW
 #include "platform/host/window/window_host.h"
 #endif
+#include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/gain_stage.h"
 #include "platform/output/loudness_meter.h"

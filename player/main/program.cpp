@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "graphics/graphics.h"
+#include "platform/firmware/dos.h"
 #include "platform/machine.h"
 #include "player/exit_message.h"
 #include "player/main/composition.h"

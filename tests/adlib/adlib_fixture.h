@@ -14,6 +14,7 @@
 #include "adlib/adlib.h"
 #include "midi/midi_info.h"
 #include "midi/song_context.h"
+#include "platform/firmware/dos.h"
 #include "platform/machine.h"
 #include "tests/support/register_log.h"
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/firmware/dos.h"
+#include "platform/machine_config.h"
 #include "tests/adlib/adlib_fixture.h"
 
 namespace adlib::test {

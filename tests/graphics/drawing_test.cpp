@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics_fixture.h"
+#include "platform/hardware/vga_adapter.h"
 #include "tests/support/case_names.h"
 
 namespace graphics {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "graphics_fixture.h"
+#include "platform/hardware/vga_adapter.h"
+#include "platform/machine_config.h"
 #include "tests/support/golden_image.h"
 
 namespace graphics {

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "graphics/graphics.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "tests/support/virtual_time.h"
 
 namespace graphics::testing {

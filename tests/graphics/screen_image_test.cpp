@@ -5,6 +5,8 @@
 #include <string>
 
 #include "graphics_fixture.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/vga_adapter.h"
 
 namespace graphics {
 namespace {

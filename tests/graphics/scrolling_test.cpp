@@ -4,6 +4,8 @@
 
 #include "graphics_fixture.h"
 #include "platform/firmware/bios_data_area.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/hardware/vga_adapter.h"
 #include "tests/support/case_names.h"
 
 namespace graphics {

@@ -7,6 +7,9 @@
 #include "graphics_fixture.h"
 #include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/bios_video.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/vga_adapter.h"
+#include "platform/machine_config.h"
 #include "tests/support/case_names.h"
 
 namespace graphics {

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pit.h"
+#include "platform/machine_config.h"
 #include "player/main/composition.h"
 #include "tests/midi/recording_device.h"
 #include "tools/song_builder/song_builder.h"

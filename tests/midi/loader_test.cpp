@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/hardware/pit.h"
 #include "tests/midi/recording_device.h"
 #include "tools/song_builder/song_builder.h"
 

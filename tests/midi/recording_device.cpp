@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "platform/hardware/pit.h"
+
 namespace midi_test {
 
 namespace {

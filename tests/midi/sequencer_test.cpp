@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/hardware/pit.h"
 #include "tests/midi/recording_device.h"
 #include "tools/song_builder/song_builder.h"
 

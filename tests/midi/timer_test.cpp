@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 #include "tests/midi/recording_device.h"
 

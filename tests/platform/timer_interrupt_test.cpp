@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pic.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 
 namespace platform {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/machine_config.h"
 
 namespace player {
 namespace {

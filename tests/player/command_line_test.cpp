@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness.h"
+#include "platform/firmware/dos_names.h"
 
 namespace player {
 namespace {

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "harness.h"
+#include "platform/firmware/dos.h"
+#include "platform/firmware/dos_names.h"
+#include "platform/hardware/host_port.h"
 #include "player/exit_message.h"
 #include "tests/support/run_status_printer.h"
 

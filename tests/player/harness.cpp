@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "platform/firmware/key_codes.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/hardware/vga_adapter.h"
+#include "platform/machine_config.h"
 #include "player/main/program.h"
 
 namespace player::testing {
@@ -66,6 +69,10 @@ HeadlessMachine::HeadlessMachine(std::string commandTail, const RunOptions& opti
       script_(*machine_, host_) {}
 
 HeadlessMachine::~HeadlessMachine() = default;
+
+platform::RgbFrame HeadlessMachine::screen() {
+  return machine_->adapter()->render();
+}
 
 song_builder::Track& AddNotes(song_builder::Track& track, int quarters, uint8_t channel,
                               uint8_t velocity) {

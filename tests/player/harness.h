@@ -14,9 +14,11 @@
 #include "adlib/adlib.h"
 #include "graphics/graphics.h"
 #include "midi/midi.h"
+#include "platform/hardware/rgb_frame.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "player/main/composition.h"
 #include "player/player.h"
 #include "tests/support/scratch_folder.h"
@@ -113,7 +115,7 @@ class HeadlessMachine {
   platform::Machine& machine() { return *machine_; }
   Script& script() { return script_; }
   // The picture the adapter shows now.
-  platform::RgbFrame screen() { return machine_->adapter()->render(); }
+  platform::RgbFrame screen();
 
  private:
   test_support::ScratchFolder folder_;

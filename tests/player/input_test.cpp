@@ -7,7 +7,13 @@
 
 #include "harness.h"
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/bios_keyboard.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/firmware/key_codes.h"
+#include "platform/firmware/mouse_driver.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/hardware/vga_adapter.h"
+#include "platform/machine_config.h"
 
 namespace player {
 namespace {

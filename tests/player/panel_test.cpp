@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/machine_config.h"
 #include "tests/support/golden_image.h"
 
 namespace player {

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "platform/firmware/mouse_driver.h"
+#include "platform/hardware/rgb_frame.h"
 #include "player/exit_message.h"
 #include "tests/support/register_log.h"
 

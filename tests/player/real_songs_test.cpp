@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "harness.h"
+#include "platform/hardware/rgb_frame.h"
 
 namespace player {
 namespace {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/far_pointer.h"
+#include "platform/firmware/dos.h"
 #include "platform/machine.h"
 #include "player/main/composition.h"
 #include "player/player.h"

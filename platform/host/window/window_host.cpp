@@ -10,7 +10,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/firmware/bios_keyboard.h"
 #include "platform/hardware/adlib_card.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/host/window/key_translation.h"
 #include "platform/machine.h"
 

@@ -5,8 +5,12 @@
 #include <memory>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/firmware/vga_rom_fonts.h"
+#include "platform/hardware/rgb_frame.h"
+#include "platform/hardware/vga_adapter.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "tests/support/case_names.h"
 
 namespace platform {

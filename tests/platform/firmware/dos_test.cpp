@@ -1,10 +1,15 @@
 // DOS: files by DOS name, error numbers, memory blocks and the exit list.
+#include "platform/firmware/dos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/firmware/dos_names.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/registers.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform {

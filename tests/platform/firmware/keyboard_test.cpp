@@ -1,7 +1,9 @@
 // The BIOS keyboard service and the key names of scripts and hosts.
 #include <gtest/gtest.h>
 
+#include "platform/firmware/bios_keyboard.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/interrupt_table.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/registers.h"
 
 namespace platform {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "tests/support/virtual_time.h"
 
 namespace platform {

@@ -6,6 +6,8 @@
 
 #include "platform/hardware/vga_registers.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/registers.h"
 #include "tests/support/case_names.h"
 
 namespace platform {

@@ -12,8 +12,12 @@
 #include <tuple>
 
 #include "platform/firmware/bios_data_area.h"
+#include "platform/firmware/bios_keyboard.h"
+#include "platform/hardware/pit.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
+#include "platform/registers.h"
 
 namespace platform::host {
 namespace {

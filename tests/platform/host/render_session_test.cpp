@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/hardware/host_port.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "platform/output/gain_stage.h"
 #include "tests/support/register_log.h"
 #include "tests/support/scratch_folder.h"

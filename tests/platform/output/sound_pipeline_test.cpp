@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pic.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
+#include "platform/output/opl_emulator.h"
 #include "platform/output/sample_queue.h"
 #include "platform/output/sound_renderer.h"
 #include "tests/support/register_log.h"

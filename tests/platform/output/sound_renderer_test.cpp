@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output/opl_emulator.h"
 #include "platform/output/sample_clock.h"
 #include "platform/output/sample_queue.h"
 

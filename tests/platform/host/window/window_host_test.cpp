@@ -15,10 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/firmware/key_codes.h"
 #include "platform/hardware/adlib_card.h"
+#include "platform/hardware/pic.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 #include "platform/output/sample_queue.h"
 #include "platform/output/sound_pipeline.h"
+#include "platform/output/sound_renderer.h"
+#include "platform/registers.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform::host {

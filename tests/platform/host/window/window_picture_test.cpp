@@ -3,11 +3,13 @@
 #include <ostream>
 #include <random>
 
+#include "platform/hardware/vga_adapter.h"
 #include "platform/host/window/mouse_arrow.h"
 #include "platform/host/window/picture_scaler.h"
 #include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/window_layout.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 
 namespace platform {
 // A rectangle in a failure reads as its place and size.

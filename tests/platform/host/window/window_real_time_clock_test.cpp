@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/firmware/dos.h"
+#include "platform/firmware/interrupt_table.h"
+#include "platform/hardware/pic.h"
 #include "platform/host/window/real_time_clock.h"
 #include "platform/machine.h"
 
