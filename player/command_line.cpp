@@ -48,6 +48,7 @@ class WorkLine {
     return slash != std::string::npos ? slash : text_.find(Terminator);
   }
   std::string_view view() const { return text_; }
+  std::string name() const { return WithoutTrailingBlanks(view().substr(0, cut())); }
 
  private:
   std::string text_;
@@ -61,6 +62,10 @@ int16_t CountFromOption(const WorkLine& line, std::string_view option) {
 }
 
 }  // namespace
+
+std::string EntryName(std::string_view line) {
+  return WorkLine(WithoutComment(line)).name();
+}
 
 int16_t Player::ParseEntry(std::string& text) {
   const WorkLine line(WithoutComment(text));
@@ -79,9 +84,9 @@ int16_t Player::ParseEntry(std::string& text) {
   if (responseFileLine) {
     list_.Device = 0;
     list_.RepeatCount = 1;
-    responseFile = WithoutTrailingBlanks(line.view().substr(1, line.cut() - 1));
+    responseFile = line.name().substr(1);
   } else {
-    if (!text.empty()) text = WithoutTrailingBlanks(line.view().substr(0, line.cut()));
+    if (!text.empty()) text = line.name();
     if (text.empty()) result = status::BadLine;
   }
 

@@ -56,6 +56,10 @@ namespace status = platform::program::status;
 
 enum class FileKind { ResponseFile = 0, MusicFile = 1 };
 
+// The name part ParseEntry takes from a line: upper-cased, before its comment and its first "/",
+// within the work field, without trailing blanks.
+std::string EntryName(std::string_view line);
+
 // The register record of a mouse driver call.
 struct MouseRegs {
   uint16_t ax = 0;

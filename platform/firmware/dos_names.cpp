@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -56,7 +57,23 @@ Lookup findEntry(const fs::path& folder, const std::string& component, fs::path&
   return Lookup::Found;
 }
 
+fs::path withoutTrailingSeparator(const fs::path& folder) {
+  fs::path normal = folder.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
 }  // namespace
+
+std::optional<fs::path> driveFolder(const DosFolders& folders, char letter) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (letter == DosFolders::RootDrive) {
+    return folders.root.empty() ? folders.currentDirectory : folders.root;
+  }
+  const auto drive = folders.drives.find(letter);
+  if (drive == folders.drives.end()) return std::nullopt;
+  return drive->second;
+}
 
 std::string dosUpperCase(std::string_view name) {
   std::string upper(name);
@@ -72,12 +89,15 @@ ResolvedName resolveDosName(std::string_view dosName, const DosFolders& folders)
     return {dos_error::None, named->second, {}};
   }
   std::string_view name = dosName;
-  const fs::path* driveFolder = nullptr;
+  char letter = DosFolders::RootDrive;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-    const auto drive = folders.drives.find(static_cast<char>(std::toupper(name[0])));
-    if (drive != folders.drives.end()) driveFolder = &drive->second;
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     name.remove_prefix(2);
   }
+  const std::optional<fs::path> mounted = driveFolder(folders, letter);
+  if (!mounted) return {dos_error::PathNotFound, {}, {}};
+  const fs::path floor = withoutTrailingSeparator(*mounted);
+  const bool onRootDrive = letter == DosFolders::RootDrive;
   if (name.empty()) return {dos_error::BadFileName, {}, {}};
   for (char c : name) {
     if (isBadNameCharacter(c)) return {dos_error::BadFileName, {}, {}};
@@ -86,15 +106,20 @@ ResolvedName resolveDosName(std::string_view dosName, const DosFolders& folders)
   const std::vector<std::string> parts = splitComponents(name);
   if (parts.empty()) return {dos_error::BadFileName, {}, {}};
 
-  fs::path at = driveFolder != nullptr ? *driveFolder
-                : rooted               ? folders.root
-                                       : folders.currentDirectory;
+  // A mounted drive's current directory is its root; C:'s is the current directory when that lies
+  // within it.
+  fs::path at = floor;
+  if (onRootDrive && !rooted) {
+    const fs::path current = withoutTrailingSeparator(folders.currentDirectory);
+    const fs::path below = current.lexically_relative(floor);
+    if (!below.empty() && *below.begin() != "..") at = current;
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const std::string& part = parts[i];
     if (part == ".") continue;
     if (part == "..") {
-      at = at.parent_path();
+      if (at != floor) at = at.parent_path();
       continue;
     }
     fs::path next;

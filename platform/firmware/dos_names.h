@@ -1,13 +1,16 @@
 #pragma once
 // DOS file names on the host's file system. A DOS name arrives upper-cased with backslashes; it is
 // found on the host case-insensitively, one component at a time, with "\" and "/" the same
-// separator and a leading separator rooted at the host root. A drive letter the host mounted
-// names that host folder, as a DOS emulator mounts one; any other drive prefix is ignored. A name
-// the host command line gave is the host file it named, whatever else differs from it in case.
+// separator. As a DOS emulator mounts folders, each drive reaches only its own host folder: C: is
+// the root folder (a name without a drive is on C:, from its current directory), D: and on are the
+// folders the host mounted; a leading separator starts at the drive's root, ".." stops there, and
+// a drive nobody mounted is a path not found. A name the host command line gave is the host file
+// it named, whatever else differs from it in case.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +31,9 @@ inline constexpr int16_t PathNotFound = 76;
 
 // Where DOS names lead on the host.
 struct DosFolders {
-  std::filesystem::path root = "/";
-  std::filesystem::path currentDirectory;  // empty: the host process's
+  static constexpr char RootDrive = 'C';
+  std::filesystem::path root;              // C:'s folder; empty: the current directory
+  std::filesystem::path currentDirectory;  // within C:; empty: the host process's
   // Host folders mounted as drives: "D:NAME" is NAME in drives['D'].
   std::map<char, std::filesystem::path> drives;
   // Host files the command line named, by the upper-cased DOS name the program asks for.
@@ -44,6 +48,9 @@ struct ResolvedName {
 
 // Finds the host file for `dosName`; it is not opened, so it may be any kind of file.
 ResolvedName resolveDosName(std::string_view dosName, const DosFolders& folders);
+
+// The host folder drive `letter` reaches; nothing when no folder is mounted as that drive.
+std::optional<std::filesystem::path> driveFolder(const DosFolders& folders, char letter);
 
 // `name` upper-cased as the program upper-cases its lines (letters a-z only).
 std::string dosUpperCase(std::string_view name);

@@ -1,5 +1,6 @@
 #include "platform/host/exit_reason.h"
 
+#include <optional>
 #include <string_view>
 
 #include "platform/firmware/dos.h"
@@ -94,15 +95,24 @@ class Explainer {
     return user != context_.userNames.end() ? user->second : name;
   }
 
+  // The drive letter the name starts with, if it has one.
+  std::optional<char> driveLetter() const {
+    if (dosName_.size() < 2 || dosName_[1] != ':') return std::nullopt;
+    return dosUpperCase(dosName_.substr(0, 1)).front();
+  }
+
   std::string where() const {
+    const DosFolders& folders = context_.dos.folders();
     std::string_view name = dosName_;
-    if (name.size() >= 2 && name[1] == ':') {
-      const auto drive = context_.dos.folders().drives.find(name[0]);
-      if (drive != context_.dos.folders().drives.end()) return drive->second.string();
-      name.remove_prefix(2);
+    const std::optional<char> letter = driveLetter();
+    if (letter) name.remove_prefix(2);
+    if (letter && *letter != DosFolders::RootDrive) {
+      return driveFolder(folders, *letter).value_or(fs::path()).string();
     }
-    if (name.starts_with('\\') || name.starts_with('/')) return context_.dos.folders().root;
-    return context_.dos.folders().currentDirectory.string();
+    if (name.starts_with('\\') || name.starts_with('/')) {
+      return driveFolder(folders, DosFolders::RootDrive).value_or(fs::path()).string();
+    }
+    return folders.currentDirectory.string();
   }
 
   // What ZOBRIK-MIDI's loader said of the song, with the figures it read.
@@ -137,6 +147,12 @@ class Explainer {
       case dos_error::FileNotFound:
         return "there is no " + kind + shown() + " in " + where();
       case dos_error::PathNotFound:
+        if (const std::optional<char> letter = driveLetter();
+            letter && !driveFolder(context_.dos.folders(), *letter)) {
+          return shown() + " is on drive " + std::string(1, *letter) +
+                 ":, which this run has not mounted: C: is the current folder, and each file " +
+                 "named on the command line has its folder's drive";
+        }
         return "a folder on the way to " + shown() + " does not exist (looked for from " + where() +
                ")";
       case dos_error::AmbiguousName: {

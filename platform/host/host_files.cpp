@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t LongestResponseFile = 65'520;
+constexpr size_t LongestFileName = 255;  // NAME_MAX of the host's file systems
 constexpr char TextEndOfFile = 0x1A;
 
 bool isBlank(char c) {
@@ -108,6 +109,15 @@ std::optional<std::vector<std::string>> readResponseLines(const fs::path& path) 
   return lines;
 }
 
+// A word that only a host path begins so: the program would take nothing before its first "/"
+// (where its options begin) as the name, or a name it cannot mean ("." or "..").
+bool isHostPath(std::string_view word) {
+  const size_t slash = word.find('/');
+  if (slash == std::string_view::npos || isOptionWord(word)) return false;
+  const std::string_view before = word.substr(0, slash);
+  return before.empty() || before == "." || before == ".." || before == "~";
+}
+
 std::string upperName(std::string_view name) {
   return dosUpperCase(name);
 }
@@ -170,6 +180,9 @@ class Handover {
     for (size_t last = first; last < words.size(); ++last) {
       if (isOptionWord(words[last]) || words[last].starts_with(';')) break;
       joined += (last > first ? " " : "") + words[last];
+      // Words joined past the longest file name a folder holds name no file.
+      const size_t slash = joined.rfind('/');
+      if (joined.size() - (slash == std::string::npos ? 0 : slash + 1) > LongestFileName) break;
       if (const std::optional<fs::path> file =
               existingFile(joined, currentDirectory_, /*anyCase=*/last == first)) {
         found = *file;
@@ -184,17 +197,29 @@ class Handover {
   void mapResponseFile(const std::string& typed, const fs::path& path, const std::string& dosName) {
     const std::optional<std::vector<std::string>> lines = readResponseLines(path);
     if (!lines) return;
+    for (const std::string& line : *lines) {
+      if (line.find('\0') != std::string::npos) {
+        fail(typed + " holds NUL bytes, so it is no list of songs (UTF-16 text? save it as ASCII " +
+             "or UTF-8)");
+        return;
+      }
+    }
     bool changed = false;
     std::string text;
     size_t usable = 0;
     for (size_t number = 0; number < lines->size(); ++number) {
       std::string line = (*lines)[number];
       const std::string_view stripped = withoutLeadingBlanks(line);
-      if (stripped.empty() || stripped.front() == ';' || usable == MaxListedFiles) {
+      if (stripped.empty() || stripped.front() == ';') {
         text += line + "\n";
         continue;
       }
-      ++usable;
+      if (++usable > MaxListedFiles) {
+        fail(typed + " lists more than " + std::to_string(MaxListedFiles) + " songs (line " +
+             std::to_string(number + 1) + " is the first past them); PLOVEN plays at most " +
+             std::to_string(MaxListedFiles) + " in a list");
+        return;
+      }
       const std::optional<std::string> mapped = mapLineName(std::string(stripped));
       if (!error().empty()) return;
       if (mapped) {
@@ -283,6 +308,18 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
     // A response file: its own name and the host paths in its lines.
     std::vector<std::string> rest = words;
     rest.front().erase(0, 1);
+    if (rest.front().empty()) {
+      result.error =
+          "\"@\" names no response file: write its name right after it (ploven "
+          "@LIST.RSP)";
+      return result;
+    }
+    std::error_code folderError;
+    if (fs::is_directory(currentDirectory / rest.front(), folderError)) {
+      result.error = rest.front() + " is a folder: \"@\" names a response file, a text file " +
+                     "with a song and its options on each line";
+      return result;
+    }
     fs::path file;
     const size_t run = handover.fileRun(rest, 0, file);
     if (run > 0) {
@@ -315,6 +352,11 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
       } else {
         named.push_back({words[at], std::nullopt});
         ++at;
+      }
+      // Several names with one that is no file are refused below: the rest need no look-up.
+      if (named.size() >= 2 &&
+          std::any_of(named.begin(), named.end(), [](const Named& entry) { return !entry.file; })) {
+        break;
       }
     }
     const std::string options = joinWords(words, at);
@@ -359,6 +401,12 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
           tail.push_back(*line);
         } else {
           if (!result.error.empty()) return result;
+          if (const std::string& typed = named.front().typed; isHostPath(typed)) {
+            // A word that holds a whole line names its file before its options.
+            result.error =
+                "no file \"" + typed.substr(0, std::min(typed.find(" /"), typed.size())) + "\"";
+            return result;
+          }
           tail.push_back(named.front().typed);
         }
       }

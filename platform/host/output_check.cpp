@@ -6,9 +6,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace platform::host {
@@ -16,9 +14,6 @@ namespace platform::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a response file may hold and still be read whole for its names.
-constexpr std::streamsize ResponseFileLimit = 1 << 20;
 
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -76,61 +71,21 @@ std::vector<fs::path> candidatePaths(std::string_view word) {
   return paths;
 }
 
-// A response file as the host finds it: the exact name, or the one name in its folder that
-// matches in any case.
-std::optional<fs::path> findResponseFile(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_regular_file(path, error)) return path;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const std::string wanted = lowered(path.filename().string());
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (lowered(entry.path().filename().string()) == wanted && entry.is_regular_file(error)) {
-      return entry.path();
-    }
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> responseFileWords(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text(static_cast<size_t>(ResponseFileLimit), '\0');
-  in.read(text.data(), ResponseFileLimit);
-  text.resize(static_cast<size_t>(in.gcount()));
-  std::istringstream words(text);
-  std::vector<std::string> result;
-  for (std::string word; words >> word;) result.push_back(word);
-  return result;
-}
-
 struct Input {
   std::string shown;
   FileIdentity identity;
 };
 
-std::vector<Input> runInputs(const std::vector<std::string>& tailWords) {
+std::vector<Input> runInputs(const std::vector<std::string>& tailWords,
+                             const std::vector<RunInput>& opened) {
   std::vector<Input> inputs;
-  auto add = [&inputs](std::string_view word, const fs::path& relativeTo) {
-    for (const fs::path& path : candidatePaths(word)) {
-      const fs::path placed = path.is_absolute() ? path : relativeTo / path;
-      inputs.push_back({std::string(word), identify(placed)});
-    }
-  };
   for (const std::string& word : tailWords) {
-    const bool response = word.starts_with('@');
-    const std::string_view name = response ? std::string_view(word).substr(1) : word;
-    add(name, ".");
-    if (!response) continue;
+    const std::string_view name = word.starts_with('@') ? std::string_view(word).substr(1) : word;
     for (const fs::path& path : candidatePaths(name)) {
-      const std::optional<fs::path> found = findResponseFile(path);
-      if (!found) continue;
-      const fs::path folder = found->has_parent_path() ? found->parent_path() : fs::path(".");
-      inputs.push_back({std::string(name), identify(*found)});
-      for (const std::string& entry : responseFileWords(*found)) {
-        add(entry, ".");
-        add(entry, folder);
-      }
+      inputs.push_back({std::string(name), identify(path)});
     }
   }
+  for (const RunInput& input : opened) inputs.push_back({input.shown, identify(input.file)});
   return inputs;
 }
 
@@ -152,7 +107,8 @@ std::string shown(const NamedOutput& output) {
 }  // namespace
 
 std::string checkOutputs(const std::vector<NamedOutput>& outputs,
-                         const std::vector<std::string>& tailWords) {
+                         const std::vector<std::string>& tailWords,
+                         const std::vector<RunInput>& opened) {
   for (const NamedOutput& output : outputs) {
     const std::string extension = lowered(fs::path(output.file).extension().string());
     for (const ExtensionRule& rule : ExtensionRules) {
@@ -172,7 +128,7 @@ std::string checkOutputs(const std::vector<NamedOutput>& outputs,
       }
     }
   }
-  const std::vector<Input> inputs = runInputs(tailWords);
+  const std::vector<Input> inputs = runInputs(tailWords, opened);
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (const Input& input : inputs) {
       if (identities[i].sameAs(input.identity)) {

@@ -4,6 +4,7 @@
 // file names) nor another output. Files are compared as files: by device and inode, through links,
 // and, because DOS names match host names in any case, by folder and name in any case.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,18 @@ struct NamedOutput {
   OutputKind kind;
 };
 
+// A host file the run opens, as the program will find it.
+struct RunInput {
+  std::string shown;  // as the user named it, for messages
+  std::filesystem::path file;
+};
+
 // `tailWords` are the command tail's words as the shell gave them: every one that could name a
-// host file counts as an input, and a response file's words too. Empty when every output may be
-// written, else the refusal as one line.
+// host file counts as an input. `opened` are the files the run opens once the host has handed the
+// tail over: the files it named, the response file and the song of each entry. Empty when every
+// output may be written, else the refusal as one line.
 std::string checkOutputs(const std::vector<NamedOutput>& outputs,
-                         const std::vector<std::string>& tailWords);
+                         const std::vector<std::string>& tailWords,
+                         const std::vector<RunInput>& opened);
 
 }  // namespace platform::host

@@ -30,8 +30,10 @@ VgmWriter::Opened VgmWriter::openDescriptor(int descriptor, const std::string& p
     return {nullptr, "cannot write the VGM log to " + path + ": " + std::strerror(errno)};
   }
   auto writer = std::unique_ptr<VgmWriter>(new VgmWriter(file, path, originClock));
-  // The header's place is held; flush() fills it in as the log grows, finish() completes it.
+  // The header goes in at once, so that a log cut short at any moment is a VGM file; flush()
+  // brings it up to date as the log grows, finish() completes it.
   writer->pending_.assign(sizeof(vgm::Header), 0);
+  writer->flush();
   writer->pending_.reserve(FlushBytes + 16);
   return {std::move(writer), {}};
 }

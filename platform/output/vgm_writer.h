@@ -6,10 +6,10 @@
 // VGM logs are, because some players time a long wait poorly (AdPlug's plays a one-second wait
 // 90 ms short, and frame waits within 2 ms over any length). The log begins at the clock given when
 // it is opened and ends at the clock given to finish(); it has no loop, and a GD3 tag names its
-// songs and the system. Its bytes depend only on the writes and the names. The header is brought
-// up to date every HeaderRefreshSeconds of the log while it grows, so a log whose writer never
-// finishes it (a killed process) plays to within those seconds. Calls come as for SoundRenderer:
-// in clock order, on the thread that runs the machine.
+// songs and the system. Its bytes depend only on the writes and the names. The header is written
+// when the log opens and brought up to date every HeaderRefreshSeconds of the log while it grows,
+// so a log whose writer never finishes it (a killed process) plays to within those seconds. Calls
+// come as for SoundRenderer: in clock order, on the thread that runs the machine.
 
 #include <cstddef>
 #include <cstdint>

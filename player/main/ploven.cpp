@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
 #include "platform/host/render_each.h"
+#include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
 #include "platform/host/stop_signals.h"
@@ -82,6 +84,56 @@ platform::MachineConfig machineConfig(const HostOptions& options, const HandedOv
   return config;
 }
 
+// What the run will read, found before it starts as the program will find it.
+struct RunFiles {
+  player::PlayListLines list;
+  // Each file the host handed over, the response file and the song of every entry.
+  std::vector<platform::host::RunInput> opened;
+  // Not empty: no entry of the response file names a file the run can read, so it is no list (a
+  // system file, say), told without a word of its text.
+  std::string notAList;
+};
+
+RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
+  RunFiles run;
+  platform::Machine machine(machineConfig(options, files));
+  run.list = player::ReadPlayList(machine);
+  const platform::Dos& dos = machine.dos();
+  for (const auto& [dosName, path] : files.folders.namedFiles) {
+    const auto user = files.userNames.find(dosName);
+    run.opened.push_back({user != files.userNames.end() ? user->second : dosName, path});
+  }
+  if (!run.list.responseFile.empty()) {
+    const platform::ResolvedName resolved = dos.resolve(run.list.responseFile);
+    if (resolved.error == platform::dos_error::None) {
+      run.opened.push_back({run.list.responseFile, resolved.hostPath});
+    }
+  }
+  size_t readable = 0;
+  for (const std::string& name : run.list.songFiles) {
+    const platform::ResolvedName resolved = dos.resolve(name);
+    if (resolved.error == platform::dos_error::None) {
+      run.opened.push_back({name, resolved.hostPath});
+    }
+    // Files that differ only in case are files all the same: the program tells which they are.
+    if (resolved.error == platform::dos_error::None ||
+        resolved.error == platform::dos_error::AmbiguousName) {
+      ++readable;
+    }
+  }
+  if (!run.list.responseFile.empty() && !run.list.songFiles.empty() && readable == 0) {
+    const auto user = files.userNames.find(platform::dosUpperCase(run.list.responseFile));
+    const std::string list = user != files.userNames.end() ? user->second : run.list.responseFile;
+    const size_t count = run.list.songFiles.size();
+    run.notAList = list + " is no list of songs: " +
+                   (count == 1 ? std::string("its one entry names no file")
+                               : "none of its " + std::to_string(count) + " entries names a file") +
+                   " in the folders this run reaches (C: is the current folder, and each file " +
+                   "named on the command line has its folder's drive); nothing was played";
+  }
+  return run;
+}
+
 // Completes the run's files. A failure of the host's own (a sound file, a log or a screenshot not
 // written) ends with exit code 2; otherwise the program's exit code stands.
 int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFailed) {
@@ -119,6 +171,10 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
     machine.setDisplayObserver(nullptr);
     if (sound != nullptr) sound->finish();
     return refuse(failure.what());
+  } catch (const std::bad_alloc&) {
+    // Left to main, whose unwinding removes every file not yet in place.
+    machine.setDisplayObserver(nullptr);
+    throw;
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     endRun(0, sound, false);
@@ -127,6 +183,16 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   machine.setDisplayObserver(nullptr);
   if (screenshot && !screenshot->taken()) screenshotFailed = true;
   return endRun(exitCode, sound, screenshotFailed);
+}
+
+// A run the time guard ended says so: else a song that would play for hours (a slow tempo, a
+// long rest) ends without a word of why.
+void tellGuard(double maxTimeSeconds) {
+  const auto seconds = static_cast<long long>(maxTimeSeconds);
+  std::fprintf(stderr,
+               "ploven: the time guard ended the run at %lld:%02lld:%02lld of sound: the list "
+               "plays longer (--max-time=SECONDS to change the guard, 0 for none)\n",
+               seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
@@ -172,6 +238,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   }
   const int exitCode =
       runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
+  if (host.guardFired() && meter == nullptr) tellGuard(maxTimeSeconds);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
     return 128 + signal;
@@ -215,16 +282,24 @@ int runHeadless(const HostOptions& options, const HandedOver& files,
 
 // Every entry of the list the command tail names (or the one song it names) to its own file, each
 // rendered by a run of its own.
-int runRenderEach(const HostOptions& options, const HandedOver& files,
+int runRenderEach(const HostOptions& options, const HandedOver& files, RunFiles run,
                   const std::vector<std::string>& hostArguments) {
   if (const std::string problem = platform::host::prepareOutputFolder(options.renderEachDir);
       !problem.empty()) {
     return refuse("--render-each: " + problem);
   }
-  player::PlayListLines list;
-  {
-    platform::Machine machine(machineConfig(options, files));
-    list = player::ReadPlayList(machine);
+  player::PlayListLines& list = run.list;
+  // Every entry's file, checked against every file the entries read, before any child starts.
+  std::vector<platform::host::NamedOutput> outputs;
+  for (const std::string& name :
+       platform::host::outputNames(list.entries, options.flac ? ".flac" : ".wav")) {
+    outputs.push_back({"--render-each",
+                       (std::filesystem::path(options.renderEachDir) / name).string(),
+                       platform::host::OutputKind::Sound});
+  }
+  if (const std::string refusal = platform::host::checkOutputs(outputs, options.tail, run.opened);
+      !refusal.empty()) {
+    return refuse(refusal);
   }
   if (list.status != 0) {
     // The list cannot be read: the program's own exit message says so, as a run of it would.
@@ -237,18 +312,23 @@ int runRenderEach(const HostOptions& options, const HandedOver& files,
         "(an entry's own /R repeats it within its file)\n",
         stderr);
   }
-  platform::host::RenderEachRun run;
-  run.directory = options.renderEachDir;
+  platform::host::RenderEachRun each;
+  each.directory = options.renderEachDir;
   // Each child hands its own line over again: it gets the host files, not this run's drives.
   for (const std::string& entry : list.entries) {
-    run.childLines.push_back(platform::host::hostLine(files, entry));
+    each.childLines.push_back(platform::host::hostLine(files, entry));
   }
-  run.entries = std::move(list.entries);
-  run.childOptions = platform::host::childOptions(hostArguments);
-  run.jobs = options.jobs.value_or(platform::host::availableCores());
-  run.flac = options.flac;
-  return platform::host::renderEach(run, stderr, isatty(fileno(stderr)) != 0);
+  each.entries = std::move(list.entries);
+  each.childOptions = platform::host::childOptions(hostArguments);
+  each.jobs = options.jobs.value_or(platform::host::availableCores());
+  each.flac = options.flac;
+  return platform::host::renderEach(each, stderr, isatty(fileno(stderr)) != 0);
 }
+
+// Said when an allocation fails: the run ends there.
+constexpr const char* NoMemory =
+    "not enough memory for this run (is there a memory limit?): it "
+    "stopped there";
 
 // The start of the refusal when no window opens; ./dev play renders instead when it reads it.
 [[maybe_unused]] constexpr const char* NoWindow = "no window could be opened";
@@ -308,7 +388,7 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
 #endif
 
 // Every output the run would write, checked before anything is opened.
-std::string checkOutputs(const HostOptions& options,
+std::string checkOutputs(const HostOptions& options, const RunFiles& run,
                          const std::vector<platform::host::ScriptStep>& steps) {
   using platform::host::OutputKind;
   std::vector<platform::host::NamedOutput> outputs;
@@ -326,13 +406,10 @@ std::string checkOutputs(const HostOptions& options,
       outputs.push_back({"shot:", shot->file, OutputKind::Picture});
     }
   }
-  return platform::host::checkOutputs(outputs, options.tail);
+  return platform::host::checkOutputs(outputs, options.tail, run.opened);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  openClosedStandardDescriptors();
+int runPloven(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const platform::host::ParsedOptions parsed = platform::host::parseHostOptions(arguments);
   if (!parsed.error.empty()) return refuse(parsed.error);
@@ -349,11 +426,15 @@ int main(int argc, char** argv) {
   const HandedOver files =
       platform::host::handOverHostFiles(options.tail, std::filesystem::current_path(error));
   if (!files.error.empty()) return refuse(files.error);
-  if (!options.renderEachDir.empty()) return runRenderEach(options, files, parsed.hostArguments);
+  RunFiles run = readRunFiles(options, files);
+  if (!run.notAList.empty()) return refuse(run.notAList);
+  if (!options.renderEachDir.empty()) {
+    return runRenderEach(options, files, std::move(run), parsed.hostArguments);
+  }
   platform::host::ParsedScript script =
       platform::host::parseKeyScript(options.keyScript.value_or(""));
   if (!script.error.empty()) return refuse(script.error);
-  if (const std::string refusal = checkOutputs(options, script.steps); !refusal.empty()) {
+  if (const std::string refusal = checkOutputs(options, run, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
   // An empty tail only prints the program's usage: no window is needed for that.
@@ -366,4 +447,15 @@ int main(int argc, char** argv) {
   // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
   platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
+  try {
+    return runPloven(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The run's files were unwound with it: one not yet in its target's place is removed.
+    return refuse(NoMemory);
+  }
 }

@@ -37,14 +37,19 @@ PlayListLines ReadPlayList(platform::Machine& machine) {
   std::string line = CommandLine(tail);
   if (!line.starts_with('@')) {
     lines.entries.push_back(tail);
+    lines.songFiles.push_back(EntryName(line));
     return lines;
   }
+  lines.responseFile = EntryName(line).substr(1);
   // An "@" line opens no device: parsing it only reads the list.
   lines.status = player.ParseEntry(line);
   lines.fileName = line;
   const PlayListState& list = player.view().list;
   for (int16_t index = 0; index < list.ListCount; ++index) {
-    lines.entries.push_back(list.PlayList[static_cast<size_t>(index)]);
+    const std::string& entry = list.PlayList[static_cast<size_t>(index)];
+    lines.entries.push_back(entry);
+    // Only an entry with options is parsed before its song is read (StartEntry).
+    lines.songFiles.push_back(entry.find('/') != std::string::npos ? EntryName(entry) : entry);
   }
   lines.repeatCount = list.RepeatCount;
   return lines;

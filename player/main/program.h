@@ -26,10 +26,12 @@ ProgramEnd RunProgram(platform::Machine& machine);
 // without playing anything: for an "@" tail the response file's entries and the list's /R, else
 // the tail itself as the one entry.
 struct PlayListLines {
-  int16_t status = 0;    // as the run would end with it when it is not 0
-  std::string fileName;  // the file the status concerns
+  int16_t status = 0;        // as the run would end with it when it is not 0
+  std::string fileName;      // the file the status concerns
+  std::string responseFile;  // the DOS name of the "@" line's file; empty for a song's line
   std::vector<std::string> entries;
-  int16_t repeatCount = 1;  // the "@" line's /R; 32767 = endless
+  std::vector<std::string> songFiles;  // for each entry, the DOS name its song is read by
+  int16_t repeatCount = 1;             // the "@" line's /R; 32767 = endless
 };
 PlayListLines ReadPlayList(platform::Machine& machine);
 

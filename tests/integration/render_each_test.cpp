@@ -28,14 +28,6 @@ std::set<std::string> filesIn(const fs::path& folder) {
   return names;
 }
 
-// A host path as a DOS path: the same separators the DOS layer finds it by.
-std::string dosPath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 class RenderEach : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +53,9 @@ class RenderEach : public ::testing::Test {
 };
 
 const std::string Source = PLOVEN_SOURCE_DIR;
-const std::string Corpus = dosPath(fs::weakly_canonical(PLOVEN_CORPUS_DIR).string());
+// Outside the folder the runs start in: a list names it by its host path, which the host hands
+// over.
+const std::string Corpus = fs::weakly_canonical(PLOVEN_CORPUS_DIR).string();
 
 TEST_F(RenderEach, EachFileIsTheSingleRenderOfItsLine) {
   struct Entry {
@@ -71,7 +65,7 @@ TEST_F(RenderEach, EachFileIsTheSingleRenderOfItsLine) {
   const std::vector<Entry> entries = {
       {"DEMO\\ODETOJOY.MID /D1 /MGM /P9", "ODETOJOY.wav"},
       {"demo\\odetojoy.cmf /d0", "odetojoy-2.wav"},
-      {Corpus + "\\MID\\TEST16.MID /D0 /MGM", "TEST16.wav"},
+      {Corpus + "/mid/TEST16.MID /D0 /MGM", "TEST16.wav"},
       // An entry's own /R plays it again within its file.
       {"DEMO\\ODETOJOY.CMF /D0 /R2 ; twice", "ODETOJOY-3.wav"},
   };
@@ -122,7 +116,7 @@ TEST_F(RenderEach, AFailingEntryIsReportedAndTheOthersGoOn) {
   const ProgramRun run =
       runPloven({"--render-each=" + out.string(), "--rate=11025",
                  list({"NOTHERE.MID /D0", "DEMO\\ODETOJOY.CMF /D0", "DEMO\\ODETOJOY.MID",
-                       Corpus + "\\CMF\\NECRONOM.CMF /D0", "@DEMO\\DEMO.RSP"})},
+                       Corpus + "/cmf/NECRONOM.CMF /D0", "@DEMO\\DEMO.RSP"})},
                 Source);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   // Each failure with the entry's own words: a missing file, a line without a device (which
@@ -131,7 +125,8 @@ TEST_F(RenderEach, AFailingEntryIsReportedAndTheOthersGoOn) {
            "NOTHERE.wav: entry 1 (NOTHERE.MID /D0) failed: PLOVEN: 53; Could be a file problem "
            "with NOTHERE.MID",
            "ODETOJOY-2.wav: entry 3 (DEMO\\ODETOJOY.MID) failed: PLOVEN:-98",
-           "NECRONOM.wav: entry 4 (" + Corpus + "\\CMF\\NECRONOM.CMF /D0) failed: PLOVEN:-4",
+           // The host path is handed over on a drive of its own (D: is the list's folder).
+           "NECRONOM.wav: entry 4 (E:NECRONOM.CMF /D0) failed: PLOVEN:-4",
            "DEMO.wav: entry 5 (@DEMO\\DEMO.RSP) failed: a line of the list that begins with \"@\"",
            "ODETOJOY.wav: entry 2 rendered in ",
            "ploven: 5 entries, 1 rendered to " + out.string() +

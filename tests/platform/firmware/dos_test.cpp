@@ -35,6 +35,7 @@ class DosFiles : public ::testing::Test {
       MachineConfig config;
       config.dos.root = root_;
       config.dos.currentDirectory = root_ / "Songs";
+      config.dos.drives['D'] = root_ / "Songs" / "cmf";
       machine_ = std::make_unique<Machine>(config);
     }
     return *machine_;
@@ -53,9 +54,16 @@ TEST_F(DosFiles, NamesAreFoundCaseInsensitivelyComponentByComponent) {
   const Case cases[] = {
       {"CMF\\ZARDOZ.CMF", dos_error::None},             // relative to the current directory
       {"cmf/zardoz.cmf", dos_error::None},              // "/" is a separator too
-      {"\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},    // rooted at the host root
-      {"C:\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},  // the drive is ignored
+      {"\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},    // rooted at C:'s folder
+      {"C:\\SONGS\\CMF\\ZARDOZ.CMF", dos_error::None},  // C: is that folder
       {"..\\LIST.RSP", dos_error::None},
+      // ".." stops at a drive's root, and each drive reaches only its own folder.
+      {"..\\..\\..\\LIST.RSP", dos_error::None},
+      {"C:\\..\\..\\LIST.RSP", dos_error::None},
+      {"D:ZARDOZ.CMF", dos_error::None},
+      {"d:\\..\\ZARDOZ.CMF", dos_error::None},
+      {"D:..\\..\\LIST.RSP", dos_error::FileNotFound},
+      {"Z:\\LIST.RSP", dos_error::PathNotFound},  // a drive nobody mounted
       {"CMF\\MISSING.CMF", dos_error::FileNotFound},
       {"NOWHERE\\ZARDOZ.CMF", dos_error::PathNotFound},
       {"..\\LIST.RSP\\X.MID", dos_error::PathNotFound},  // a file used as a folder

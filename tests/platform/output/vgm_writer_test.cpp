@@ -190,6 +190,11 @@ TEST(VgmWriter, TheHeaderIsKeptUpToDateWhileTheLogGrows) {
   const std::string path = folder.path("growing.vgm");
   VgmWriter::Opened opened = VgmWriter::open(path, 0);
   ASSERT_NE(opened.writer, nullptr) << opened.error;
+  // A log read before its first refresh is a VGM file already: an empty one.
+  const std::vector<uint8_t> opening = ScratchFolder::bytes(path);
+  ASSERT_EQ(opening.size(), 0x80u);
+  EXPECT_EQ(std::string(opening.begin(), opening.begin() + 4), "Vgm ");
+  EXPECT_EQ(field(opening, 0x04), 0x80u - 4);
   // Ten seconds of a write every 10 ms, and the log read as a killed run would leave it.
   for (uint64_t ms = 0; ms < 10'000; ms += 10) {
     opened.writer->onOplWrite({clocksFromMicroseconds(ms * 1000), 0xB0, 0x20});
