@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/firmware/dos.h"
 #include "platform/hardware/host_port.h"
 #include "platform/host/exit_reason.h"
 #include "platform/host/headless/headless_host.h"
