@@ -1,5 +1,7 @@
 #include "adlib/adlib.h"
 
+#include "adlib/banks/loaded_bank.h"
+
 #include "adlib/instruments.h"
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"
@@ -113,6 +115,7 @@ Driver::Driver(platform::Machine& machine)
 
 Driver::~Driver() {
   if (!patchTables_.isNull()) machine_.dos().release(patchTables_.segment);
+  if (!bankTableInMemory_.isNull()) machine_.dos().release(bankTableInMemory_.segment);
 }
 
 platform::InterruptsDisabled Driver::holdInterrupts() {

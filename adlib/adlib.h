@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "midi/device_table.h"
 #include "midi/song_context.h"
@@ -83,6 +84,10 @@ static_assert(offsetof(InstrumentRecord, waveform1) == 26);
 static_assert(offsetof(InstrumentRecord, waveform2) == 27);
 
 struct PatchBank;
+struct InstrumentBank;
+namespace banks {
+struct LoadedBank;
+}
 struct OperatorPair;
 struct OperatorFieldWriter;
 struct SharedVoices;
@@ -164,8 +169,15 @@ class Driver {
   // Instruments and patch maps (slots ProgramChange and Control).
   int16_t AdlibSetInstrument(uint16_t voice, const InstrumentRecord& record);
   int16_t AdlibProgramChange(uint16_t channel, uint16_t program);
-  // Map 0 General MIDI, map 1 MT-32: the address of the selected table's header in machine memory.
+  // Map 0 General MIDI, map 1 MT-32, map 2 the bank installed last: the address of the selected
+  // table's header in machine memory.
   std::optional<platform::FarPtr> AdlibSelectPatchMap(uint16_t map);
+  // Makes `bank` the one map 2 selects, under the table name `tableName` (cut to 16 characters):
+  // devices 2 and 3 play its whole instruments, devices 0 and 1 the first voice of each, as a
+  // patch table in machine memory (names cut to 20 characters) that the player reads. The map in
+  // use stays until the next select; a voice keeps its instrument until its next program change.
+  // Failure (and the bank before stays) when DOS has no room for the table.
+  int16_t installBank(std::unique_ptr<const banks::LoadedBank> bank, std::string_view tableName);
   // A sequencer-specific event for the AdLib card; `data` starts after the 00h 00h 3Fh identifier
   // and runs to the end of the event.
   void AdlibSequencerEvent(std::span<const uint8_t> data);
@@ -223,6 +235,8 @@ class Driver {
   // What a mode switch loads into the voice in the current mode.
   const InstrumentRecord& defaultInstrumentOf(uint16_t voice) const;
   void copyPatchTablesToMemory();
+  // The bank that devices 2 and 3 play with the map in use.
+  const InstrumentBank& sharedBank() const;
 
   // Percussion.
   uint16_t MapPercussionKey(uint16_t note, uint16_t channel) const;
@@ -304,6 +318,11 @@ class Driver {
   InstrumentRecord cmfInstrumentBuffer_{};
   // Both tables in machine memory, General MIDI first; null if DOS had no room.
   platform::FarPtr patchTables_{};
+  // The bank that map 2 selects, its patch table and where that lies in machine memory (null
+  // until the first bank).
+  std::unique_ptr<const banks::LoadedBank> installedBank_;
+  std::unique_ptr<PatchBank> bankTable_;
+  platform::FarPtr bankTableInMemory_{};
 
   // Percussion.
   bool percussiveMode_ = false;

@@ -101,6 +101,12 @@ std::optional<platform::FarPtr> Driver::AdlibSelectPatchMap(uint16_t map) {
       currentPatchTable_ = &BuiltInPatchTables.mt32;
       currentKeyMap_ = &KeyMapMT32;
       return patchTables_ + static_cast<uint16_t>(offsetof(PatchTables, mt32));
+    case patch_map::InstalledBank:
+      if (bankTableInMemory_.isNull()) return std::nullopt;
+      // A bank file is a General MIDI bank: its drums are General MIDI's keys.
+      currentPatchTable_ = bankTable_.get();
+      currentKeyMap_ = &KeyMapGM;
+      return bankTableInMemory_;
     default:
       return std::nullopt;
   }

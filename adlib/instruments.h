@@ -51,6 +51,7 @@ static_assert(sizeof(PatchTables) == 2 * 6176);
 namespace patch_map {
 inline constexpr uint16_t GeneralMidi = 0;
 inline constexpr uint16_t Mt32 = 1;
+inline constexpr uint16_t InstalledBank = 2;  // the bank a file gave (Driver::installBank)
 }  // namespace patch_map
 
 // The piano that every voice has after a mode switch.

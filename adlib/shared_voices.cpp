@@ -126,7 +126,7 @@ void Driver::setChannelProgram(uint8_t channel, uint8_t program) {
   }
   const bool mt32 = currentPatchTable_ == &BuiltInPatchTables.mt32;
   const BankInstrument& bank =
-      GenmidiBank.melodic[mt32 ? generalMidiProgramOfMt32(program) : program];
+      sharedBank().melodic[mt32 ? generalMidiProgramOfMt32(program) : program];
   state.instrument = bank.first.record;
   state.noteOffset = bank.first.noteOffset;
   state.fixedPitch = bank.fixedPitch;
@@ -154,7 +154,7 @@ std::optional<Driver::SharedNote> Driver::sharedNoteOf(uint8_t channel, uint8_t 
   if (drum) {
     const uint8_t key = cmfDrum ? CmfRhythmDrumKeys[channel - FirstCmfRhythmChannel] : note;
     if (key < FirstDrumKey || key > LastDrumKey) return std::nullopt;
-    const BankInstrument& bank = GenmidiBank.drums[key - FirstDrumKey];
+    const BankInstrument& bank = sharedBank().drums[key - FirstDrumKey];
     const int pitched = bank.fixedPitch ? bank.fixedNote : key + bank.first.noteOffset;
     return SharedNote{&bank.first.record, clampedNote(pitched), true};
   }

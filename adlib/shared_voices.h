@@ -4,7 +4,8 @@
 // 5, and the percussion channel plays the five rhythm instruments as device 1 plays them. Every
 // note-on takes a voice of its own (voice_allocator.h) with its own attack; the channel's
 // controllers (controllers.h) shape every voice it holds. Instruments come from the built-in
-// GENMIDI bank (its first voice), or from a CMF file's own instruments.
+// GENMIDI bank or the bank a file gave (the first voice of each instrument: a note takes one
+// voice, so a two-voice instrument plays its first), or from a CMF file's own instruments.
 //
 // The Driver entries of this unit (shared_voices.cpp): openSharedMelodic, openSharedPercussive,
 // sharedReset, sharedNoteOn, sharedNoteOff, sharedControlChange, sharedProgramChange,

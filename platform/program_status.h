@@ -24,6 +24,7 @@ inline constexpr int16_t BadFileLength = -3;     // empty, or longer than MaxFil
 inline constexpr int16_t NoDeviceOption = -98;   // nothing named a device to play on
 inline constexpr int16_t NoGraphicsAdapter = 4;  // neither a VGA nor an EGA
 inline constexpr int16_t OutOfMemory = 8;        // DOS could not give the player its buffers
+inline constexpr int16_t BadBank = 5;            // a /B file is no whole bank PLOVEN reads
 }  // namespace status
 
 // ZOBRIK-MIDI's loader's answers, which MidiPlay returns for a song it refuses.
@@ -47,6 +48,7 @@ enum class StatusSource : uint8_t {
   FileRead = 1,    // LoadFile: DOS, or the file's length
   DeviceOpen = 2,  // MidiOpen and MidiCloseAtExit
   SongLoad = 3,    // MidiPlay: ZOBRIK-MIDI's loader, or a song over at its start
+  BankRead = 4,    // the /B file: DOS, its length, or its reader's refusal
 };
 
 // What the program tells the host of its run's status when the run ends.

@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
+#include "adlib/adlib.h"
+#include "adlib/banks/loaded_bank.h"
+#include "adlib/instruments.h"
 #include "midi/midi.h"
 #include "platform/far_pointer.h"
 #include "platform/firmware/dos.h"
@@ -18,6 +22,8 @@ namespace player {
 namespace {
 
 constexpr char Terminator = '\0';
+// A /B file name runs to the next blank, option or the end of the line.
+constexpr std::string_view BankNameEnds{" /\0", 3};
 
 // The parse's work field: the line cut at EntryWidth characters and always followed by its
 // terminator, so that a line that fills the whole field still ends, and an option at its very
@@ -106,18 +112,27 @@ int16_t Player::ParseEntry(std::string& text) {
     return result;
   }
 
-  if (const std::optional<size_t> map = line.find("/M")) {
+  // A bank stands in for the /M map: its instruments are General MIDI's programs.
+  const std::optional<size_t> bank = line.find("/B");
+  if (bank) {
+    const std::string_view tail = line.view().substr(*bank + 2);
+    const std::string name(tail.substr(0, tail.find_first_of(BankNameEnds)));
+    if (name.empty()) return status::BadLine;
+    result = LoadBankFile(name);
+    if (result != status::Ok) return result;
+    list_.PatchMap = adlib::patch_map::InstalledBank;
+  } else if (const std::optional<size_t> map = line.find("/M")) {
     const std::string_view value = line.view().substr(*map + 2, 2);
     if (value == "GM") list_.PatchMap = 0;
     if (value == "MT") list_.PatchMap = 1;
-    if (list_.PatchMap >= 0) {
-      list_.FixedPrograms = 0;
-      list_.PatchTable = platform::FarPtr::fromPacked(
-          midi_.MidiDeviceControl(static_cast<uint16_t>(list_.PatchMap)));
-      // A device that refuses the map answers a null address: there is no table to read.
-      list_.PatchRecordSize =
-          list_.PatchTable.isNull() ? 0 : machine_.memory().read16(list_.PatchTable + 16);
-    }
+  }
+  if (list_.PatchMap >= 0) {
+    list_.FixedPrograms = 0;
+    list_.PatchTable = platform::FarPtr::fromPacked(
+        midi_.MidiDeviceControl(static_cast<uint16_t>(list_.PatchMap)));
+    // A device that refuses the map answers a null address: there is no table to read.
+    list_.PatchRecordSize =
+        list_.PatchTable.isNull() ? 0 : machine_.memory().read16(list_.PatchTable + 16);
   }
 
   list_.PercussionArg = 0;
@@ -241,6 +256,42 @@ int16_t Player::LoadMusicFile(std::string_view name) {
   if (!HasUsableLength(playback_.ImageLength)) {
     run_.RefusedLength = playback_.ImageLength;
     return status::BadFileLength;
+  }
+  return status::Ok;
+}
+
+int16_t Player::LoadBankFile(std::string_view name) {
+  // A failure here names the bank file, not the song.
+  run_.BankFile = std::string(name);
+  platform::Dos& dos = machine_.dos();
+  const OpenFile file(dos, name);
+  if (file.error() != platform::dos_error::None) {
+    return raisedBy(platform::program::StatusSource::BankRead, file.error());
+  }
+  uint32_t length = 0;
+  if (const int16_t error = dos.fileLength(file.handle(), length)) {
+    return raisedBy(platform::program::StatusSource::BankRead, error);
+  }
+  if (!HasUsableLength(length)) {
+    run_.RefusedLength = length;
+    return raisedBy(platform::program::StatusSource::BankRead, status::BadFileLength);
+  }
+  std::vector<uint8_t> bytes(length);
+  size_t count = 0;
+  if (const int16_t error = dos.read(file.handle(), bytes, count)) {
+    return raisedBy(platform::program::StatusSource::BankRead, error);
+  }
+  bytes.resize(count);
+  adlib::banks::BankReading reading = adlib::banks::readBankFile(bytes);
+  if (!reading.bank) {
+    run_.BankProblem = std::move(reading.problem);
+    return raisedBy(platform::program::StatusSource::BankRead, status::BadBank);
+  }
+  // The panel names the bank by its file name, without drive or folders.
+  const size_t folder = name.find_last_of(":\\");
+  list_.BankName = std::string(folder == std::string_view::npos ? name : name.substr(folder + 1));
+  if (adlib_.installBank(std::move(reading.bank), list_.BankName) != adlib::Success) {
+    return raisedBy(platform::program::StatusSource::BankRead, status::OutOfMemory);
   }
   return status::Ok;
 }

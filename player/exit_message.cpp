@@ -4,7 +4,7 @@
 
 namespace player {
 
-std::string ExitMessage(int16_t status, std::string_view fileName) {
+std::string ExitMessage(int16_t status, std::string_view fileName, std::string_view bankProblem) {
   std::string text = "PLOVEN:";
   if (status >= 0) text += ' ';
   text += std::to_string(status);
@@ -12,6 +12,13 @@ std::string ExitMessage(int16_t status, std::string_view fileName) {
   if (platform::program::isFileProblem(status)) {
     text += "Could be a file problem with ";
     text += fileName;
+    text += '\n';
+  }
+  if (status == platform::program::status::BadBank) {
+    text += "Bank ";
+    text += fileName;
+    text += " refused: ";
+    text += bankProblem;
     text += '\n';
   }
   if (status < 0) {

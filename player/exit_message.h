@@ -34,8 +34,10 @@ inline constexpr auto UsageText = std::to_array<std::string_view>({
 });
 
 // "PLOVEN:" and the status (a blank before it unless negative, one after it), then for a status
-// above 10 the file it concerns, and for a negative status the usage text; every line ended.
-std::string ExitMessage(int16_t status, std::string_view fileName);
+// above 10 the file it concerns, for a refused bank the file and `bankProblem`, and for a negative
+// status the usage text; every line ended.
+std::string ExitMessage(int16_t status, std::string_view fileName,
+                        std::string_view bankProblem = {});
 
 // The process exit code: the low 8 bits of the status.
 constexpr uint8_t ExitCode(int16_t status) {

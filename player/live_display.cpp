@@ -101,12 +101,17 @@ void Player::UpdateDisplay() {
   const int32_t flags =
       (playback_.Info.fileFlags << 8 | playback_.Info.openFlags) & CmfAndAdlibFlags;
   if (list_.PatchMap != display_.ShownMap || flags != display_.ShownFlags ||
-      playback_.Info.percussionChannel != display_.ShownPercussionMap) {
+      playback_.Info.percussionChannel != display_.ShownPercussionMap ||
+      list_.BankName != display_.ShownBank) {
     std::string text = "PIANO";
     if (list_.PatchMap >= 0) {
-      text = list_.PatchMap == 0 ? "GM-L1 MAP" : "MT-32 MAP";
-      if (playback_.Info.percussionChannel != 0)
-        text += "/P" + std::to_string(playback_.Info.percussionChannel);
+      text = MapName();
+      const std::string percussion = "/P" + std::to_string(playback_.Info.percussionChannel);
+      // A bank's file name may leave no room for the percussion channel.
+      if (playback_.Info.percussionChannel != 0 &&
+          text.size() + percussion.size() <= MapTextWidth) {
+        text += percussion;
+      }
     }
     if ((playback_.Info.fileFlags & midi::file_flags::AdlibEventMet) != 0) {
       text = "ROL-BASED MAP";
@@ -115,6 +120,7 @@ void Player::UpdateDisplay() {
     }
     DrawDisplayText(Padded(text, MapTextWidth), 512, 43, 0, false);
     display_.ShownMap = list_.PatchMap;
+    display_.ShownBank = list_.BankName;
     display_.ShownFlags = flags;
     display_.ShownPercussionMap = playback_.Info.percussionChannel;
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "adlib/instruments.h"
 #include "graphics/graphics.h"
 #include "platform/firmware/bios_video.h"
 #include "platform/firmware/dos.h"
@@ -263,10 +264,7 @@ void Player::DrawInfoPanel() {
   const DeviceFacts* device = FactsOf(list_.Device);
   text(device ? device->panelName : "UNKNOWN", 447, 43, Opaque, 0);
   box(510, 40, 115, 20);
-  text(list_.PatchMap == 0   ? "GM-L1 MAP"
-       : list_.PatchMap == 1 ? "MT-32 MAP"
-                             : "UNKNOWN  ",
-       512, 43, Opaque, 0);
+  text(list_.PatchMap >= 0 ? MapName() : "UNKNOWN  ", 512, 43, Opaque, 0);
   box(445, 80, 60, 20);
   text("480 BPM", 447, 83, Transparent, 8);
   box(510, 80, 55, 20);
@@ -408,6 +406,17 @@ void Player::FillNeedleTable() {
     tip.dy = static_cast<int16_t>(level <= 79    ? 12 * swing / 32
                                   : level <= 112 ? 8
                                                  : 24 - 12 * swing / 32);
+  }
+}
+
+std::string Player::MapName() const {
+  switch (list_.PatchMap) {
+    case adlib::patch_map::GeneralMidi:
+      return "GM-L1 MAP";
+    case adlib::patch_map::Mt32:
+      return "MT-32 MAP";
+    default:
+      return list_.BankName;
   }
 }
 

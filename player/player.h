@@ -199,6 +199,9 @@ class Player {
 
   int16_t LoadResponseFile(std::string_view name);
   int16_t LoadMusicFile(std::string_view name);
+  // Reads the /B file `name` through DOS and installs its bank as map 2; a file that is no whole
+  // bank is refused with BadBank and its problem.
+  int16_t LoadBankFile(std::string_view name);
 
   void HideCursor();
   void ShowCursor();
@@ -216,6 +219,8 @@ class Player {
   void FillNeedleTable();
   void DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t advance, bool hidden);
   std::string PatchName(uint8_t program) const;
+  // What the map box names: the built-in map, or the bank file the map comes from.
+  std::string MapName() const;
   void UpdateTimeAndNames();
   void UpdateMeters();
 

@@ -27,6 +27,13 @@ struct RunState {
   // a step fails; a failure ends the run, so they are the run's.
   platform::program::StatusSource RaisedBy = platform::program::StatusSource::Player;
   uint32_t RefusedLength = 0;
+  std::string BankFile;     // the /B file read last
+  std::string BankProblem;  // what is wrong with it, for a BadBank status
+
+  // The file the run's status concerns: the bank file when reading it failed.
+  const std::string& reportedFile() const {
+    return RaisedBy == platform::program::StatusSource::BankRead ? BankFile : FileName;
+  }
   uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
   uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
   uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
@@ -44,6 +51,7 @@ struct PlayListState {
   int16_t LoopCount = 1;
   int16_t RepeatCount = 0;
   int16_t BoostSteps = -1;
+  std::string BankName;  // the /B file's name without its path, while PatchMap is the bank's
   platform::FarPtr PatchTable{};
   uint16_t PatchRecordSize = 0;
 };
@@ -97,6 +105,7 @@ struct DisplayState {
   int32_t ShownPercussionName = NotShown;  // in the name list
   int32_t ShownDevice = NotShown;
   int32_t ShownMap = NotShown;
+  std::string ShownBank;  // the bank file named while the map is a bank's
   int32_t ShownFlags = NotShown;
   int32_t ShownPercussionMap = NotShown;
   int32_t ShownFormat = NotShown;

@@ -79,7 +79,7 @@ platform::program::RunStatus Player::runStatus() const {
                                       .source = run_.RaisedBy,
                                       .device = list_.Device,
                                       .fileLength = run_.RefusedLength,
-                                      .fileName = run_.FileName};
+                                      .fileName = run_.reportedFile()};
   if (run_.RaisedBy == StatusSource::SongLoad) {
     // The library's own block, read in place: MidiGetInfo would give the timer a chance to run.
     report.format = midi_.info().format;

@@ -20,50 +20,34 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "adlib/adlib.h"
+#include "adlib/banks/op2_reader.h"
 #include "adlib/genmidi_bank.h"
 
 namespace {
 
 constexpr std::string_view DefaultWad = "/usr/share/games/doom/freedoom2.wad";
 constexpr std::string_view LumpName = "GENMIDI";
-constexpr std::string_view LumpSignature = "#OPL_II#";
+constexpr std::string_view LumpSignature = adlib::banks::op2::Signature;
 constexpr size_t MelodicInstruments = adlib::BankMelodicCount;
-constexpr size_t GenmidiInstruments = MelodicInstruments + adlib::BankDrumCount;  // melodic, drums
-constexpr size_t InstrumentSize = 36;
-constexpr size_t NameSize = 32;
+constexpr size_t GenmidiInstruments = adlib::banks::BankInstrumentCount;  // melodic, drums
+constexpr size_t InstrumentSize = adlib::banks::op2::InstrumentSize;
+constexpr size_t NameSize = adlib::banks::NameCapacity;
 constexpr size_t DirectoryEntrySize = 16;
-
-// One operator of a GENMIDI voice: register images 20h, 60h, 80h, E0h, then KSL (40h bits 6-7, in
-// place) and the total level (40h bits 0-5).
-struct GenmidiOperator {
-  uint8_t characteristic;
-  uint8_t attackDecay;
-  uint8_t sustainRelease;
-  uint8_t waveform;
-  uint8_t keyScale;
-  uint8_t level;
-};
-
-// An instrument: flags (a little-endian word), fine tuning and fixed note, then two voices. A voice
-// is its modulator, the C0h image, its carrier, an unused byte and the note offset (a signed
-// little-endian word).
-constexpr size_t FlagsOffset = 0;
-constexpr size_t FineTuneOffset = 2;
-constexpr size_t FixedNoteOffset = 3;
-constexpr size_t FirstVoiceOffset = 4;
-constexpr size_t VoiceSize = 16;
-constexpr size_t ModulatorOffset = 0;
-constexpr size_t FeedbackOffset = 6;
-constexpr size_t CarrierOffset = 7;
-constexpr size_t NoteOffsetOffset = 14;
-constexpr uint16_t FixedPitchFlag = 0x0001;
-constexpr uint16_t TwoVoicesFlag = 0x0004;
+using adlib::banks::op2::FineTuneOffset;
+using adlib::banks::op2::FirstVoiceOffset;
+using adlib::banks::op2::FixedNoteOffset;
+using adlib::banks::op2::FixedPitchFlag;
+using adlib::banks::op2::FlagsOffset;
+using adlib::banks::op2::NoteOffsetOffset;
+using adlib::banks::op2::TwoVoicesFlag;
+using adlib::banks::op2::VoiceSize;
 
 uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) {
   return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
@@ -74,41 +58,9 @@ uint16_t read16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-GenmidiOperator operatorAt(const uint8_t* bytes) {
-  return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]};
-}
-
-adlib::InstrumentRecord::Operator convert(const GenmidiOperator& op, uint8_t feedbackImage,
-                                          bool isModulator) {
-  using adlib::Parameter;
-  adlib::InstrumentRecord::Operator out{};
-  const auto set = [&out](Parameter parameter, int value) {
-    out[adlib::InstrumentRecord::index(parameter)] = static_cast<uint8_t>(value);
-  };
-  set(Parameter::Ksl, op.keyScale >> 6);
-  set(Parameter::Multiple, op.characteristic & 0x0F);
-  set(Parameter::Attack, op.attackDecay >> 4);
-  set(Parameter::SustainLevel, op.sustainRelease >> 4);
-  set(Parameter::Sustaining, op.characteristic >> 5 & 1);
-  set(Parameter::Decay, op.attackDecay & 0x0F);
-  set(Parameter::Release, op.sustainRelease & 0x0F);
-  set(Parameter::TotalLevel, op.level & 0x3F);
-  set(Parameter::Am, op.characteristic >> 7);
-  set(Parameter::Vibrato, op.characteristic >> 6 & 1);
-  set(Parameter::Ksr, op.characteristic >> 4 & 1);
-  // Feedback and connection belong to the channel; the record keeps them with operator 1.
-  if (isModulator) {
-    set(Parameter::Feedback, feedbackImage >> 1 & 0x07);
-    set(Parameter::Connection, 1 - (feedbackImage & 1));
-  }
-  return out;
-}
-
+// The record of a voice, as the program's OP2 reader makes it.
 adlib::InstrumentRecord voiceRecord(const uint8_t* voice) {
-  return {convert(operatorAt(voice + ModulatorOffset), voice[FeedbackOffset], true),
-          convert(operatorAt(voice + CarrierOffset), 0, false),
-          static_cast<uint8_t>(voice[ModulatorOffset + 3] & 0x03),
-          static_cast<uint8_t>(voice[CarrierOffset + 3] & 0x03)};
+  return adlib::banks::op2VoiceRecord(std::span<const uint8_t, VoiceSize>(voice, VoiceSize));
 }
 
 std::string numbers(const adlib::InstrumentRecord::Operator& op) {

@@ -58,7 +58,12 @@ class Explainer {
                std::string(context_.adapter == AdapterKind::None ? " (--adapter=none)" : "") +
                ": PLOVEN's panel needs one";
       case status::OutOfMemory:
+        if (reported_.source == program::StatusSource::BankRead) {
+          return "DOS had no room for the instrument bank of " + shown();
+        }
         return "DOS could not give PLOVEN the memory for its buffers";
+      case status::BadBank:
+        return shown() + " is no whole instrument bank PLOVEN reads (the line above says why)";
       case status::BadLine:
         return badLine();
       case status::BadFileLength:

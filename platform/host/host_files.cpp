@@ -122,6 +122,12 @@ std::string upperName(std::string_view name) {
   return dosUpperCase(name);
 }
 
+std::string joinWords(const std::vector<std::string>& words, size_t first) {
+  std::string text;
+  for (size_t i = first; i < words.size(); ++i) text += (i > first ? " " : "") + words[i];
+  return text;
+}
+
 class Handover {
  public:
   explicit Handover(fs::path currentDirectory) : currentDirectory_(std::move(currentDirectory)) {
@@ -172,13 +178,78 @@ class Handover {
     }
   }
 
+  // An option word, or a bank option unless the word itself names a host file (a path such as
+  // /build/song.mid).
+  bool endsNames(const std::string& word) const {
+    if (isOptionWord(word)) return true;
+    return isBankWord(word) && !existingFile(word, currentDirectory_, false);
+  }
+
+  // `options` (a line's words after its name) with the host file after each /b handed over, the
+  // words joined by single blanks; nothing when no /b named one. A path with blanks may come as
+  // one word (quoted on the command line) or as several (in a response file's line).
+  std::optional<std::string> mapBankWords(const std::vector<std::string>& options) {
+    std::vector<std::string> mapped;
+    bool changed = false;
+    for (size_t at = 0; at < options.size(); ++at) {
+      if (options[at].starts_with(';')) {
+        mapped.insert(mapped.end(), options.begin() + static_cast<ptrdiff_t>(at), options.end());
+        break;
+      }
+      if (!isBankWord(options[at])) {
+        mapped.push_back(options[at]);
+        continue;
+      }
+      std::string typed = options[at].substr(2);
+      std::optional<fs::path> file;
+      size_t last = at;
+      for (;;) {
+        file = existingFile(typed, currentDirectory_, false);
+        if (file || last + 1 == options.size() || isOptionWord(options[last + 1]) ||
+            isBankWord(options[last + 1]) || options[last + 1].starts_with(';')) {
+          break;
+        }
+        typed += " " + options[++last];
+      }
+      if (!file) {
+        mapped.push_back(options[at]);
+        continue;
+      }
+      // The program's /b name runs to the next blank.
+      if (file->filename().string().find(' ') != std::string::npos) {
+        return fail("\"" + typed + "\" cannot be handed to the program after /b: its name holds " +
+                    "a blank; rename the file");
+      }
+      const std::optional<std::string> dosName = map(typed, *file);
+      if (!dosName) return std::nullopt;
+      mapped.push_back(options[at].substr(0, 2) + *dosName);
+      changed = true;
+      at = last;
+    }
+    if (!changed) return std::nullopt;
+    return joinWords(mapped, 0);
+  }
+  std::optional<std::string> mapBankWords(std::string_view options) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < options.size();) {
+      while (at < options.size() && isBlank(options[at])) ++at;
+      const size_t begin = at;
+      while (at < options.size() && !isBlank(options[at])) ++at;
+      if (at > begin) words.emplace_back(options.substr(begin, at - begin));
+    }
+    const std::optional<std::string> mapped = mapBankWords(words);
+    // The blank before the options stays.
+    if (mapped && !options.empty() && isBlank(options.front())) return " " + *mapped;
+    return mapped;
+  }
+
   // The shortest run of `words` from `first` (before any option word or comment) whose text
   // joined by single blanks names a host file; 0 when none does. A shell splits an unquoted path
   // that holds blanks into such a run.
   size_t fileRun(const std::vector<std::string>& words, size_t first, fs::path& found) const {
     std::string joined;
     for (size_t last = first; last < words.size(); ++last) {
-      if (isOptionWord(words[last]) || words[last].starts_with(';')) break;
+      if (endsNames(words[last]) || words[last].starts_with(';')) break;
       joined += (last > first ? " " : "") + words[last];
       // Words joined past the longest file name a folder holds name no file.
       const size_t slash = joined.rfind('/');
@@ -261,15 +332,25 @@ class Handover {
       }
     }
     size_t end = 0;
-    while (end < words.size() && !isOptionWord(words[end])) ++end;
+    while (end < words.size() && !endsNames(words[end])) ++end;
+    // Where the name part ends in `line` (which may start with blanks): after its last word.
+    const size_t lead = line.size() - withoutLeadingBlanks(line).size();
+    const auto withBanks = [this](std::string_view rest) {
+      const std::optional<std::string> mapped = mapBankWords(rest);
+      return mapped ? *mapped : std::string(rest);
+    };
     for (size_t last = end; last > 0; --last) {
       const std::string name(content.substr(0, ends[last - 1]));
       // A DOS name is the program's to find; only a host path spelled as it is is handed over.
       if (const std::optional<fs::path> file = existingFile(name, currentDirectory_, false)) {
         const std::optional<std::string> dosName = map(name, *file);
         if (!dosName) return std::nullopt;
-        return *dosName + line.substr(ends[last - 1]);
+        return *dosName + withBanks(line.substr(lead + ends[last - 1]));
       }
+    }
+    const size_t nameEnd = lead + (end > 0 ? ends[end - 1] : 0);
+    if (const std::optional<std::string> banks = mapBankWords(line.substr(nameEnd))) {
+      return line.substr(0, nameEnd) + *banks;
     }
     return std::nullopt;
   }
@@ -283,12 +364,6 @@ class Handover {
   char nextDrive_ = 'D';
 };
 
-std::string joinWords(const std::vector<std::string>& words, size_t first) {
-  std::string text;
-  for (size_t i = first; i < words.size(); ++i) text += (i > first ? " " : "") + words[i];
-  return text;
-}
-
 }  // namespace
 
 bool isOptionWord(std::string_view word) {
@@ -296,6 +371,10 @@ bool isOptionWord(std::string_view word) {
   if (word.find('/', 1) != std::string_view::npos) return false;
   const char letter = static_cast<char>(word[1] & ~0x20);
   return std::string_view("DMPRV").find(letter) != std::string_view::npos;
+}
+
+bool isBankWord(std::string_view word) {
+  return word.size() > 2 && word.front() == '/' && (word[1] == 'b' || word[1] == 'B');
 }
 
 HandedOver handOverHostFiles(const std::vector<std::string>& words,
@@ -341,7 +420,7 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
     };
     std::vector<Named> named;
     size_t at = 0;
-    while (at < words.size() && !isOptionWord(words[at]) && !words[at].starts_with(';')) {
+    while (at < words.size() && !handover.endsNames(words[at]) && !words[at].starts_with(';')) {
       fs::path file;
       if (const size_t run = handover.fileRun(words, at, file); run > 0) {
         named.push_back({joinWords({words.begin() + static_cast<ptrdiff_t>(at),
@@ -359,7 +438,13 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
         break;
       }
     }
-    const std::string options = joinWords(words, at);
+    std::string options = joinWords(words, at);
+    if (const std::optional<std::string> banks = handover.mapBankWords(
+            std::vector<std::string>(words.begin() + static_cast<ptrdiff_t>(at), words.end()))) {
+      options = *banks;
+    } else if (!result.error.empty()) {
+      return result;
+    }
     if (named.size() >= 2) {
       for (const Named& entry : named) {
         if (!entry.file) {
@@ -426,9 +511,29 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
 std::string hostLine(const HandedOver& handed, std::string_view line) {
   const size_t cut = std::min(line.find('/'), line.size());
   const std::string name(withoutTrailingBlanks(withoutLeadingBlanks(line.substr(0, cut))));
-  const auto named = handed.folders.namedFiles.find(dosUpperCase(name));
-  if (named == handed.folders.namedFiles.end()) return std::string(line);
-  return named->second.string() + (cut < line.size() ? " " + std::string(line.substr(cut)) : "");
+  const auto hostPathOf = [&handed](std::string_view dosName) -> std::optional<std::string> {
+    const auto named = handed.folders.namedFiles.find(dosUpperCase(dosName));
+    if (named == handed.folders.namedFiles.end()) return std::nullopt;
+    return named->second.string();
+  };
+  // The options, with the bank file of each /b turned back into its host path; up to a comment.
+  std::string options(line.substr(cut));
+  for (size_t at = 0; at < options.size();) {
+    if (options[at] == ';') break;
+    const size_t end = std::min(options.find_first_of(" \t", at), options.size());
+    const std::string_view word = std::string_view(options).substr(at, end - at);
+    if (isBankWord(word)) {
+      if (const std::optional<std::string> path = hostPathOf(word.substr(2))) {
+        options.replace(at + 2, end - at - 2, *path);
+        at += 2 + path->size();
+        continue;
+      }
+    }
+    at = end + 1;
+  }
+  const std::optional<std::string> songPath = hostPathOf(name);
+  if (!songPath) return std::string(line.substr(0, cut)) + options;
+  return *songPath + (cut < line.size() ? " " + options : "");
 }
 
 }  // namespace platform::host

@@ -44,4 +44,8 @@ std::string hostLine(const HandedOver& handed, std::string_view line);
 // An option of the program's lines (/D1, /MGM, /P15, ...): never looked up as a path.
 bool isOptionWord(std::string_view word);
 
+// A bank option, "/b" and a file name: the name is handed over as a song's is, so a host path
+// after /b reaches the program as a DOS name.
+bool isBankWord(std::string_view word);
+
 }  // namespace platform::host

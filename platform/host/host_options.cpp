@@ -284,7 +284,7 @@ std::string usageName(const HostOption& option) {
 }
 
 constexpr std::string_view UsageHead =
-    R"(Usage: ploven [host options] [--] file.mid /dn [/mx] [/pn] [/rn] [/vn]
+    R"(Usage: ploven [host options] [--] file.mid /dn [/mx] [/bFILE] [/pn] [/rn] [/vn]
        ploven [host options] [--] @list.rsp [/rn]
 
 Everything after the host options is the DOS command tail; ploven with an empty tail prints the
@@ -292,7 +292,9 @@ player's own usage. A host file named there (or in a response file named there) 
 program as its own name, after a drive letter for its folder (D:, E:, ...) unless it lies in the
 current directory, so any path keeps the line within the program's 79 characters. Two or more
 files before the options play as a list, each with those options:
-       ploven [host options] [--] FILE... /dn [/mx] [/pn] [/rn] [/vn]
+       ploven [host options] [--] FILE... /dn [/mx] [/bFILE] [/pn] [/rn] [/vn]
+/bFILE plays the instrument bank FILE (DMX .OP2, Creative .IBK, AdLib .BNK) in place of the /m
+map; a host path after /b is handed over as a song's is.
 After the program's exit line, a line on standard error tells what a non-zero status means.
 
 The device (/dn, required): /d0 the AdLib card's nine voices, one for each of channels 0-8;

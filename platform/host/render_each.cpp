@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,8 +70,9 @@ class StopSignals {
 
   int received() const { return stopRequest; }
 
- private:
   static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+ private:
   struct sigaction previous_[std::size(Signals)]{};
 };
 
@@ -107,7 +108,6 @@ struct Child {
   ChildStream progress;  // the progress channel
   std::string path;
   bool existedBefore = false;
-  bool stopped = false;  // running when a signal stopped the run
   Clock::time_point start;
 };
 
@@ -149,19 +149,38 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Puts `from` at descriptor `to` for the program the child runs (dup2 leaves close-on-exec set
+// when they are the same). Safe between fork and exec.
+void passDescriptor(int from, int to) {
+  if (from == to) {
+    ::fcntl(to, F_SETFD, 0);
+  } else {
+    ::dup2(from, to);
+  }
+}
+
 // Starts the child that renders `line` to `path`; the error in words when it cannot be started.
+// The child runs in a process group of its own, so that a Ctrl-C at the terminal reaches this
+// process alone, which passes it on once; and it is sent SIGTERM should this process die, so that
+// it ends as a terminated render does, with its files complete.
 std::string spawnChild(const RenderEachRun& run, const std::string& line, Child& child) {
   std::optional<Channel> out = pipeChannel();
   std::optional<Channel> err = pipeChannel();
   std::optional<Channel> progress = progressChannel();
-  if (!out || !err || !progress) {
-    for (const std::optional<Channel>& channel : {out, err, progress}) {
-      if (channel) {
-        ::close(channel->parent);
-        ::close(channel->child);
+  // Closed by a successful exec; a failed one leaves its error number in it.
+  std::optional<Channel> execError = pipeChannel();
+  const auto closeChannels = [&] {
+    for (std::optional<Channel>* channel : {&out, &err, &progress, &execError}) {
+      if (*channel) {
+        ::close((*channel)->parent);
+        ::close((*channel)->child);
       }
     }
-    return std::string("no channel to the child: ") + std::strerror(errno);
+  };
+  if (!out || !err || !progress || !execError) {
+    const int error = errno;
+    closeChannels();
+    return std::string("no channel to the child: ") + std::strerror(error);
   }
 
   std::vector<std::string> arguments{run.program};
@@ -173,28 +192,60 @@ std::string spawnChild(const RenderEachRun& run, const std::string& line, Child&
   std::vector<std::string> environment = childEnvironment();
   std::vector<char*> envp = pointersTo(environment);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out->child, 1);
-  posix_spawn_file_actions_adddup2(&actions, err->child, 2);
-  posix_spawn_file_actions_adddup2(&actions, progress->child, ProgressChannelDescriptor);
-  const int failure =
-      posix_spawn(&child.pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // Only calls that are safe between fork and exec happen in the child before it runs the program.
+  // The child starts with the stop signals held: one that comes before the program has set its
+  // handlers (stop_signals.h, which lets them through) then waits for them instead of ending the
+  // child at once.
+  sigset_t stopSignals;
+  sigset_t unheld;
+  sigemptyset(&stopSignals);
+  for (const int signal : StopSignals::Signals) sigaddset(&stopSignals, signal);
+  ::sigprocmask(SIG_BLOCK, &stopSignals, &unheld);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) ::sigprocmask(SIG_SETMASK, &unheld, nullptr);
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    passDescriptor(nothing, 0);
+    passDescriptor(out->child, 1);
+    passDescriptor(err->child, 2);
+    passDescriptor(progress->child, ProgressChannelDescriptor);
+    ::execve(run.program.c_str(), argv.data(), envp.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t told = ::write(execError->child, &error, sizeof error);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    const int error = errno;
+    closeChannels();
+    return "cannot start " + run.program + ": " + std::strerror(error);
+  }
+  // Set here too, so that the group exists before a signal is passed on to it.
+  ::setpgid(pid, pid);
+  child.pid = pid;
   ::close(out->child);
   ::close(err->child);
   ::close(progress->child);
+  ::close(execError->child);
   child.out.fd = out->parent;
   child.err.fd = err->parent;
   child.progress.fd = progress->parent;
-  if (failure != 0) {
-    child.out.close();
-    child.err.close();
-    child.progress.close();
-    return "cannot start " + run.program + ": " + std::strerror(failure);
+  int error = 0;
+  ssize_t told = 0;
+  do {
+    told = ::read(execError->parent, &error, sizeof error);
+  } while (told < 0 && errno == EINTR);
+  ::close(execError->parent);
+  if (told != sizeof error) return {};
+  child.out.close();
+  child.err.close();
+  child.progress.close();
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  return {};
+  return "cannot start " + run.program + ": " + std::strerror(error);
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
@@ -231,6 +282,14 @@ std::string failureReason(const Child& child, int waitStatus) {
     add("exit code " + std::to_string(WEXITSTATUS(waitStatus)));
   }
   return reason;
+}
+
+// The signal that ended a child's run the way Alt-X ends it, which then exits with 128 + the
+// signal (stop_signals.h); 0 for a run that ended otherwise.
+int stoppingSignal(int waitStatus) {
+  if (!WIFEXITED(waitStatus)) return 0;
+  const int signal = WEXITSTATUS(waitStatus) - 128;
+  return signal == SIGINT || signal == SIGTERM || signal == SIGHUP ? signal : 0;
 }
 
 std::string seconds(Clock::duration elapsed) {
@@ -306,6 +365,12 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
   const auto started = Clock::now();
   RenderEachDisplay display(messages, terminal);
   StopSignals signals;
+  // A caller that ignores SIGCHLD would have the children's ends go untold.
+  struct sigaction childSignal {};
+  struct sigaction callersChildSignal {};
+  childSignal.sa_handler = SIG_DFL;
+  sigemptyset(&childSignal.sa_mask);
+  sigaction(SIGCHLD, &childSignal, &callersChildSignal);
   std::list<Child> running;
   std::vector<size_t> failed;
   size_t next = 0;
@@ -363,14 +428,11 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
       }
     }
 
-    // A termination or hang-up that reached this process alone is passed on; an interrupt from
-    // the terminal has reached the children already.
+    // The children have process groups of their own: a signal that stops the run reaches them
+    // only from here, once.
     if (const int signal = signals.received(); signal != 0 && !stopForwarded) {
       stopForwarded = true;
-      for (Child& child : running) {
-        child.stopped = true;
-        if (signal != SIGINT) ::kill(child.pid, signal);
-      }
+      for (const Child& child : running) ::kill(child.pid, signal);
     }
 
     for (auto child = running.begin(); child != running.end();) {
@@ -379,15 +441,21 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
         continue;
       }
       int status = 0;
-      while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (child->stopped) {
-        // Whatever the run had written when it ended stays, as an interrupted --render leaves it.
-        fail(child->entry, "stopped by a signal before its end");
+      pid_t ended = -1;
+      do {
+        ended = ::waitpid(child->pid, &status, 0);
+      } while (ended < 0 && errno == EINTR);
+      // The entry's fate is what its own run says of it.
+      if (ended < 0) {
+        fail(child->entry, std::string("its end cannot be told: ") + std::strerror(errno));
       } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         display.finished(child->entry, names[child->entry] + ": entry " +
                                            std::to_string(child->entry + 1) + " rendered in " +
                                            seconds(Clock::now() - child->start));
+      } else if (const int signal = stoppingSignal(status); signal != 0) {
+        // The run ended early with its files complete, as an interrupted --render leaves them.
+        fail(child->entry,
+             "stopped by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")");
       } else {
         // A file that the failed run made, and that was not there before, is no song.
         if (!child->existedBefore) {
@@ -418,6 +486,7 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
   }
   summary += ", " + std::to_string(jobs) + " at a time, in " + seconds(Clock::now() - started);
   display.summary(summary);
+  sigaction(SIGCHLD, &callersChildSignal, nullptr);
   if (signals.received() != 0) return 128 + signals.received();
   return failed.empty() ? 0 : 1;
 }

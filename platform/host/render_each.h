@@ -6,7 +6,12 @@
 // Children run as many at a time as the run allows; each one's progress, which it sends on a
 // channel of its own (progress_channel.h), is shown (one line per running song on a terminal, a
 // plain line per finished song otherwise), then a summary. An entry that fails is reported with
-// the reason it gave, and the others go on.
+// the reason it gave, and the others go on; each entry is judged by its own run's exit status.
+//
+// The children run in process groups of their own: SIGINT, SIGTERM or SIGHUP (a Ctrl-C at the
+// terminal reaches this process alone) stops the launching of entries and is passed on to each
+// running child once, which ends with its fade; and each child is sent SIGTERM should this process
+// die. With SIGPIPE ignored, a standard error that has gone does not end the run either.
 
 #include <cstdio>
 #include <string>
@@ -46,7 +51,8 @@ struct RenderEachRun {
 std::vector<std::string> childOptions(const std::vector<std::string>& hostArguments);
 
 // Renders every entry and returns the exit code: 0 when every entry was rendered, 1 when one or
-// more failed, 128 + the signal when a signal stopped the run before every entry was started.
+// more failed, 128 + the signal when a signal stopped the run. SIGCHLD is at its default for the
+// while, so that the children's ends can be told whatever the caller left it at.
 // `messages` receives the progress and the summary; `terminal` tells whether it is a terminal.
 int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal);
 

@@ -47,11 +47,11 @@ RenderSession::~RenderSession() {
 }
 
 void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) {
-  if (!outputs_->placed()) {
+  if (!started_ && sound_) {
     // The start-up's silence stays out of the file.
-    if (sound_) gate_.openAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
-    outputs_->place();
+    gate_.openAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
   }
+  started_ = true;
   summary_.entryStarted(name, start);
   lengthTicks_ = lengthTicks;
   positionTicks_ = 0;
@@ -61,13 +61,14 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, En
 
 void RenderSession::entryPosition(uint32_t positionTicks) {
   positionTicks_ = positionTicks;
+  if (positionTicks > 0) outputs_->place();  // the song has sounded
   if (sound_) progress_.entryPosition(positionTicks, machine_.clock().now());
 }
 
 void RenderSession::runEnded() {
   // A song cut short fades out in the shut-down: the fade stays in the file. A run whose last
   // song played to its end ends with it.
-  if (sound_ && (!outputs_->placed() || positionTicks_ >= lengthTicks_))
+  if (sound_ && (!started_ || positionTicks_ >= lengthTicks_))
     gate_.closeAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
 }
 
@@ -77,14 +78,22 @@ void RenderSession::pump() {
   if (outputs_->failed()) throw OutputFailure(outputs_->failure());
 }
 
-std::string RenderSession::finish() {
+std::string RenderSession::finish(int exitCode) {
   if (!attached_) return {};
   const uint64_t end = machine_.clock().now();
   if (sound_) sound_->finishAt(end);
   detach();
-  const std::string error = outputs_->finish(end);
-  progress_.finish(error.empty() ? summary() : "");
-  return error;
+  if (exitCode == 0 && started_) outputs_->place();
+  finishError_ = outputs_->finish(end);
+  finished_ = true;
+  progress_.finish("");
+  return finishError_;
+}
+
+void RenderSession::tellSummary() {
+  if (!finished_ || !finishError_.empty()) return;
+  finished_ = false;
+  progress_.finish(summary());
 }
 
 std::string RenderSession::summary() const {

@@ -5,6 +5,10 @@
 // session is the machine's progress monitor and, with sound, draws the progress bar on its output
 // stream and ends with the summary line (see RenderSummary).
 //
+// The files take their targets' names once a song has sounded (its position has moved past its
+// start), or at the end of a run that ended well: a run that fails before any sound, such as one
+// whose only song ends within its first tick, leaves an earlier file as it was.
+//
 // The sound file holds the music: it begins when the first entry starts and ends when the player's
 // main loop ends, unless the run was ended while a song still played (Alt-X, the time guard, a
 // signal): then the shut-down's fade stays in, so the file never ends mid-note. The VGM log keeps
@@ -12,7 +16,8 @@
 // completes what reached the files.
 //
 // Use: open() before the program runs (an unwritable file is reported then, before anything
-// plays); pump() whenever the machine clock has moved; finish() once the program has returned.
+// plays); pump() whenever the machine clock has moved; finish() once the program has returned,
+// then tellSummary() after whatever the program had to say.
 // Without a card the sound file holds the run's silence.
 
 #include <cstdio>
@@ -79,11 +84,13 @@ class RenderSession final : private ProgressMonitor {
   // OutputFailure once a file cannot be written.
   void pump();
 
-  // Makes the sound up to the machine's clock, completes the files, leaves the card and prints
-  // the summary line (when there is sound). Empty when every file is whole, else the first
-  // failure as one line (what the sound file holds then is said in it). Later calls do nothing
-  // and return empty.
-  std::string finish();
+  // Makes the sound up to the machine's clock, completes the files and leaves the card.
+  // `exitCode` is the run's: one that ended well puts its files in place even when no song
+  // sounded. Empty when every file is whole, else the first failure as one line (what the sound
+  // file holds then is said in it). Later calls do nothing and return empty.
+  std::string finish(int exitCode);
+  // After finish(): the summary line (when there is sound and every file is whole).
+  void tellSummary();
 
  private:
   RenderSession(Machine& machine, ProgressOutput progress)
@@ -107,6 +114,9 @@ class RenderSession final : private ProgressMonitor {
   bool attached_ = false;
   uint32_t lengthTicks_ = 0;
   uint32_t positionTicks_ = 0;
+  bool started_ = false;  // an entry has started
+  bool finished_ = false;
+  std::string finishError_;
 };
 
 }  // namespace platform::host

@@ -21,7 +21,14 @@ void catchStopSignals() {
   sigemptyset(&action.sa_mask);
   // The first signal is a request; should the run not end, the next one ends the process.
   action.sa_flags = SA_RESETHAND | SA_RESTART;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&held, signal);
+  }
+  // A --render-each child starts with them held, so that one sent before this point waits.
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
   std::signal(SIGXFSZ, SIG_IGN);
 }
 

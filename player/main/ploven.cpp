@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
+#include "platform/host/program_output.h"
 #include "platform/host/render_each.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
@@ -73,12 +75,16 @@ int refuse(const std::string& message) {
   return 2;
 }
 
+// What the program prints on standard output; one for the process, as standard output is.
+platform::host::ProgramOutput programOutput;
+
 platform::MachineConfig machineConfig(const HostOptions& options, const HandedOver& files) {
   platform::MachineConfig config;
   config.dos.commandTail = files.commandTail;
   config.dos.drives = files.folders.drives;
   config.dos.namedFiles = files.folders.namedFiles;
   config.dos.writtenFiles = files.writtenFiles;
+  config.dos.writeOutput = [](std::string_view text) { programOutput.print(text); };
   config.adapter = options.adapter;
   config.mousePresent = options.mouse;
   config.adlibCardPresent = options.card;
@@ -135,16 +141,6 @@ RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
   return run;
 }
 
-// Completes the run's files. A failure of the host's own (a sound file, a log or a screenshot not
-// written) ends with exit code 2; otherwise the program's exit code stands.
-int endRun(int exitCode, platform::host::RenderSession* sound, bool screenshotFailed) {
-  if (sound != nullptr) {
-    const std::string failure = sound->finish();
-    if (!failure.empty()) return refuse(failure);
-  }
-  return screenshotFailed ? 2 : exitCode;
-}
-
 // After the program's exit line, a non-zero status told in words on standard error, from what the
 // program reported of it on the host port.
 void tellReason(const platform::Machine& machine, const HostOptions& options,
@@ -157,33 +153,40 @@ void tellReason(const platform::Machine& machine, const HostOptions& options,
   if (!reason.empty()) std::fprintf(stderr, "ploven: %s\n", reason.c_str());
 }
 
-// Runs the player; should the emulation itself fail, the files written so far are completed.
+// Runs the player, then completes the run's files (also when the emulation itself failed) before
+// anything more is printed: the program's exit line, the reason and the summary come after them.
+// A failure of the host's own (a sound file, a log or a screenshot not written) ends with exit
+// code 2; otherwise the program's exit code stands.
 int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
                bool& screenshotFailed,
                const std::optional<platform::host::TextModeScreenshot>& screenshot,
                const HostOptions& options, const HandedOver& files) {
+  if (sound != nullptr) programOutput.hold();
   int exitCode = 0;
+  std::string hostFailure;
+  bool played = false;
   try {
-    const player::ProgramEnd end = player::RunProgram(machine);
-    tellReason(machine, options, files);
-    exitCode = end.exitCode;
+    exitCode = player::RunProgram(machine).exitCode;
+    played = true;
   } catch (const platform::host::OutputFailure& failure) {
     // A file could not be written: the run ends here, with what reached the files completed.
-    machine.setDisplayObserver(nullptr);
-    if (sound != nullptr) sound->finish();
-    return refuse(failure.what());
+    hostFailure = failure.what();
   } catch (const std::bad_alloc&) {
     // Left to main, whose unwinding removes every file not yet in place.
     machine.setDisplayObserver(nullptr);
     throw;
   } catch (const std::exception& failure) {
-    machine.setDisplayObserver(nullptr);
-    endRun(0, sound, false);
-    return refuse(std::string("the emulated PC failed: ") + failure.what());
+    hostFailure = std::string("the emulated PC failed: ") + failure.what();
   }
   machine.setDisplayObserver(nullptr);
+  const std::string fileFailure = sound != nullptr ? sound->finish(played ? exitCode : 2) : "";
+  programOutput.release();
+  if (played) tellReason(machine, options, files);
+  if (sound != nullptr) sound->tellSummary();
+  if (!hostFailure.empty()) return refuse(hostFailure);
+  if (!fileFailure.empty()) return refuse(fileFailure);
   if (screenshot && !screenshot->taken()) screenshotFailed = true;
-  return endRun(exitCode, sound, screenshotFailed);
+  return screenshotFailed ? 2 : exitCode;
 }
 
 // A run the time guard ended says so: else a song that would play for hours (a slow tempo, a
@@ -350,6 +353,8 @@ int becomeWindowProgram(char** argv) {
 
 #ifdef PLOVEN_WITH_WINDOW
 int runWindow(const HostOptions& options, const HandedOver& files) {
+  // Signals end a window run as they end a headless one, before SDL could take them.
+  platform::host::catchStopSignals();
   if (!platform::host::displayAvailable()) {
     return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
   }
@@ -377,13 +382,20 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
                                                .gainDecibels = options.gainDecibels});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
-    endRun(0, capture.get(), false);
+    if (capture) capture->finish(2);
     return refuse(std::string(NoWindow) + ": " + failure.what());
   }
   bool screenshotFailed = false;
   const int exitCode =
       runProgram(machine, capture.get(), screenshotFailed, screenshot, options, files);
+  const bool displayLost = host->displayLost();
   host.reset();
+  if (displayLost) {
+    return refuse("the connection to the display was lost; the run was ended as Alt-X ends it");
+  }
+  if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
+    return 128 + signal;
+  }
   return exitCode;
 }
 #endif
@@ -445,7 +457,6 @@ int runPloven(int argc, char** argv) {
 #elif defined(PLOVEN_WINDOW_PROGRAM)
   if (wantsWindow) return becomeWindowProgram(argv);
 #endif
-  // Only a headless run turns a signal into Alt-X; the window's own keys end a window run.
   platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));
 }
@@ -453,6 +464,9 @@ int runPloven(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   openClosedStandardDescriptors();
+  // A reader that has gone (a closed pipe, a `| tee` ended by the same Ctrl-C) makes a write fail
+  // with EPIPE instead of ending the run before its files are complete.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return runPloven(argc, argv);
   } catch (const std::bad_alloc&) {

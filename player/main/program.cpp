@@ -19,9 +19,10 @@ ProgramEnd RunProgram(platform::Machine& machine) {
   {
     Player player(machine, sound.midi, sound.adlib, graphics);
     end.status = player.Run();
-    end.fileName = player.view().run.FileName;
+    end.fileName = player.view().run.reportedFile();
+    end.bankProblem = player.view().run.BankProblem;
   }
-  machine.dos().print(ExitMessage(end.status, end.fileName));
+  machine.dos().print(ExitMessage(end.status, end.fileName, end.bankProblem));
   const uint8_t code = ExitCode(end.status);
   machine.dos().terminate(code);
   end.exitCode = code;

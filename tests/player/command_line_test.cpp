@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "platform/firmware/dos_names.h"
+#include "tests/support/bank_files.h"
 
 namespace player {
 namespace {
@@ -193,6 +196,53 @@ TEST(LoadFile, MusicFileFillsTheImageBufferBlockByBlock) {
   EXPECT_EQ(player.view().playback.ImageLength, MaxFileLength);
   const auto image = rig.machine().memory().bytes(player.ImageAddress(), MaxFileLength);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
+}
+
+// A bank file by name, and what the parse makes of a line that names it.
+TEST(ParseEntry, ABankStandsInForTheMapAndIsReadThroughDos) {
+  std::vector<uint8_t> damaged = test_support::op2File({});
+  damaged.resize(100);
+  struct Case {
+    const char* line;
+    int16_t result;
+    int16_t patchMap;
+    std::string bankName;  // the map box's name, when the bank was taken
+    std::string problem;   // the refusal's reason, or the file a DOS error names
+  };
+  const Case cases[] = {
+      {"song.mid /d2 /bGOOD.OP2 /p9", status::Ok, 2, "GOOD.OP2", ""},
+      {"song.mid /bgood.op2 /mmt /d0", status::Ok, 2, "GOOD.OP2", ""},
+      {"song.mid /d0 /bSUB\\GOOD.OP2", status::Ok, 2, "GOOD.OP2", ""},
+      {"song.mid /d0 /bDAMAGED.OP2", status::BadBank, -1, "", "cut short: 100 bytes of the 11908"},
+      {"song.mid /d0 /bNOTABANK.OP2", status::BadBank, -1, "", "not a bank PLOVEN reads"},
+      {"song.mid /d0 /bMISSING.OP2", platform::dos_error::FileNotFound, -1, "", "MISSING.OP2"},
+      {"song.mid /d0 /b", status::BadLine, -1, "", ""},
+      {"song.mid /d0 /b /mgm", status::BadLine, -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PlayerRig rig;
+    rig.writeFile("GOOD.OP2", test_support::op2File({}));
+    std::filesystem::create_directories(rig.folder() / "SUB");
+    rig.writeFile("SUB/GOOD.OP2", test_support::op2File({}));
+    rig.writeFile("DAMAGED.OP2", damaged);
+    rig.writeFile("NOTABANK.OP2", std::string_view("MThd"));
+    Player& player = rig.player();
+    std::string text = c.line;
+    EXPECT_EQ(player.ParseEntry(text), c.result);
+    EXPECT_EQ(player.view().list.PatchMap, c.patchMap);
+    if (c.result == status::Ok) {
+      EXPECT_EQ(player.view().list.BankName, c.bankName);
+      EXPECT_EQ(player.view().list.FixedPrograms, 0);
+      ASSERT_FALSE(player.view().list.PatchTable.isNull());
+      EXPECT_EQ(player.view().list.PatchRecordSize, 48);
+    } else if (c.result == status::BadBank) {
+      EXPECT_NE(player.view().run.BankProblem.find(c.problem), std::string::npos)
+          << player.view().run.BankProblem;
+    } else if (!c.problem.empty()) {
+      EXPECT_EQ(player.view().run.reportedFile(), c.problem);
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "harness.h"
 #include "platform/hardware/rgb_frame.h"
 #include "platform/machine_config.h"
+#include "tests/support/bank_files.h"
 
 namespace player {
 namespace {
@@ -324,6 +329,65 @@ TEST(LiveDisplay, LoopAndRepeatTexts) {
     EXPECT_TRUE(testing::ShowsText(frame, c.loop, 512, 123)) << c.tail;
     EXPECT_TRUE(testing::ShowsText(frame, c.repeat, 572, 123)) << c.tail;
   }
+}
+
+// A bank whose melodic program p is named "Bank<tag> p".
+std::vector<uint8_t> NamedBank(const std::string& tag) {
+  std::map<size_t, test_support::Op2InstrumentFields> instruments;
+  for (size_t program = 0; program < 128; ++program) {
+    instruments[program].name = "Bank" + tag + " " + std::to_string(program);
+  }
+  return test_support::op2File(instruments);
+}
+
+TEST(LiveDisplay, TheMapBoxAndTheNamesShowTheBank) {
+  struct Case {
+    const char* tail;
+    std::string map;
+  };
+  const Case cases[] = {
+      {"SONG.MID /D0 /BONE.OP2", "ONE.OP2      "},
+      {"SONG.MID /D2 /BONE.OP2 /P9", "ONE.OP2/P9   "},
+      {"SONG.MID /D3 /BLONGNAME.OP2 /P9", "LONGNAME.OP2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    PlayerRig rig(c.tail);
+    rig.writeFile("SONG.MID", SixteenTrackSong());
+    rig.writeFile("ONE.OP2", NamedBank("A"));
+    rig.writeFile("LONGNAME.OP2", NamedBank("A"));
+    platform::RgbFrame frame;
+    rig.script()
+        .key("enter")
+        .wait(1)
+        .action([&](platform::Machine&) { frame = rig.screen(); })
+        .key("alt-x");
+    rig.run();
+    EXPECT_TRUE(testing::ShowsText(frame, c.map, 512, 43, 0));
+    for (int channel : {0, 1, 5}) {
+      EXPECT_TRUE(testing::ShowsText(frame, NameRow("BankA " + std::to_string(7 * channel)),
+                                     NameX(channel), NameY(channel)))
+          << "channel " << channel;
+    }
+  }
+}
+
+TEST(LiveDisplay, EachEntryOfAListShowsItsOwnBank) {
+  PlayerRig rig("@LIST.RSP");
+  rig.writeFile("SONG.MID", SixteenTrackSong());
+  rig.writeFile("ONE.OP2", NamedBank("A"));
+  rig.writeFile("TWO.OP2", NamedBank("B"));
+  rig.writeFile("LIST.RSP", std::string_view("SONG.MID /D2 /BONE.OP2\nSONG.MID /D2 /BTWO.OP2\n"));
+  std::vector<platform::RgbFrame> frames;
+  const auto shot = [&](platform::Machine&) { frames.push_back(rig.screen()); };
+  rig.script().key("enter").wait(1).action(shot).key("esc").wait(1).action(shot).key("alt-x");
+  rig.script().quitAfter(Guard);
+  rig.run();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_TRUE(testing::ShowsText(frames[0], "ONE.OP2      ", 512, 43, 0));
+  EXPECT_TRUE(testing::ShowsText(frames[0], NameRow("BankA 7"), NameX(1), NameY(1)));
+  EXPECT_TRUE(testing::ShowsText(frames[1], "TWO.OP2      ", 512, 43, 0));
+  EXPECT_TRUE(testing::ShowsText(frames[1], NameRow("BankB 7"), NameX(1), NameY(1)));
 }
 
 }  // namespace

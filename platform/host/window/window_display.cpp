@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/window/display_connection.h"
+
 namespace platform::host {
 
 bool WindowDisplay::hasFocus() const {
@@ -44,6 +46,7 @@ bool WindowDisplay::open(Size pictureSize) {
     std::fprintf(stderr, "ploven: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
+  watchDisplayConnection(window_);
   // The program's own cursor is drawn into the picture; the host's would only be in the way.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_DisplayMode mode{};
@@ -115,9 +118,13 @@ void WindowDisplay::movePointerTo(Point modePixel) {
 }
 
 void WindowDisplay::close() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  abandon();
+}
+
+void WindowDisplay::abandon() {
   if (scaledSurface_ != nullptr) SDL_FreeSurface(scaledSurface_);
   scaledSurface_ = nullptr;
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   pictureSize_ = {};
 }

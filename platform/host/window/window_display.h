@@ -44,6 +44,9 @@ class WindowDisplay {
   // The window changed its size: the next picture is laid out anew.
   void resized() { pictureSize_ = {}; }
   void close();
+  // Forgets the window without a word to the window system, whose connection has gone: any call
+  // on it could wait for an answer that never comes.
+  void abandon();
 
   // The mode pixel under a window point, and the window point of a mode pixel.
   Point modePixelAt(Point windowPoint) const {

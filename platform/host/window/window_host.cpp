@@ -13,6 +13,8 @@
 #include "platform/firmware/bios_keyboard.h"
 #include "platform/hardware/adlib_card.h"
 #include "platform/hardware/vga_adapter.h"
+#include "platform/host/stop_signals.h"
+#include "platform/host/window/display_connection.h"
 #include "platform/host/window/key_translation.h"
 #include "platform/machine.h"
 
@@ -89,6 +91,8 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
       timing_(options_.sampleRate, machine.clock().now()) {
   std::unique_ptr<OplEmulator> chip = makeOplEmulator(options_.opl, options_.sampleRate);
   if (!chip) throw std::runtime_error("unknown OPL emulator " + options_.opl);
+  // SIGINT and SIGTERM are the host's own (stop_signals.h), as in a headless run.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
   }
@@ -146,8 +150,18 @@ WindowHost::~WindowHost() {
   if (pipeline_) machine_.adlibCard()->removeListener(&pipeline_->renderer());
   machine_.setMainProgramTime(nullptr);
   machine_.setInputSource(nullptr);
+  if (displayConnectionLost()) {
+    // Closing the video would wait on the connection that has gone; the process ends soon.
+    sound_.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   display_.close();
   SDL_Quit();
+}
+
+bool WindowHost::displayLost() const {
+  return displayConnectionLost();
 }
 
 void WindowHost::pull(std::span<int16_t> samples) {
@@ -201,6 +215,14 @@ void WindowHost::beforeKeyboardService(Machine&) {
   }
 }
 
+bool WindowHost::waitEvent(SDL_Event& event, int milliseconds) {
+  if (!displayConnectionLost()) return SDL_WaitEventTimeout(&event, milliseconds) != 0;
+  // No window system to wait on: the events already queued, else a nap.
+  if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  return false;
+}
+
 void WindowHost::waitForEvent(int milliseconds) {
   const auto until = steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
@@ -210,7 +232,7 @@ void WindowHost::waitForEvent(int milliseconds) {
     const int nap = static_cast<int>(std::min<int64_t>(left, LongNapMilliseconds));
     keepTime(nap);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, nap)) {
+    if (waitEvent(event, nap)) {
       handle(event);
       return;
     }
@@ -233,7 +255,7 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
   }
   const int timeout = static_cast<int>(std::clamp<int64_t>(milliseconds, 1, LongNapMilliseconds));
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
+  if (waitEvent(event, timeout)) handle(event);
   keepTime();
   pump(false);
 }
@@ -251,7 +273,17 @@ void WindowHost::pumpIfDue() {
 
 void WindowHost::pump(bool fetch) {
   nextPump_ = steady_clock::now() + PumpInterval;
-  if (fetch) SDL_PumpEvents();
+  if (!stopTaken_ && (stopSignal() != 0 || displayConnectionLost())) {
+    // The run ends as Alt-X ends it, with its fade and complete files; a window system that has
+    // gone is drawn on no more.
+    stopTaken_ = true;
+    altXPending_ = true;
+    if (displayConnectionLost()) {
+      windowFailed_ = true;
+      display_.abandon();
+    }
+  }
+  if (fetch && !displayConnectionLost()) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
   if (altXPending_ && machine_.keyboard().push(AltXKey)) altXPending_ = false;
@@ -333,7 +365,7 @@ bool WindowHost::updateWindow() {
   if (adapter == nullptr) return false;
   if (!adapter->graphicsMode()) {
     // Text mode at the end of the run: the terminal shows what the program prints.
-    if (display_.isOpen()) display_.close();
+    if (display_.isOpen() && !displayConnectionLost()) display_.close();
     tracker_ = {};
     pictureSize_ = {};
     shownChanges_ = ~uint64_t{0};

@@ -6,6 +6,9 @@
 // picture when it changed (at most once per display frame); a pass of the program that found
 // nothing to do lets the main thread wait a little, the clock moved ahead by as long first.
 //
+// SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), and a lost
+// connection to the window system end the run as Alt-X ends it, as in a headless run.
+//
 // Use: build the machine, create the host on the main thread (it attaches itself to the machine
 // and starts the sound), run the program, let the host go before the machine.
 
@@ -74,6 +77,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
   // Samples the device has taken since the start.
   uint64_t samplesTaken() const { return samplesTaken_.load(); }
   bool windowOpen() const { return display_.isOpen(); }
+  // Whether the connection to the window system was lost (display_connection.h).
+  bool displayLost() const;
 
   void spend(Machine& machine, uint64_t clocks) override;
   void beforeKeyboardService(Machine& machine) override;
@@ -86,6 +91,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
   // length) and makes the sound it passed.
   void keepTime(int aheadMilliseconds = 0);
   void makeSound();
+  // SDL_WaitEventTimeout, but for a window system that has gone.
+  bool waitEvent(SDL_Event& event, int milliseconds);
   // Waits up to `milliseconds` for a window event, in naps that keep the sound going.
   void waitForEvent(int milliseconds);
   // Waits for a window event until the renderer's next block is due (or, when a changed picture
@@ -130,6 +137,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   int idlePasses_ = 0;
   bool inputSinceLastPoll_ = false;
   bool altXPending_ = false;
+  bool stopTaken_ = false;  // a stop signal or a lost display has asked for Alt-X
   ButtonLatch buttons_;
 };
 

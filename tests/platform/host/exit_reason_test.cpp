@@ -133,6 +133,10 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
        AdapterKind::None},
       {{.status = status::OutOfMemory, .fileName = ""},
        "DOS could not give PLOVEN the memory for its buffers"},
+      {{.status = status::OutOfMemory, .source = StatusSource::BankRead, .fileName = "DOOM.OP2"},
+       "DOS had no room for the instrument bank of DOOM.OP2"},
+      {{.status = status::BadBank, .source = StatusSource::BankRead, .fileName = "DOOM.OP2"},
+       "DOOM.OP2 is no whole instrument bank PLOVEN reads (the line above says why)"},
   };
   for (const Case& c : cases) {
     const RunContext context{machine.dos(), c.tail, c.card, c.adapter, userNames};

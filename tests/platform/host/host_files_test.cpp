@@ -129,5 +129,67 @@ TEST_F(HostFiles, HostPathsInAResponseFileAreMappedToo) {
   EXPECT_EQ(handOver({"@long.rsp"}).error.rfind("line 1 of long.rsp is 87 characters", 0), 0u);
 }
 
+TEST_F(HostFiles, AHostPathAfterSlashBIsHandedOverAsASongsIs) {
+  const std::string song = write(here_ + "/a.mid");
+  const std::string bank = write(far_ + "/doom.op2", "#OPL_II#");
+  write(here_ + "/local.op2", "#OPL_II#");
+  struct Case {
+    std::vector<std::string> words;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{"a.mid", "/d3", "/b" + bank, "/p9"}, "a.mid /d3 /bD:doom.op2 /p9"},
+      {{"a.mid", "/B" + bank, "/d2"}, "a.mid /BD:doom.op2 /d2"},
+      {{"a.mid", "/d2", "/blocal.op2"}, "a.mid /d2 /blocal.op2"},
+      // A name the host has no file for is the program's to find (or to fail on).
+      {{"a.mid", "/d2", "/bMISSING.OP2"}, "a.mid /d2 /bMISSING.OP2"},
+  };
+  for (const Case& c : cases) {
+    const HandedOver handed = handOver(c.words);
+    ASSERT_EQ(handed.error, "");
+    EXPECT_EQ(handed.commandTail, c.tail);
+  }
+  EXPECT_EQ(handOver({"a.mid", "/d3", "/b" + bank}).folders.namedFiles.at("D:DOOM.OP2"),
+            fs::path(bank));
+  const std::string blank = write(far_ + "/my bank.op2", "#OPL_II#");
+  EXPECT_NE(handOver({"a.mid", "/d2", "/b" + blank}).error.find("its name holds a blank"),
+            std::string::npos);
+  EXPECT_TRUE(isBankWord("/bX"));
+  EXPECT_FALSE(isBankWord("/b"));
+}
+
+TEST_F(HostFiles, APathStartingWithSlashBThatNamesASongStaysTheSong) {
+  fs::create_directories(here_ + "/b");
+  const std::string song = write(here_ + "/b/song.mid");
+  // As a host path from the root the song's path begins with "/", and here with "b/".
+  const HandedOver handed = handOver({song, "/d0"});
+  ASSERT_EQ(handed.error, "");
+  EXPECT_EQ(handed.commandTail, "D:song.mid /d0");
+}
+
+TEST_F(HostFiles, BankPathsInAResponseFileAreMappedLineByLine) {
+  const std::string one = write(far_ + "/one.op2", "#OPL_II#");
+  const std::string two = write(here_ + "/two.op2", "#OPL_II#");
+  write(here_ + "/a.mid");
+  const std::string list =
+      write(here_ + "/list.rsp", "a.mid /d2 /b" + one + " ;first\n  a.mid /d2 /b" + two + "\n");
+  const HandedOver handed = handOver({"@" + list});
+  ASSERT_EQ(handed.error, "");
+  EXPECT_EQ(handed.writtenFiles.at("LIST.RSP"),
+            "a.mid /d2 /bD:one.op2 ;first\na.mid /d2 /btwo.op2\n");
+}
+
+TEST_F(HostFiles, ALinesHostPathsComeBackForARunOfItsOwn) {
+  const std::string song = write(far_ + "/a.mid");
+  const std::string bank = write(far_ + "/doom.op2", "#OPL_II#");
+  const HandedOver handed = handOver({song, "/d3", "/b" + bank, "/p9"});
+  ASSERT_EQ(handed.commandTail, "D:a.mid /d3 /bD:doom.op2 /p9");
+  EXPECT_EQ(hostLine(handed, handed.commandTail), song + " /d3 /b" + bank + " /p9");
+  EXPECT_EQ(hostLine(handed, "SONG.MID /d2 /bD:DOOM.OP2 ;/bD:DOOM.OP2"),
+            "SONG.MID /d2 /b" + bank + " ;/bD:DOOM.OP2")
+      << "a DOS name of the program's own stays, and a comment is left as it is";
+  EXPECT_EQ(hostLine(handed, "SONG.MID /d2 /bOTHER.OP2"), "SONG.MID /d2 /bOTHER.OP2");
+}
+
 }  // namespace
 }  // namespace platform::host

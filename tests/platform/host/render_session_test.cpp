@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/hardware/host_port.h"
@@ -99,7 +100,8 @@ TEST(RenderSession, WritesTheRunsSoundAndLogAndOnlyASummaryWhenNotATerminal) {
     tell(machine, HostMessage::position(480));
     playOneNote(machine, *opened.session);
     tell(machine, HostMessage::position(960));
-    EXPECT_EQ(opened.session->finish(), "");
+    EXPECT_EQ(opened.session->finish(0), "");
+    opened.session->tellSummary();
 
     SF_INFO info{};
     const std::vector<int16_t> samples = readSound(settings.soundFile, info);
@@ -136,7 +138,8 @@ TEST(RenderSession, ALoudRenderIsHeldAtMinusOneDecibelToItsLastSample) {
   tell(machine, HostMessage::entryStarted("SONG.MID", 960));
   playOneNote(machine, *opened.session);
   tell(machine, HostMessage::position(960));
-  EXPECT_EQ(opened.session->finish(), "");
+  EXPECT_EQ(opened.session->finish(0), "");
+  opened.session->tellSummary();
   SF_INFO info{};
   const std::vector<int16_t> samples = readSound(settings.soundFile, info);
   ASSERT_EQ(samples.size(), 2u * 22'050) << "the samples the look-ahead held came out at the end";
@@ -159,7 +162,8 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminalAndCountsSongsAndLoops) {
   }
   tell(machine, HostMessage::entryStarted("C:\\SONGS\\ONE.MID", 100, EntryStart::Loop));
   tell(machine, HostMessage::entryStarted("A-VERY-LONG-NAME-INDEED.MID", 0));
-  EXPECT_EQ(opened.session->finish(), "");
+  EXPECT_EQ(opened.session->finish(0), "");
+  opened.session->tellSummary();
 
   const std::string text = progress.text();
   const std::string full(RenderProgress::BarCells, '#');
@@ -209,7 +213,8 @@ TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoop
   tell(machine, HostMessage::position(96));  // played to its end
   tell(machine, HostMessage::runEnded());
   machine.advanceTo(5 * PitClockHz);  // the shut-down's fade, left out too
-  EXPECT_EQ(opened.session->finish(), "");
+  EXPECT_EQ(opened.session->finish(0), "");
+  opened.session->tellSummary();
   SF_INFO info{};
   const std::vector<int16_t> samples = readSound(settings.soundFile, info);
   EXPECT_EQ(samples, std::vector<int16_t>(3 * 8'000, 0));
@@ -239,6 +244,49 @@ TEST(RenderSession, RefusesBeforeAnythingPlaysAndLeavesNoFileBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder.path("a.vgm")));
     EXPECT_TRUE(cardLog.writes().empty());
     EXPECT_EQ(progress.text(), "");
+  }
+}
+
+// The files take their targets' names once a song has sounded, or at the end of a run that ended
+// well; a run that failed before any sound leaves the earlier files and says so.
+TEST(RenderSession, TheFilesTakeTheirNamesOnlyOnceASongHasSoundedOrTheRunEndedWell) {
+  const struct {
+    const char* run;
+    std::optional<uint32_t> position;  // the position reported after the entry started
+    int exitCode;
+    bool placed;
+  } cases[] = {
+      {"a song over within its first tick", std::nullopt, 1, false},
+      {"a song still at its start when the run failed", 0, 1, false},
+      {"a song that has sounded, then a failure", 1, 1, true},
+      {"a run that ended well", std::nullopt, 0, true},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    folder.write("keep.wav", "an earlier render");
+    folder.write("keep.vgm", "an earlier log");
+    CapturedOutput progress;
+    Machine machine;
+    const RenderSettings settings{folder.path("keep.wav"), folder.path("keep.vgm"), "nuked",
+                                  22'050};
+    RenderSession::Opened opened = RenderSession::open(machine, settings, progress.output(false));
+    ASSERT_NE(opened.session, nullptr) << opened.error;
+    tell(machine, HostMessage::entryStarted("SONG.MID", 960));
+    if (c.position) tell(machine, HostMessage::position(*c.position));
+    machine.advanceTo(PitClockHz / 10);
+    opened.session->pump();
+    EXPECT_EQ(opened.session->finish(c.exitCode), "") << c.run;
+    opened.session->tellSummary();
+    const auto holds = [](const std::string& file, std::string_view text) {
+      const std::vector<uint8_t> bytes = ScratchFolder::bytes(file);
+      return std::string(bytes.begin(), bytes.end()) == text;
+    };
+    const bool kept = holds(settings.soundFile, "an earlier render") &&
+                      holds(settings.captureFile, "an earlier log");
+    EXPECT_EQ(kept, !c.placed) << c.run;
+    EXPECT_EQ(progress.text().find("left as it was") != std::string::npos, !c.placed)
+        << c.run << ": " << progress.text();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.root()), {}), 2) << c.run;
   }
 }
 
