@@ -46,7 +46,7 @@ class Library {
   int16_t MidiSetChannelTranspose(uint16_t channel, int16_t offset);
   int16_t MidiSkipTo(uint32_t target);
   // Sends a note-off for every note that is keyed, as its own note-off would: the notes a song
-  // leaves held at its end, or those sounding when it is started again from another position.
+  // leaves held at its end, so that they ring out.
   void releaseHeldNotes();
 
   // For tests and the display: the library's own block (not a copy) and its other state.
