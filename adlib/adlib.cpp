@@ -169,4 +169,8 @@ uint32_t Driver::notesCutShort() const {
   return shared_->notesCutShort;
 }
 
+uint32_t Driver::drumsEndedByTheirGroup() const {
+  return shared_->drumsEndedByTheirGroup;
+}
+
 }  // namespace adlib

@@ -195,8 +195,11 @@ class Driver {
   int16_t sharedProgramChange(uint16_t channel, uint16_t program);
   int16_t sharedSetLevel(uint16_t channel, uint16_t note, uint16_t level);
   int16_t sharedPitchBend(uint16_t channel, uint16_t value);
-  // Notes of this song whose voice was taken while their key was down or the pedal held them.
+  // Notes of this song whose voice was taken while they were still heard: the key down or the
+  // pedal holding them, on an envelope that holds or has not passed its attack and decay.
   uint32_t notesCutShort() const;
+  // Drum notes of this song that a drum of their group ended (a hi-hat closing an open one).
+  uint32_t drumsEndedByTheirGroup() const;
 
   // The ring of a song's end (release_time.cpp), once its notes are released: how long the
   // operators its key-ons made heard go on sounding, in milliseconds, at most `cap`. An operator

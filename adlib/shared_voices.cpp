@@ -24,23 +24,65 @@ uint64_t releaseClocksOf(const InstrumentRecord& record) {
   return std::max(ReleaseClocksOfRate[carrier], ReleaseClocksOfRate[modulator]);
 }
 
-// With the key down, an envelope that holds never dies away; one that does not hold decays to its
-// sustain level and from there falls at its release rate.
-uint64_t fadeClocksOf(const InstrumentRecord& record) {
-  const auto fadeOf = [](const InstrumentRecord::Operator& op) {
-    if (op[InstrumentRecord::index(Parameter::Sustaining)] != 0) return ReleasesForever;
-    const uint64_t decay =
-        ReleaseClocksOfRate[op[InstrumentRecord::index(Parameter::Decay)] & 0x0F];
-    const uint64_t release =
-        ReleaseClocksOfRate[op[InstrumentRecord::index(Parameter::Release)] & 0x0F];
-    if (decay == ReleasesForever || release == ReleasesForever) return ReleasesForever;
+// With the key down, an envelope that holds never falls; one that does not hold rises at its attack
+// rate, decays to its sustain level and from there falls at its release rate until it is silent.
+struct KeyDownEnvelope {
+  uint64_t strikeClocks;  // attack and decay
+  uint64_t fadeClocks;    // attack, decay and the fall to silence
+};
+
+KeyDownEnvelope keyDownEnvelopeOf(const InstrumentRecord& record) {
+  constexpr KeyDownEnvelope holds{ReleasesForever, ReleasesForever};
+  const auto envelopeOf = [&](const InstrumentRecord::Operator& op) {
+    const auto at = [&op](Parameter parameter) { return op[InstrumentRecord::index(parameter)]; };
+    if (at(Parameter::Sustaining) != 0) return holds;
+    const uint64_t attack = AttackClocksOfRate[at(Parameter::Attack) & 0x0F];
+    const uint64_t decay = ReleaseClocksOfRate[at(Parameter::Decay) & 0x0F];
+    const uint64_t release = ReleaseClocksOfRate[at(Parameter::Release) & 0x0F];
+    if (attack == ReleasesForever || decay == ReleasesForever || release == ReleasesForever) {
+      return holds;
+    }
     // The sustain level counts in 3 dB steps of the 96 dB the rates' times are given for.
-    const uint64_t level = op[InstrumentRecord::index(Parameter::SustainLevel)] & 0x0F;
-    return decay / 32 * level + release / 32 * (32 - level);
+    const uint64_t level = at(Parameter::SustainLevel) & 0x0F;
+    const uint64_t strike = attack + decay / 32 * level;
+    return KeyDownEnvelope{strike, strike + release / 32 * (32 - level)};
   };
-  const uint64_t carrier = fadeOf(record.operator2);
+  // The carrier is heard; an additive voice is heard until its slower operator has gone.
+  const KeyDownEnvelope carrier = envelopeOf(record.operator2);
   if (record.op1(Parameter::Connection) == 1) return carrier;
-  return std::max(carrier, fadeOf(record.operator1));
+  const KeyDownEnvelope modulator = envelopeOf(record.operator1);
+  return {std::max(carrier.strikeClocks, modulator.strikeClocks),
+          std::max(carrier.fadeClocks, modulator.fadeClocks)};
+}
+
+void setEnvelopeClocks(VoiceUse& use, const InstrumentRecord& record) {
+  use.releaseClocks = releaseClocksOf(record);
+  const KeyDownEnvelope envelope = keyDownEnvelopeOf(record);
+  use.strikeClocks = envelope.strikeClocks;
+  use.fadeClocks = envelope.fadeClocks;
+}
+
+std::optional<uint8_t> drumGroupOf(uint8_t key) {
+  for (const DrumGroup& drum : DrumGroups) {
+    if (drum.key == key) return drum.group;
+  }
+  return std::nullopt;
+}
+
+// The voice of a drum of the channel that the group of the drum of `drumKey` ends, if one sounds.
+std::optional<size_t> groupDrumVoice(std::span<const VoiceUse> voices,
+                                     std::span<const SharedSound> sounds, uint8_t channel,
+                                     uint8_t drumKey) {
+  const auto group = drumGroupOf(drumKey);
+  if (!group) return std::nullopt;
+  for (size_t voice = 0; voice < voices.size(); ++voice) {
+    const VoiceUse& use = voices[voice];
+    if (use.sounding() && use.channel == channel && sounds[voice].fromDrum &&
+        drumGroupOf(sounds[voice].drumKey) == group) {
+      return voice;
+    }
+  }
+  return std::nullopt;
 }
 
 uint8_t clampedNote(int note) {
@@ -54,6 +96,7 @@ struct Driver::SharedNote {
   const InstrumentRecord* instrument;
   uint8_t pitchNote;
   bool fromDrum;
+  uint8_t drumKey;  // the key of the bank's drum, for a drum
 };
 
 int16_t Driver::openSharedMelodic(platform::FarPtr params) {
@@ -91,6 +134,7 @@ void Driver::resetSharedState() {
   shared.noteOns = 0;
   shared.releases = 0;
   shared.notesCutShort = 0;
+  shared.drumsEndedByTheirGroup = 0;
 }
 
 int16_t Driver::sharedReset() {
@@ -156,11 +200,11 @@ std::optional<Driver::SharedNote> Driver::sharedNoteOf(uint8_t channel, uint8_t 
     if (key < FirstDrumKey || key > LastDrumKey) return std::nullopt;
     const BankInstrument& bank = sharedBank().drums[key - FirstDrumKey];
     const int pitched = bank.fixedPitch ? bank.fixedNote : key + bank.first.noteOffset;
-    return SharedNote{&bank.first.record, clampedNote(pitched), true};
+    return SharedNote{&bank.first.record, clampedNote(pitched), true, key};
   }
   const SharedChannel& state = shared_->channels[channel];
   const int pitched = state.fixedPitch ? state.fixedNote : note + state.noteOffset;
-  return SharedNote{&state.instrument, clampedNote(pitched), false};
+  return SharedNote{&state.instrument, clampedNote(pitched), false, 0};
 }
 
 int16_t Driver::sharedNoteOn(uint16_t channel, uint16_t note) {
@@ -182,6 +226,11 @@ int16_t Driver::sharedNoteOn(uint16_t channel, uint16_t note) {
   // A note already sounding on the channel starts again on its own voice.
   if (const auto same = soundingVoice(uses, midiChannel, key)) {
     voice = *same;
+  } else if (const auto grouped =
+                 sound->fromDrum ? groupDrumVoice(uses, shared.sounds, midiChannel, sound->drumKey)
+                                 : std::nullopt) {
+    voice = *grouped;
+    ++shared.drumsEndedByTheirGroup;
   } else {
     const VoiceChoice choice = chooseVoice(uses, *sound->instrument, now);
     voice = choice.voice;
@@ -210,9 +259,9 @@ void Driver::startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const 
   use.sustained = false;
   use.startOrder = ++shared.noteOns;
   use.startedAt = machine_.clock().now();
-  use.releaseClocks = releaseClocksOf(*sound.instrument);
-  use.fadeClocks = fadeClocksOf(*sound.instrument);
-  shared.sounds[voice] = {state.nextLevel, state.nextKey, sound.pitchNote, sound.fromDrum};
+  setEnvelopeClocks(use, *sound.instrument);
+  shared.sounds[voice] = {state.nextLevel, state.nextKey, sound.pitchNote, sound.fromDrum,
+                          sound.drumKey};
   applySharedLevel(voice);
   pitchSharedVoice(voice, true);
 }
@@ -458,8 +507,7 @@ void Driver::reloadChannelVoices(uint8_t channel) {
     if (use.instrument == instrument) continue;
     loadSharedInstrument(static_cast<uint16_t>(voice), instrument);
     use.instrument = instrument;
-    use.releaseClocks = releaseClocksOf(instrument);
-    use.fadeClocks = fadeClocksOf(instrument);
+    setEnvelopeClocks(use, instrument);
     applySharedLevel(voice);
   }
 }

@@ -34,6 +34,27 @@ inline constexpr uint8_t FirstCmfRhythmChannel = 11;
 inline constexpr std::array<uint8_t, RhythmInstrumentCount> CmfRhythmDrumKeys = {36, 38, 45, 49,
                                                                                  42};
 
+// Drums that one player cannot sound at once: a hi-hat is closed, pedalled or open, a whistle,
+// guiro, cuica or triangle short or long. As on General MIDI synthesizers, each of a group's keys
+// ends the other's note; the new one takes its voice.
+struct DrumGroup {
+  uint8_t key;
+  uint8_t group;
+};
+inline constexpr std::array<DrumGroup, 11> DrumGroups = {{
+    {42, 1},
+    {44, 1},
+    {46, 1},
+    {71, 2},
+    {72, 2},
+    {73, 3},
+    {74, 3},
+    {78, 4},
+    {79, 4},
+    {80, 5},
+    {81, 5},
+}};
+
 // The percussion channel's key that plays no rhythm instrument.
 inline constexpr uint16_t NoVoice = 0xFFFF;
 
@@ -63,6 +84,7 @@ struct SharedSound {
   uint8_t levelKey = 0;   // the key its SetLevel named, which key pressure names too
   uint8_t pitchNote = 0;  // the MIDI note its pitch is made from: offset or fixed
   bool fromDrum = false;  // a drum plays at its fixed note, unbent
+  uint8_t drumKey = 0;    // the key of the bank's drum it plays
 };
 
 // The rhythm instruments of device 3: which channel played each last, at what level.
@@ -83,6 +105,7 @@ struct SharedVoices {
   uint32_t noteOns = 0;
   uint32_t releases = 0;
   uint32_t notesCutShort = 0;
+  uint32_t drumsEndedByTheirGroup = 0;
 };
 
 }  // namespace adlib

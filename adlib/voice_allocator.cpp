@@ -7,16 +7,17 @@ namespace adlib {
 
 namespace {
 
-std::optional<size_t> freeVoice(std::span<const VoiceUse> voices,
-                                const InstrumentRecord& instrument, uint64_t now) {
+std::optional<size_t> releasingVoice(std::span<const VoiceUse> voices,
+                                     const InstrumentRecord& instrument, uint64_t now) {
   std::optional<size_t> best;
-  // A voice that already holds the instrument and has gone quiet needs no load and cuts no tail.
+  // A voice that already holds the instrument and has gone quiet needs no load and cuts no tail;
+  // else the quietest tail is the least heard.
   const auto rank = [&](const VoiceUse& use) {
-    const bool ready = use.instrument == instrument && use.pastRelease(now);
-    return std::tuple(!ready, use.releaseOrder);
+    const bool ready = use.instrument == instrument && use.silent(now);
+    return std::tuple(!ready, use.levelLeft(now), use.sounding(), use.releaseOrder, use.startOrder);
   };
   for (size_t voice = 0; voice < voices.size(); ++voice) {
-    if (voices[voice].sounding()) continue;
+    if (!voices[voice].releasing(now)) continue;
     if (!best || rank(voices[voice]) < rank(voices[*best])) best = voice;
   }
   return best;
@@ -51,9 +52,7 @@ size_t oldestOfBusiestChannel(std::span<const VoiceUse> voices) {
 
 VoiceChoice chooseVoice(std::span<const VoiceUse> voices, const InstrumentRecord& instrument,
                         uint64_t now) {
-  if (const auto voice = freeVoice(voices, instrument, now)) return {*voice, false};
-  const auto diedAway = [now](const VoiceUse& use) { return use.diedAway(now); };
-  if (const auto voice = oldestWhere(voices, diedAway)) return {*voice, false};
+  if (const auto voice = releasingVoice(voices, instrument, now)) return {*voice, false};
   const auto sustained = [](const VoiceUse& use) { return use.sustained; };
   if (const auto voice = oldestWhere(voices, sustained)) return {*voice, true};
   return {oldestOfBusiestChannel(voices), true};

@@ -3,10 +3,11 @@ function(ploven_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Woverloaded-virtual
                                            -Wimplicit-fallthrough -Werror)
-  # GCC 12 reports std::string concatenations as overlapping copies at -O3 (a known false
-  # positive of its restrict analysis), so that one warning is not made an error.
+  # GCC 12 reports std::string concatenations as overlapping copies at -O3, and the strings of
+  # designated initialisers in an array of test cases as maybe uninitialised (known false
+  # positives of its restrict and flow analyses), so those two warnings are not made errors.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=maybe-uninitialized)
   endif()
 endfunction()
 

@@ -292,6 +292,35 @@ TEST_F(SharedVoicesTest, AHeldNoteThatDiedAwayGivesUpItsVoiceWithoutBeingCutShor
   }
 }
 
+TEST_F(SharedVoicesTest, AStruckDrumPastItsDecayIsATailAndInItsDecayANote) {
+  // The acoustic snare does not hold: its decay to the sustain level takes about 0.29 s, its fall
+  // from there to silence about 0.33 s more.
+  const InstrumentRecord& snare = GenmidiBank.drums[38 - FirstDrumKey].first.record;
+  ASSERT_EQ(snare.op2(Parameter::Sustaining), 0);
+  ASSERT_EQ(snare.op2(Parameter::Decay), 7);
+  ASSERT_EQ(snare.op2(Parameter::SustainLevel), 15);
+  struct Case {
+    double secondsAfterTheStroke;
+    bool takesTheSnare;
+  };
+  for (const Case c : {Case{0.1, false}, Case{0.4, true}}) {
+    SCOPED_TRACE(testing::Message() << c.secondsAfterTheStroke << " s after the stroke");
+    openShared(false);
+    ASSERT_EQ(driver.sharedProgramChange(0, 16), 0);  // an organ, which holds while keyed
+    std::vector<int> organ;
+    for (uint16_t note = 30; note < 38; ++note) {
+      noteOn(0, note);
+      organ.push_back(lastKeyed());
+    }
+    noteOn(Drums, 38);
+    const int drum = lastKeyed();
+    machine.advanceBy(platform::clocksFromSeconds(c.secondsAfterTheStroke));
+    noteOn(2, 80);
+    EXPECT_EQ(lastKeyed(), c.takesTheSnare ? drum : organ[0]);
+    EXPECT_EQ(driver.notesCutShort(), c.takesTheSnare ? 0u : 1u);
+  }
+}
+
 TEST_F(SharedVoicesTest, AFreeVoiceThatPlayedTheSameInstrumentAndWentQuietIsTakenFirst) {
   openShared(false);
   ASSERT_EQ(driver.sharedProgramChange(1, 40), 0);
@@ -336,6 +365,30 @@ TEST_F(SharedVoicesTest, TwoChannelsNotesNeverShareAVoice) {
     EXPECT_EQ(keyedVoices().size(), sounding.size()) << "step " << step;
   }
   EXPECT_EQ(driver.notesCutShort(), 0u);
+}
+
+TEST_F(SharedVoicesTest, AHiHatEndsTheChannelsOtherHiHatAndTakesItsVoice) {
+  struct Case {
+    uint8_t first;
+    uint8_t second;
+    bool sameVoice;
+  };
+  for (const Case& c : {Case{42, 46, true}, Case{46, 44, true}, Case{42, 38, false},
+                        Case{80, 81, true}, Case{42, 42, true}}) {
+    SCOPED_TRACE(testing::Message() << "keys " << int{c.first} << " then " << int{c.second});
+    openShared(false);
+    noteOn(Drums, c.first);
+    const int firstVoice = lastKeyed();
+    noteOn(Drums, c.second);
+    EXPECT_EQ(lastKeyed() == firstVoice, c.sameVoice);
+    EXPECT_EQ(driver.notesCutShort(), 0u);
+    EXPECT_EQ(driver.drumsEndedByTheirGroup(), c.sameVoice && c.first != c.second ? 1u : 0u);
+  }
+  openShared(false);
+  noteOn(0, 42);
+  const int melodic = lastKeyed();
+  noteOn(Drums, 46);
+  EXPECT_NE(lastKeyed(), melodic) << "a melodic channel's note is no hi-hat";
 }
 
 TEST_F(SharedVoicesTest, ADrumKeyPlaysItsDrumAtItsFixedNote) {

@@ -20,6 +20,7 @@ VoiceUse keyed(uint8_t channel, uint32_t started) {
   use.channel = channel;
   use.keyDown = true;
   use.startOrder = started;
+  use.strikeClocks = ReleasesForever;
   use.fadeClocks = ReleasesForever;
   use.instrument = Piano;
   return use;
@@ -58,11 +59,20 @@ VoiceUse sustained(uint8_t channel, uint32_t started) {
   return use;
 }
 
-VoiceUse diedAway(uint8_t channel, uint32_t started) {
+// A struck note whose envelope does not hold, `age` clocks after its note-on: its attack and
+// decay take 100 clocks, then it falls silent at its release rate within 1000 more, the whole
+// 96 dB (its sustain level is full level).
+VoiceUse struck(uint8_t channel, uint32_t started, uint64_t age) {
   VoiceUse use = keyed(channel, started);
-  use.fadeClocks = 10;
-  use.startedAt = Now - 100;
+  use.strikeClocks = 100;
+  use.fadeClocks = 1100;
+  use.releaseClocks = 1000;
+  use.startedAt = Now - age;
   return use;
+}
+
+VoiceUse diedAway(uint8_t channel, uint32_t started) {
+  return struck(channel, started, 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
              {released(1, Now - 10, Other), released(2, Now - 10, Piano)},
              0,
              false},
-        Case{"AFreeVoiceBeforeADiedAwayNote", {diedAway(0, 1), released(9, Now, Other)}, 1, false},
+        Case{"ADiedAwayNoteOfTheInstrumentBeforeAReleasingVoice",
+             {released(9, Now, Other), diedAway(0, 1)},
+             1,
+             false},
         Case{"ADiedAwayNoteBeforeASustainedOne", {sustained(0, 1), diedAway(1, 2)}, 1, false},
+        Case{"AStruckNotePastItsDecayIsReleasingAndNotCutShort",
+             {keyed(0, 1), struck(9, 3, 200), keyed(1, 2)},
+             1,
+             false},
+        Case{"AStruckNoteInItsDecayIsStillHeard",
+             {keyed(0, 1), struck(9, 3, 50), keyed(9, 4)},
+             1,
+             true},
+        Case{"AStruckNoteNearItsEndBeforeAFreshRelease",
+             {released(1, Now - 10, Other), struck(9, 5, 1000)},
+             1,
+             false},
+        Case{"AReleaseNearItsEndBeforeAStruckNoteThatRingsLouder",
+             {struck(9, 5, 150), released(1, Now - ReleaseClocksOfRate[5] + 10, Other)},
+             1,
+             false},
+        Case{"TheQuietestTailBeforeOneThatEndsSooner",
+             {struck(9, 5, 150), released(1, Now - ReleaseClocksOfRate[5] / 2, Other)},
+             1,
+             false},
         Case{"OldestSustainedFirst", {keyed(0, 1), sustained(1, 5), sustained(1, 3)}, 2, true},
         Case{"OldestOfTheBusiestChannel",
              {keyed(0, 1), keyed(1, 4), keyed(1, 3), keyed(2, 2)},

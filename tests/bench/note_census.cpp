@@ -14,7 +14,8 @@
 //   stolen     notes cut short by stealing, as the driver counts them (devices 2 and 3; on 0 and
 //              1 a channel owns its voice and nothing is stolen); beside it, seen from the card,
 //              note-ons whose attack took a melodic voice that another note still kept keyed,
-//              which counts too the notes that had died away with their key down
+//              which counts too the notes whose envelope was already falling at its release rate
+//              with the key down; and the drums that a drum of their group ended (a hi-hat)
 //   silence    the longest run of 10 ms blocks under -60 dBFS RMS between the first and the last
 //              block above it
 //
@@ -38,6 +39,9 @@
 #include "adlib/genmidi_bank.h"
 #include "adlib/instruments.h"
 #include "midi/midi.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/adlib_card.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sound_renderer.h"
@@ -253,6 +257,7 @@ struct Census {
   uint64_t withoutDrum = 0;    // percussion keys with no drum in the bank
   uint64_t stolen = 0;         // seen from the card
   uint64_t driverStolen = 0;   // the driver's count
+  uint64_t endedByGroup = 0;   // drums a drum of their group ended
   double longestSilence = 0;
   int16_t status = 0;
 };
@@ -323,6 +328,7 @@ Census takeCensus(const std::vector<uint8_t>& bytes, const Setting& setting) {
   census.attacks = watch.attacks;
   census.unattacked = census.voicedNoteOns - census.attackedCalls;
   census.driverStolen = driver.notesCutShort();
+  census.endedByGroup = driver.drumsEndedByTheirGroup();
   census.longestSilence = meter.longestSeconds();
   return census;
 }
@@ -344,13 +350,15 @@ std::string unattacked(const Census& census) {
   return text;
 }
 
-// The driver's count with its share of the note-ons, and the count seen from the card.
+// The driver's count with its share of the note-ons, the count seen from the card, and the drums
+// their group ended.
 std::string stealing(const Census& census) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%llu (%.2f%%); card %llu",
+  char text[96];
+  std::snprintf(text, sizeof text, "%llu (%.2f%%); card %llu; group %llu",
                 static_cast<unsigned long long>(census.driverStolen),
                 percent(census.driverStolen, census.noteOns),
-                static_cast<unsigned long long>(census.stolen));
+                static_cast<unsigned long long>(census.stolen),
+                static_cast<unsigned long long>(census.endedByGroup));
   return text;
 }
 

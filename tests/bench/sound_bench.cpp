@@ -24,6 +24,8 @@
 #include "adlib/adlib.h"
 #include "adlib/instruments.h"
 #include "midi/midi.h"
+#include "platform/firmware/dos.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/opl_emulator.h"
