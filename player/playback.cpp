@@ -118,6 +118,9 @@ bool Player::EndOfSongDue() {
     return false;
   }
   if (list_.LoopCount > 1) return true;
+  // The info block names the open device, or 0 or 1 as a file's own AdLib events chose.
+  const DeviceFacts* device = FactsOf(playback_.Info.device);
+  if (device == nullptr || !device->ringsOut) return true;
   const platform::FarPtr tickByte = platform::bda::at(platform::bda::TickCount);
   const uint8_t now = machine_.memory().read8(tickByte);
   if (!playback_.Ringing) {
@@ -156,7 +159,8 @@ bool Player::EndOfSong() {
   DrawNameList(1);
   for (uint16_t voice = 0; voice <= LastVoice; ++voice)
     adlib_.AdlibSetTotalLevel(voice, SilentTotalLevels);
-  // The releases a ring hastened are the instruments' own again, for what plays next.
+  // The releases a ring hastened are the instruments' own again, for what plays next (nothing is
+  // written where no ring hastened one).
   adlib_.endRing();
   playback_.Playing = false;
   playback_.SkipRequested = false;

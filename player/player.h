@@ -131,8 +131,9 @@ class Player {
   // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
   // is no longer 0).
   bool EndOfSong();
-  // Whether the end-of-song step is due: at once for Esc and for a loop, after the ring of its
-  // last notes for a song that played to its end.
+  // Whether the end-of-song step is due: at once for Esc, for a loop and on a device that does
+  // not ring out; on one that does, after the ring of its last notes for a song that played to
+  // its end.
   bool EndOfSongDue();
   void TogglePause();
   void SkipAhead();

@@ -91,8 +91,7 @@ TEST(AboutBox, TheDisplayMovesWhileItIsOpenAndTheNextSongWaitsForItToClose) {
     started.push_back(rig.progress().starts.size());
   };
   rig.script().key("enter").wait(0.2).key("f1").wait(1).action(look).wait(1).action(look);
-  // Song A rings on once the box is closed, then song B starts.
-  rig.script().wait(4).action(look).key("space").wait(2.5).action(look).quitAfter(Guard);
+  rig.script().wait(4).action(look).key("space").wait(0.5).action(look).quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_FALSE(testing::SameArea(frames[0], frames[1], 445, 120, 60, 20)) << "the time moves";

@@ -344,11 +344,10 @@ TEST(Playback, SkipAheadJumpsFourQuartersPastThePosition) {
     rig.writeFile("SONG.MID", smf.bytes());
     rig.script().key("enter").wait(1).key("f").wait(2).key("F").quitAfter(Guard);
     EXPECT_EQ(rig.run(), 0);
-    // Two skips of four quarters each take four of the twenty seconds away; the last note then
-    // rings, for at most the longest ring and two BIOS ticks.
+    // Two skips of four quarters each take four of the twenty seconds away.
     const double seconds = platform::secondsFromClocks(rig.machine().clock().now());
     EXPECT_GT(seconds, 15);
-    EXPECT_LT(seconds, 17 + LongestRingMilliseconds / 1000.0 + 0.11);
+    EXPECT_LT(seconds, 17);
   }
 }
 

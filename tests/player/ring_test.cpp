@@ -1,5 +1,6 @@
-// The end of a song that plays to its end: its last notes ring out before the card is silenced
-// and the list goes on; Esc ends a song at once as before.
+// The end of a song that plays to its end: on the devices that share voices its last notes ring
+// out before the card is silenced and the list goes on, on devices 0 and 1 the card is silenced
+// at once; Esc ends a song at once on every device.
 
 #include <gtest/gtest.h>
 
@@ -40,36 +41,57 @@ VoiceZero VoiceZeroOf(const test_support::RegisterLog& log) {
   return events;
 }
 
-TEST(Ring, TheNextSongOfAListStartsAfterTheLastNotesRelease) {
+TEST(Ring, TheNextSongOfAListStartsAfterTheLastNotesReleaseOnTheDevicesThatShareVoices) {
+  struct Case {
+    const char* options;
+    uint16_t device;
+    bool rings;  // devices 0 and 1 silence the card as soon as the song ends
+  };
+  const Case cases[] = {
+      {"/D2 /MGM", 2, true},
+      {"/D3 /MGM", 3, true},
+      {"/D1 /MGM", 1, false},
+  };
   const std::vector<uint8_t> song = testing::NotesSong(1);
-  const double ring = test_support::playOnMachine(song, 0, 0).ringMilliseconds / 1000.0;
-  ASSERT_GT(ring, 0.05) << "the piano's release";
-  PlayerRig rig("@LIST.RSP");
-  rig.writeFile("LIST.RSP", "A.MID /D0 /MGM\nB.MID /D0 /MGM\n");
-  rig.writeFile("A.MID", song);
-  rig.writeFile("B.MID", song);
-  test_support::RegisterLog cardLog(*rig.machine().adlibCard());
-  rig.script().key("enter").quitAfter(Guard);
-  EXPECT_EQ(rig.run(), 0);
-  const VoiceZero voice = VoiceZeroOf(cardLog);
-  ASSERT_EQ(voice.keyOns.size(), 2u);
-  ASSERT_GE(voice.keyOffs.size(), 1u);
-  const double released = platform::secondsFromClocks(voice.keyOffs[0]);
-  std::optional<double> silenced;
-  for (uint64_t clock : voice.silenced) {
-    if (clock > voice.keyOffs[0]) {
-      silenced = platform::secondsFromClocks(clock);
-      break;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const double ring = test_support::playOnMachine(song, c.device, 0).ringMilliseconds / 1000.0;
+    if (c.rings) {
+      ASSERT_GT(ring, 0.05) << "the piano's release";
+    } else {
+      EXPECT_EQ(ring, 0);
     }
+    PlayerRig rig("@LIST.RSP");
+    rig.writeFile("LIST.RSP", std::string("A.MID ") + c.options + "\nB.MID " + c.options + "\n");
+    rig.writeFile("A.MID", song);
+    rig.writeFile("B.MID", song);
+    test_support::RegisterLog cardLog(*rig.machine().adlibCard());
+    rig.script().key("enter").quitAfter(Guard);
+    EXPECT_EQ(rig.run(), 0);
+    const VoiceZero voice = VoiceZeroOf(cardLog);
+    ASSERT_EQ(voice.keyOns.size(), 2u);
+    ASSERT_GE(voice.keyOffs.size(), 1u);
+    const double released = platform::secondsFromClocks(voice.keyOffs[0]);
+    std::optional<double> silenced;
+    for (uint64_t clock : voice.silenced) {
+      if (clock > voice.keyOffs[0]) {
+        silenced = platform::secondsFromClocks(clock);
+        break;
+      }
+    }
+    ASSERT_TRUE(silenced.has_value());
+    if (c.rings) {
+      EXPECT_GE(*silenced - released, ring) << "the card is silenced once the release has died";
+      EXPECT_LE(*silenced - released, ring + 2 * TickSeconds);
+    } else {
+      EXPECT_LT(*silenced - released, 0.01) << "the card is silenced as the song ends";
+    }
+    EXPECT_GT(platform::secondsFromClocks(voice.keyOns[1]), *silenced) << "B starts after";
   }
-  ASSERT_TRUE(silenced.has_value());
-  EXPECT_GE(*silenced - released, ring) << "the card is silenced once the release has died away";
-  EXPECT_LE(*silenced - released, ring + 2 * TickSeconds);
-  EXPECT_GT(platform::secondsFromClocks(voice.keyOns[1]), *silenced) << "B starts after";
 }
 
 TEST(Ring, EscapeEndsASongAtOnceAsBefore) {
-  PlayerRig rig("SONG.MID /D0 /MGM");
+  PlayerRig rig("SONG.MID /D2 /MGM");
   rig.writeFile("SONG.MID", testing::NotesSong(20));
   test_support::RegisterLog cardLog(*rig.machine().adlibCard());
   uint64_t pressed = 0;
