@@ -21,9 +21,6 @@ inline constexpr int16_t NoSuchDevice = -1;
 inline constexpr int16_t BadChannel = -1;
 inline constexpr int16_t ExitListFull = -1;
 inline constexpr uint16_t ChannelCount = 16;
-// Every position is a 16-bit offset in the image window, and the position after the last byte
-// must be one too.
-inline constexpr uint32_t LargestWindow = 0xFFFF;
 // The part of the info block that each song starts from zero: `format` up to `channelNote`.
 inline constexpr size_t SongFieldsBegin = offsetof(MidiInfo, format);
 inline constexpr size_t SongFieldsEnd = offsetof(MidiInfo, channelVolume);
@@ -93,19 +90,19 @@ int16_t Library::startSong(platform::FarPtr image, uint32_t length) {
   info.channelProgram.fill(0xFF);
   for (auto& channel : state_.keyedNotes) channel.fill(NotKeyed);
 
-  // The window starts at the paragraph holding the image's first byte.
+  // The window starts at the paragraph holding the image's first byte and ends with the image (or
+  // with memory); an image longer than 64 KB is addressed across segments.
   const platform::FarPtr windowStart{static_cast<uint16_t>(image.offset & 0xFFF0), image.segment};
-  info.eventSegment = static_cast<uint16_t>(windowStart.linear() >> 4);
-  info.eventOffset = image.offset & 0x000F;
-  const uint64_t windowSize =
-      std::min<uint64_t>({uint64_t{info.eventOffset} + length, LargestWindow,
-                          platform::Memory::Size - windowStart.linear()});
+  state_.windowSegment = static_cast<uint16_t>(windowStart.linear() >> 4);
+  state_.moveTo(image.offset & 0x000F);
+  const uint64_t windowSize = std::min<uint64_t>(uint64_t{state_.position()} + length,
+                                                 platform::Memory::Size - windowStart.linear());
   state_.song.window =
       state_.machine.memory().bytes(windowStart, static_cast<uint32_t>(windowSize));
 
   const int16_t status = LoadMusicImage(state_);
   if (status != load_status::Loaded) return status;
-  info.eventOffset = info.trackOffset[0];
+  state_.moveTo(state_.tracks.position(0));
   // A CMF image has had its tempo set by the loader.
   if ((info.fileFlags & file_flags::Cmf) == 0) {
     state_.timer.SetTempo(0, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // ZOBRIK-MIDI's state: the info block between its marker texts, the library's flags, the song's
-// window onto the image, the device table and the timer. One instance per Library; the loader and
-// the sequencer work on it.
+// window onto the image with the read position and the tracks, the device table and the timer. One
+// instance per Library; the loader and the sequencer work on it.
 
 #include <array>
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "midi/song_context.h"
 #include "midi/timer.h"
 #include "midi/track_order.h"
+#include "midi/track_table.h"
 
 namespace platform {
 class Machine;
@@ -27,10 +28,10 @@ struct EventHooks {
   // end.
   std::function<void(std::span<const uint8_t> data)> sequencerEvent;
   // MetaEventHook: a meta event the library does not handle; `dataOffset` is its first data byte
-  // in the image window and `length` the low 16 bits of its length.
-  std::function<void(uint16_t track, uint8_t type, uint16_t dataOffset, uint16_t length)> metaEvent;
+  // in the image window and `length` its length.
+  std::function<void(uint16_t track, uint8_t type, uint32_t dataOffset, uint32_t length)> metaEvent;
   // SeqSpecificHook: a sequencer-specific event that is not for the AdLib driver.
-  std::function<void(uint16_t dataOffset, uint16_t length)> seqSpecific;
+  std::function<void(uint32_t dataOffset, uint32_t length)> seqSpecific;
 };
 
 inline constexpr std::array<char, 16> StartInfoMarker{'S', 'T', 'A', 'R', 'T', '_', 'M', 'I',
@@ -72,6 +73,25 @@ struct LibraryState {
     return position <= song.window.size() && count <= song.window.size() - position;
   }
 
+  // The read position in the image window; the info block's eventSegment and eventOffset follow
+  // it as the far address of the same byte.
+  uint32_t position() const { return position_; }
+  void moveTo(uint32_t position) {
+    position_ = position;
+    info.eventOffset = static_cast<uint16_t>(position);
+    info.eventSegment = static_cast<uint16_t>(windowSegment + (position >> 16) * SegmentsPer64K);
+  }
+  // The read position becomes the current track's.
+  void saveTrackPosition() { tracks.setPosition(info.currentTrack, position_); }
+
+  // Whether a track's next event may be the song's next: track 0 always is (the song ends when it
+  // is chosen after it has ended), another one until it ends.
+  bool isCandidate(uint16_t track) const {
+    return track == 0 || (track < info.trackCount && tracks.status(track) != TrackEnded);
+  }
+  // Gives the track order a track's new time and status.
+  void reorder(uint16_t track) { trackOrder.update(track, tracks.time(track), isCandidate(track)); }
+
   platform::Machine& machine;
   MarkedMidiInfo marked;
   MidiInfo& info = marked.info;
@@ -86,11 +106,17 @@ struct LibraryState {
   std::array<std::array<uint8_t, 128>, 16> keyedNotes;
   // cmfInstrumentOffset, cmfLastInstrument and the image window, as the driver sees them.
   SongContext song;
-  // The order of the tracks' next events, kept beside trackTime and trackStatus.
+  uint16_t windowSegment = 0;  // the paragraph the image window starts at
+  TrackTable tracks{marked.info};
+  // The order of the tracks' next events, kept beside their times and statuses.
   TrackOrder trackOrder;
   MidiDeviceTable devices;
   EventHooks hooks;
   Timer timer;
+
+ private:
+  static constexpr uint32_t SegmentsPer64K = 0x1000;
+  uint32_t position_ = 0;
 };
 
 }  // namespace midi

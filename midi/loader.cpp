@@ -32,31 +32,39 @@ uint16_t readLittleEndian16(const LibraryState& state, uint32_t position) {
 }
 
 // A position the image does not reach is parked at the image's end, where every read fails.
-uint16_t clampToWindow(const LibraryState& state, uint32_t position) {
-  return static_cast<uint16_t>(std::min<size_t>(position, state.song.window.size()));
+uint32_t clampToWindow(const LibraryState& state, uint64_t position) {
+  return static_cast<uint32_t>(std::min<uint64_t>(position, state.song.window.size()));
+}
+
+// In a window of up to 64 KB every position is a 16-bit offset, and only the low 16 bits of a
+// chunk's length count; a longer image takes lengths whole.
+uint32_t lengthMask(const LibraryState& state) {
+  return state.song.window.size() <= 0xFFFF ? 0xFFFF : 0xFFFFFFFF;
 }
 
 int16_t loadSmf(LibraryState& state, uint32_t start) {
   MidiInfo& info = state.info;
   if (!state.inWindow(start, smf_header::Bytes)) return load_status::NotMusic;
-  // Only the low 16 bits of a length count: every position lies in a 64 KB window.
-  uint32_t chunk = start + 8 + (*ReadBigEndian32(state, start + smf_header::Length) & 0xFFFF);
+  const uint32_t mask = lengthMask(state);
+  uint64_t chunk = start + 8 + uint64_t{*ReadBigEndian32(state, start + smf_header::Length) & mask};
 
   info.format = *ReadBigEndian16(state, start + smf_header::Format);
   if (info.format > 1) return load_status::UnsupportedFormat;
   info.trackCount = *ReadBigEndian16(state, start + smf_header::Tracks);
-  if (info.trackCount > MaxTracks) return load_status::TooManyTracks;
   const uint16_t division = *ReadBigEndian16(state, start + smf_header::Division);
   if ((division & smf_header::TimeCodeBit) != 0) return load_status::TimeCodeDivision;
   info.division = division;
 
   // Every chunk after the header is a track, whatever its type. The body runs once even for a
   // header announcing no tracks; a chunk the image does not hold gives a track that has ended.
+  state.tracks.reset(info.trackCount);
   uint16_t track = 0;
   do {
-    const auto length = ReadBigEndian32(state, chunk + 4);
-    info.trackOffset[track] = clampToWindow(state, chunk + smf_header::ChunkHeaderBytes);
-    if (length) chunk += smf_header::ChunkHeaderBytes + (*length & 0xFFFF);
+    const auto length = chunk < state.song.window.size()
+                            ? ReadBigEndian32(state, static_cast<uint32_t>(chunk) + 4)
+                            : std::nullopt;
+    state.tracks.setPosition(track, clampToWindow(state, chunk + smf_header::ChunkHeaderBytes));
+    if (length) chunk += smf_header::ChunkHeaderBytes + (*length & mask);
   } while (++track < info.trackCount);
   return load_status::Loaded;
 }
@@ -66,18 +74,20 @@ int16_t loadCmf(LibraryState& state, uint32_t start) {
   if (!state.inWindow(start, cmf_header::Bytes)) return load_status::NotMusic;
   info.format = 0;
   info.trackCount = 1;
+  state.tracks.reset(1);
 
   // The AdLib driver reads instrument n at cmfInstrumentOffset + 16 n; only records that lie
   // wholly inside the image are offered to it.
   const uint16_t instrumentCount = readLittleEndian16(state, start + cmf_header::InstrumentCount);
-  state.song.cmfInstrumentOffset =
-      clampToWindow(state, start + readLittleEndian16(state, start + cmf_header::InstrumentOffset));
+  state.song.cmfInstrumentOffset = clampToWindow(
+      state, uint64_t{start} + readLittleEndian16(state, start + cmf_header::InstrumentOffset));
   const size_t recordsInImage =
       (state.song.window.size() - state.song.cmfInstrumentOffset) / cmf_header::InstrumentBytes;
   state.song.cmfLastInstrument =
       static_cast<uint16_t>(std::min<size_t>(instrumentCount, recordsInImage) - 1);
-  info.trackOffset[0] =
-      clampToWindow(state, start + readLittleEndian16(state, start + cmf_header::MusicOffset));
+  state.tracks.setPosition(
+      0, clampToWindow(
+             state, uint64_t{start} + readLittleEndian16(state, start + cmf_header::MusicOffset)));
 
   const uint16_t ticksPerQuarter = readLittleEndian16(state, start + cmf_header::TicksPerQuarter);
   if (ticksPerQuarter == 0) return load_status::NotMusic;
@@ -97,28 +107,33 @@ int16_t loadCmf(LibraryState& state, uint32_t start) {
 
 void primeTracks(LibraryState& state) {
   MidiInfo& info = state.info;
+  TrackTable& tracks = state.tracks;
   uint16_t track = 0;
   do {
     info.currentTrack = track;
-    info.eventOffset = info.trackOffset[track];
+    state.moveTo(tracks.position(track));
     uint32_t firstDelta = 0;
-    if (!ReadVarLen(state, firstDelta) || !state.inWindow(info.eventOffset, 1)) {
+    if (!ReadVarLen(state, firstDelta) || !state.inWindow(state.position(), 1)) {
       EndDamagedTrack(state, track);
       continue;
     }
-    info.trackTime[track] = firstDelta;
-    info.trackStatus[track] = state.song.window[info.eventOffset];  // not consumed
+    tracks.setTime(track, firstDelta);
+    tracks.setStatus(track, state.song.window[state.position()]);  // not consumed
   } while (++track < info.trackCount);
   info.currentTrack = 0;
-  state.trackOrder.reset(info);
+  state.trackOrder.reset(info.trackCount);
+  track = 0;
+  do {
+    state.trackOrder.place(track, tracks.time(track), state.isCandidate(track));
+  } while (++track < info.trackCount);
+  state.trackOrder.build();
 }
 
 }  // namespace
 
 bool ReadVarLen(LibraryState& state, uint32_t& value) {
-  MidiInfo& info = state.info;
   const auto& window = state.song.window;
-  uint32_t position = info.eventOffset;
+  uint32_t position = state.position();
   uint32_t quantity = 0;
   for (;;) {
     if (position >= window.size()) return false;
@@ -127,8 +142,8 @@ bool ReadVarLen(LibraryState& state, uint32_t& value) {
     if ((byte & 0x80) == 0) break;
   }
   value = quantity;
-  info.eventOffset = static_cast<uint16_t>(position);
-  info.trackOffset[info.currentTrack] = info.eventOffset;
+  state.moveTo(position);
+  state.saveTrackPosition();
   return true;
 }
 
@@ -149,7 +164,9 @@ int16_t LoadMusicImage(LibraryState& state) {
   MidiInfo& info = state.info;
   info.songPosition = 0;
   info.currentTrack = 0;
+  // The image's first byte lies within the window's first paragraph.
   const uint32_t start = info.eventOffset;
+  state.moveTo(start);
   if (!state.inWindow(start, 2)) return load_status::NotMusic;
 
   const uint8_t first = state.song.window[start];
@@ -166,11 +183,11 @@ int16_t LoadMusicImage(LibraryState& state) {
 }
 
 void EndDamagedTrack(LibraryState& state, uint16_t track) {
-  MidiInfo& info = state.info;
-  info.trackStatus[track] = TrackEnded;
-  info.trackTime[track] = TrackTimeEnded;
-  info.trackOffset[track] = static_cast<uint16_t>(state.song.window.size());
-  if (info.currentTrack == track) info.eventOffset = info.trackOffset[track];
+  const auto end = static_cast<uint32_t>(state.song.window.size());
+  state.tracks.setStatus(track, TrackEnded);
+  state.tracks.setTime(track, TrackTimeEnded);
+  state.tracks.setPosition(track, end);
+  if (state.info.currentTrack == track) state.moveTo(end);
 }
 
 }  // namespace midi

@@ -2,7 +2,7 @@
 // The loader: recognises an image as a Standard MIDI File or a Creative Music File, fills the
 // header fields of the info block, finds every track and primes it with its first delta time. The
 // image is read in place and never outside its window; a track whose data run past the end of the
-// image ends there, as its end-of-track event would.
+// image ends there, as its end-of-track event would. A song may have any number of tracks.
 
 #include <cstdint>
 #include <optional>
@@ -12,12 +12,11 @@
 
 namespace midi {
 
-// The loader's answers and the most tracks it takes are the program's (platform/program_status.h).
+// The loader's answers are the program's (platform/program_status.h).
 namespace load_status = platform::program::load_status;
-using platform::program::MaxTracks;
 
-// A MIDI variable-length quantity at `eventOffset`; afterwards `eventOffset` and the current
-// track's `trackOffset` point past it. Bits shifted out at the top are lost. False, with nothing
+// A MIDI variable-length quantity at the read position; afterwards the read position and the
+// current track's point past it. Bits shifted out at the top are lost. False, with nothing
 // moved, when the quantity runs past the end of the image. (A flag and an out value rather than
 // std::optional: this is the sequencer's most frequent call.)
 bool ReadVarLen(LibraryState& state, uint32_t& value);
@@ -25,7 +24,8 @@ bool ReadVarLen(LibraryState& state, uint32_t& value);
 std::optional<uint16_t> ReadBigEndian16(const LibraryState& state, uint32_t position);
 std::optional<uint32_t> ReadBigEndian32(const LibraryState& state, uint32_t position);
 
-// Parses the image at `eventOffset` and primes its tracks: 0, or a load_status error.
+// Parses the image at `eventOffset` (within the window's first paragraph) and primes its tracks: 0,
+// or a load_status error.
 int16_t LoadMusicImage(LibraryState& state);
 
 // Ends a track whose data run past the end of the image: nothing more is read from it.

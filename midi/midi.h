@@ -32,8 +32,9 @@ class Library {
 
   int16_t MidiOpen(uint16_t device, uint16_t interruptDriven, int16_t fixedPrograms,
                    uint16_t percussionChannel, platform::FarPtr deviceParams);
-  // `image` is the first byte of the file in machine memory and `length` its size in bytes; the
-  // library never reads outside it.
+  // `image` is the first byte of the file in machine memory and `length` its size in bytes, which
+  // may pass 64 KB (the image is then addressed across segments); the library never reads outside
+  // it.
   int16_t MidiPlay(platform::FarPtr image, uint32_t length);
   int16_t MidiStop();
   int16_t MidiClose();

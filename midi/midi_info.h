@@ -1,7 +1,8 @@
 #pragma once
 // MidiInfo: ZOBRIK-MIDI's 256-byte info block, little-endian, every field at a fixed offset. The
 // sequencer works in it; the player copies it and reads it by field; the AdLib driver reads and
-// sets a few fields.
+// sets a few fields. Its track arrays hold a song's first InfoBlockTracks tracks; the library
+// keeps the others in its own state (midi/track_table.h).
 
 #include <array>
 #include <cstddef>
@@ -22,8 +23,8 @@ struct MidiInfo {
   uint16_t division;                       // 0x0c ticks per quarter, as the file gives it
   uint32_t tempo;                          // 0x0e microseconds per quarter as last set
   uint32_t songPosition;                   // 0x12 tick of the event dispatched next
-  uint16_t eventOffset;                    // 0x16 next byte read, within the image window
-  uint16_t eventSegment;                   // 0x18 image window base, in paragraphs
+  uint16_t eventOffset;                    // 0x16 next byte read, at eventSegment:eventOffset
+  uint16_t eventSegment;                   // 0x18 window base paragraph + 1000h per 64 KB past it
   uint16_t currentTrack;                   // 0x1a
   uint8_t timeSigNumerator;                // 0x1c
   uint8_t timeSigDenominator;              // 0x1d
@@ -31,7 +32,7 @@ struct MidiInfo {
   uint8_t thirtySecondsPerQuarter;         // 0x1f
   std::array<uint8_t, 16> channelProgram;  // 0x20 0xFF: no program change yet
   std::array<uint8_t, 16> trackStatus;     // 0x30 running status; 0x2F: track ended
-  std::array<uint16_t, 16> trackOffset;    // 0x40
+  std::array<uint16_t, 16> trackOffset;    // 0x40 read position in the window, low 16 bits
   std::array<uint32_t, 16> trackTime;      // 0x60 0x7FFFFFFF once ended
   std::array<uint8_t, 16> channelLevel;    // 0xa0
   std::array<uint8_t, 16> channelNote;     // 0xb0
@@ -77,6 +78,9 @@ namespace open_flags {
 inline constexpr uint8_t InterruptDriven = 0x01;
 inline constexpr uint8_t FixedPrograms = 0x02;
 }  // namespace open_flags
+
+// The tracks whose entries lie in the info block's track arrays.
+inline constexpr uint16_t InfoBlockTracks = 16;
 
 inline constexpr uint8_t TrackEnded = 0x2F;
 inline constexpr uint32_t TrackTimeEnded = 0x7FFFFFFF;

@@ -35,8 +35,8 @@ inline constexpr uint8_t SequencerSpecific = 0x7F;
 inline constexpr uint8_t AdlibIdentifier[] = {0x00, 0x00, 0x3F};
 inline constexpr uint8_t DataBits = 0x7F;
 
-// Each handler starts with `eventOffset` past the status byte and leaves it, and the current
-// track's `trackOffset`, past the event. It answers false when the event runs past the end of the
+// Each handler starts with the read position past the status byte and leaves it, and the current
+// track's position, past the event. It answers false when the event runs past the end of the
 // image; the track then ends.
 
 // During the length scan the device hears nothing: the song's start puts the device back anyway,
@@ -45,47 +45,43 @@ void sendToDevice(LibraryState& state, Slot slot, SlotArguments arguments) {
   if (!state.scanning()) state.callSlot(slot, arguments);
 }
 
-void saveTrackOffset(LibraryState& state) {
-  state.info.trackOffset[state.info.currentTrack] = state.info.eventOffset;
-}
-
 bool SkipSysEx(LibraryState& state) {
   uint32_t length = 0;
-  if (!ReadVarLen(state, length) || !state.inWindow(state.info.eventOffset, length)) return false;
-  state.info.eventOffset = static_cast<uint16_t>(state.info.eventOffset + length);
-  saveTrackOffset(state);
+  if (!ReadVarLen(state, length) || !state.inWindow(state.position(), length)) return false;
+  state.moveTo(state.position() + length);
+  state.saveTrackPosition();
   return true;
 }
 
 // A meta event of any length: its data's place and length, moving past it.
-bool skipMetaData(LibraryState& state, uint16_t& data, uint32_t& length) {
-  ++state.info.eventOffset;  // the type
-  if (!ReadVarLen(state, length) || !state.inWindow(state.info.eventOffset, length)) return false;
-  data = state.info.eventOffset;
-  state.info.eventOffset = static_cast<uint16_t>(data + length);
+bool skipMetaData(LibraryState& state, uint32_t& data, uint32_t& length) {
+  state.moveTo(state.position() + 1);  // the type
+  if (!ReadVarLen(state, length) || !state.inWindow(state.position(), length)) return false;
+  data = state.position();
+  state.moveTo(data + length);
   return true;
 }
 
 bool HandleMetaEvent(LibraryState& state) {
   MidiInfo& info = state.info;
   const auto& window = state.song.window;
-  const uint16_t position = info.eventOffset;
+  const uint32_t position = state.position();
   if (!state.inWindow(position, 1)) return false;
   const uint8_t type = window[position];
-  uint16_t data = 0;
+  uint32_t data = 0;
   uint32_t length = 0;
   switch (type) {
     case meta_type::EndOfTrack:
       // The length byte is not read; the track's position stays on the event's 0xFF.
-      info.eventOffset = static_cast<uint16_t>(position - 1);
-      info.trackStatus[info.currentTrack] = TrackEnded;
+      state.moveTo(position - 1);
+      state.tracks.setStatus(info.currentTrack, TrackEnded);
       break;
     case meta_type::SetTempo: {
       // The length is taken to be 3.
       if (!state.inWindow(position, 5)) return false;
       const uint32_t tempo = (uint32_t{window[position + 2]} << 16) |
                              (uint32_t{window[position + 3]} << 8) | window[position + 4];
-      info.eventOffset = static_cast<uint16_t>(position + 5);
+      state.moveTo(position + 5);
       state.timer.SetTempo(info.division, tempo);
       break;
     }
@@ -97,7 +93,7 @@ bool HandleMetaEvent(LibraryState& state) {
       info.timeSigDenominator = power < 8 ? static_cast<uint8_t>(1u << power) : 0;
       info.clocksPerClick = window[position + 4];
       info.thirtySecondsPerQuarter = window[position + 5];
-      info.eventOffset = static_cast<uint16_t>(position + 6);
+      state.moveTo(position + 6);
       break;
     }
     case meta_type::SequencerSpecific: {
@@ -112,18 +108,18 @@ bool HandleMetaEvent(LibraryState& state) {
                                                     length - std::size(AdlibIdentifier)));
         }
       } else if (state.hooks.seqSpecific) {
-        state.hooks.seqSpecific(data, static_cast<uint16_t>(length));
+        state.hooks.seqSpecific(data, length);
       }
       break;
     }
     default:
       if (!skipMetaData(state, data, length)) return false;
       if (state.hooks.metaEvent) {
-        state.hooks.metaEvent(info.currentTrack, type, data, static_cast<uint16_t>(length));
+        state.hooks.metaEvent(info.currentTrack, type, data, length);
       }
       break;
   }
-  saveTrackOffset(state);
+  state.saveTrackPosition();
   return true;
 }
 
@@ -154,11 +150,12 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
   const uint8_t kind = status & 0xF0;
   const uint16_t consumed =
       (kind == message_kind::ProgramChange || kind == message_kind::ChannelPressure) ? 1 : 2;
-  if (!state.inWindow(info.eventOffset, consumed)) return false;
+  const uint32_t position = state.position();
+  if (!state.inWindow(position, consumed)) return false;
   // A damaged file's data bytes are taken as their low 7 bits, so no slot is given a value
   // outside its range.
-  const uint8_t first = state.song.window[info.eventOffset] & DataBits;
-  const uint8_t second = consumed == 2 ? state.song.window[info.eventOffset + 1] & DataBits : 0;
+  const uint8_t first = state.song.window[position] & DataBits;
+  const uint8_t second = consumed == 2 ? state.song.window[position + 1] & DataBits : 0;
 
   // Anything that is not a channel message (0xF1 to 0xFE, or a data byte left as the running
   // status of a damaged track) does nothing and consumes two bytes.
@@ -190,8 +187,8 @@ bool HandleChannelMessage(LibraryState& state, uint8_t status) {
     default:
       break;
   }
-  info.eventOffset = static_cast<uint16_t>(info.eventOffset + consumed);
-  saveTrackOffset(state);
+  state.moveTo(position + consumed);
+  state.saveTrackPosition();
   return true;
 }
 
@@ -199,20 +196,20 @@ bool isChannelStatus(uint8_t status) {
   return status >= status_byte::First && status < status_byte::SysEx;
 }
 
-// Decodes the event at `eventOffset` of the current track. Only a channel status byte becomes the
-// track's running status: meta and system events leave it as it was, and a data byte where the
+// Decodes the event at the read position of the current track. Only a channel status byte becomes
+// the track's running status: meta and system events leave it as it was, and a data byte where the
 // track has had no channel status yet ends the track as a damaged one.
 bool dispatchEvent(LibraryState& state) {
-  MidiInfo& info = state.info;
-  const uint16_t track = info.currentTrack;
-  if (!state.inWindow(info.eventOffset, 1)) return false;
-  uint8_t status = state.song.window[info.eventOffset];
+  TrackTable& tracks = state.tracks;
+  const uint16_t track = state.info.currentTrack;
+  if (!state.inWindow(state.position(), 1)) return false;
+  uint8_t status = state.song.window[state.position()];
   if (status >= status_byte::First) {
-    ++info.eventOffset;
-    if (isChannelStatus(status)) info.trackStatus[track] = status;
-    saveTrackOffset(state);
-  } else if (isChannelStatus(info.trackStatus[track])) {
-    status = info.trackStatus[track];
+    state.moveTo(state.position() + 1);
+    if (isChannelStatus(status)) tracks.setStatus(track, status);
+    state.saveTrackPosition();
+  } else if (isChannelStatus(tracks.status(track))) {
+    status = tracks.status(track);
   } else {
     return false;
   }
@@ -225,18 +222,19 @@ bool dispatchEvent(LibraryState& state) {
 
 uint32_t AdvanceTime(LibraryState& state) {
   MidiInfo& info = state.info;
+  TrackTable& tracks = state.tracks;
   const uint16_t current = info.currentTrack;
-  if (info.trackStatus[current] == TrackEnded) {
-    info.trackTime[current] = TrackTimeEnded;
+  if (tracks.status(current) == TrackEnded) {
+    tracks.setTime(current, TrackTimeEnded);
   } else if (uint32_t delta = 0; ReadVarLen(state, delta)) {
-    info.trackTime[current] += delta;
+    tracks.setTime(current, tracks.time(current) + delta);
   } else {
     EndDamagedTrack(state, current);
   }
 
-  state.trackOrder.update(info, current);
+  state.reorder(current);
   const uint16_t best = state.trackOrder.next();
-  if (info.trackStatus[best] == TrackEnded) {
+  if (tracks.status(best) == TrackEnded) {
     // No note is released at the end of a song.
     info.stopped = 1;
     state.paused = 0;
@@ -244,8 +242,8 @@ uint32_t AdvanceTime(LibraryState& state) {
     return 0;
   }
 
-  uint32_t gap = info.trackTime[best] - info.songPosition;
-  info.songPosition = info.trackTime[best];
+  uint32_t gap = tracks.time(best) - info.songPosition;
+  info.songPosition = tracks.time(best);
   if (state.skipping != 0) {
     if (state.skipTarget >= info.songPosition) {
       gap = 0;
@@ -254,7 +252,7 @@ uint32_t AdvanceTime(LibraryState& state) {
       state.skipTarget = 0;
     }
   }
-  info.eventOffset = info.trackOffset[best];
+  state.moveTo(tracks.position(best));
   info.currentTrack = best;
   return gap;
 }

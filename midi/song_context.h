@@ -11,7 +11,7 @@ namespace midi {
 
 struct SongContext {
   MidiInfo* info = nullptr;
-  uint16_t cmfInstrumentOffset = 0;  // offset of a CMF image's instrument block within the window
+  uint32_t cmfInstrumentOffset = 0;  // offset of a CMF image's instrument block within the window
   uint16_t cmfLastInstrument = 0;    // number of CMF instruments minus one
   // The image window: from the paragraph holding the image's first byte to the image's last byte.
   std::span<const uint8_t> window;

@@ -1,15 +1,23 @@
 #include "midi/track_order.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace midi {
 
-void TrackOrder::reset(const MidiInfo& info) {
-  for (uint16_t track = 0; track < Leaves; ++track) {
-    keys_[track] = key(info, track);
-    winner_[Leaves + track] = static_cast<uint8_t>(track);
+void TrackOrder::reset(uint16_t trackCount) {
+  leaves_ = std::max(FewestLeaves, std::bit_ceil(size_t{trackCount}));
+  keys_.assign(leaves_, NoCandidate);
+  winner_.assign(2 * leaves_, 0);
+  for (size_t track = 0; track < leaves_; ++track) {
+    winner_[leaves_ + track] = static_cast<uint16_t>(track);
   }
-  for (uint16_t node = Leaves - 1; node >= 1; --node) {
-    const uint8_t left = winner_[2 * node];
-    const uint8_t right = winner_[2 * node + 1];
+}
+
+void TrackOrder::build() {
+  for (size_t node = leaves_ - 1; node >= 1; --node) {
+    const uint16_t left = winner_[2 * node];
+    const uint16_t right = winner_[2 * node + 1];
     winner_[node] = keys_[right] < keys_[left] ? right : left;
   }
 }

@@ -1,51 +1,71 @@
 #pragma once
-// Which track's event comes next: the earliest `trackTime`, and on equal times the lower-numbered
-// track, so a tick's events play in track order. Track 0 is always a candidate, even when it has
-// ended; other ended tracks and tracks beyond `trackCount` are not. A winner tree over the 16
-// tracks answers this after each event with 4 comparisons instead of a pass over every track.
+// Which track's event comes next: the earliest time, and on equal times the lower-numbered track,
+// so a tick's events play in file order. Track 0 is always a candidate, even when it has ended;
+// other ended tracks are not. A winner tree over the song's tracks answers this after each event
+// with one comparison per level (4 for up to 16 tracks) instead of a pass over every track.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-
-#include "midi/midi_info.h"
+#include <vector>
 
 namespace midi {
 
 class TrackOrder {
  public:
-  // Takes every track's time and status afresh (after the tracks were primed).
-  void reset(const MidiInfo& info);
-  // Takes one track's new time and status: replays its matches up to the root. (Inline: the
-  // sequencer calls it after every event.)
-  void update(const MidiInfo& info, uint16_t track) {
-    uint8_t winner = static_cast<uint8_t>(track);
-    uint64_t winnerKey = keys_[track] = key(info, track);
-    for (uint16_t node = Leaves + track; node > 1; node /= 2) {
-      const uint8_t rival = winner_[node ^ 1u];
-      const uint64_t rivalKey = keys_[rival];
-      if (rivalKey < winnerKey) {
-        winner = rival;
-        winnerKey = rivalKey;
-      }
-      winner_[node / 2] = winner;
+  // Room for `trackCount` tracks, none of them a candidate yet (an allocation: at a song's load).
+  void reset(uint16_t trackCount);
+  // A track's time, or that it is no candidate, without replaying its matches: build() follows.
+  void place(uint16_t track, uint32_t time, bool candidate) {
+    keys_[track] = key(track, time, candidate);
+  }
+  // Plays every match afresh, after the tracks were placed.
+  void build();
+  // Takes one track's new time: replays its matches up to the root. (Inline: the sequencer calls
+  // it after every event.)
+  void update(uint16_t track, uint32_t time, bool candidate) {
+    keys_[track] = key(track, time, candidate);
+    // The tree of most songs, of sixteen leaves, replays with its depth known, so that the
+    // compiler unrolls its four matches.
+    if (leaves_ == FewestLeaves) {
+      replay(FewestLeaves, track);
+    } else {
+      replay(leaves_, track);
     }
   }
   uint16_t next() const { return winner_[1]; }
 
  private:
-  static constexpr uint16_t Leaves = 16;
+  static constexpr size_t FewestLeaves = 16;
   static constexpr uint64_t NoCandidate = UINT64_MAX;
+
+  // Replays a leaf's matches up to the root of a tree of `leaves` leaves.
+  void replay(size_t leaves, uint16_t track) {
+    uint64_t* const keys = keys_.data();
+    uint16_t* const winners = winner_.data();
+    uint16_t winner = track;
+    uint64_t winnerKey = keys[track];
+    for (size_t node = leaves + track; node > 1; node /= 2) {
+      const uint16_t rival = winners[node ^ 1u];
+      const uint64_t rivalKey = keys[rival];
+      if (rivalKey < winnerKey) {
+        winner = rival;
+        winnerKey = rivalKey;
+      }
+      winners[node / 2] = winner;
+    }
+  }
   // Time and track number as one number: the smaller key is the track that plays first. Keys are
   // unique but for NoCandidate.
-  static uint64_t key(const MidiInfo& info, uint16_t track) {
-    const bool candidate =
-        track == 0 || (track < info.trackCount && info.trackStatus[track] != TrackEnded);
-    return candidate ? (uint64_t{info.trackTime[track]} << 4) | track : NoCandidate;
+  static uint64_t key(uint16_t track, uint32_t time, bool candidate) {
+    return candidate ? (uint64_t{time} << 16) | track : NoCandidate;
   }
 
-  std::array<uint64_t, Leaves> keys_{};
-  // winner_[n] for the internal nodes 1..15 (children 2n and 2n+1); winner_[16 + t] is track t.
-  std::array<uint8_t, 2 * Leaves> winner_{};
+  size_t leaves_ = FewestLeaves;
+  // A key per leaf; the leaves past the song's tracks are never candidates.
+  std::vector<uint64_t> keys_ = std::vector<uint64_t>(FewestLeaves, NoCandidate);
+  // winner_[n] for the internal nodes 1..leaves-1 (children 2n and 2n+1); winner_[leaves + t] is
+  // track t.
+  std::vector<uint16_t> winner_ = std::vector<uint16_t>(2 * FewestLeaves);
 };
 
 }  // namespace midi

@@ -12,15 +12,16 @@
 
 namespace platform::program {
 
-inline constexpr uint32_t MaxFileLength = 65'520;  // longest response or music file, in bytes
-inline constexpr uint16_t MaxTracks = 16;          // most tracks of a Standard MIDI File
+// The longest response file, in bytes; a music file up to it is read into the image buffer, a
+// longer one into a block of its own, as long as DOS can give one.
+inline constexpr uint32_t MaxFileLength = 65'520;
 
 // The statuses the player raises itself.
 namespace status {
 inline constexpr int16_t Ok = 0;
 inline constexpr int16_t SongAlreadyEnded = 1;   // MidiPlay's answer for a song over at its start
 inline constexpr int16_t BadLine = -1;           // "@" not first, empty line, options without /D
-inline constexpr int16_t BadFileLength = -3;     // empty, or longer than MaxFileLength
+inline constexpr int16_t BadFileLength = -3;     // empty, or longer than memory or MaxFileLength
 inline constexpr int16_t NoDeviceOption = -98;   // nothing named a device to play on
 inline constexpr int16_t NoGraphicsAdapter = 4;  // neither a VGA nor an EGA
 inline constexpr int16_t OutOfMemory = 8;        // DOS could not give the player its buffers
@@ -31,7 +32,6 @@ inline constexpr int16_t BadBank = 5;            // a /B file is no whole bank P
 namespace load_status {
 inline constexpr int16_t Loaded = 0;
 inline constexpr int16_t UnsupportedFormat = -1;  // SMF format above 1
-inline constexpr int16_t TooManyTracks = -2;      // SMF with more than MaxTracks tracks
 inline constexpr int16_t TimeCodeDivision = -3;   // SMF division with bit 15 set
 inline constexpr int16_t NotMusic = -4;  // neither "MT" nor "CT", a CMF rate of 0, or a cut header
 }  // namespace load_status
@@ -55,8 +55,9 @@ enum class StatusSource : uint8_t {
 struct RunStatus {
   int16_t status = 0;
   StatusSource source = StatusSource::Player;
-  int16_t device = -1;      // the /D value last asked for; -1: none
-  uint32_t fileLength = 0;  // FileRead: the length in bytes the file was refused with
+  int16_t device = -1;       // the /D value last asked for; -1: none
+  uint32_t fileLength = 0;   // FileRead: the length in bytes the file was refused with
+  uint32_t longestFile = 0;  // FileRead: the longest file of its kind that would have been read
   // SongLoad: the song's format and track count as the loader read them.
   uint16_t format = 0;
   uint16_t trackCount = 0;

@@ -16,7 +16,6 @@ namespace player {
 
 namespace {
 
-constexpr uint32_t AboutBufferBytes = 32001 * 2;  // the saved rectangle, in SaveImage's format
 constexpr int16_t AllPlanes = 0x0F;
 constexpr int16_t LightGrey = 7;
 constexpr int16_t DarkGrey = 8;

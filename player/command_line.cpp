@@ -1,7 +1,8 @@
 // The command line and the response file: ParseEntry splits one line into its file name and
 // options and builds the play list on its first call; LoadFile reads a response file into the
-// play list or a music file into the image buffer.
+// play list or a music file into the image buffer, or a block of its own when it is longer.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -202,6 +203,7 @@ int16_t Player::LoadResponseFile(std::string_view name) {
   if (!HasUsableLength(length)) {
     list_.ListCount = 0;
     run_.RefusedLength = length;
+    run_.LongestFile = MaxFileLength;
     return status::BadFileLength;
   }
   int16_t stored = 0;
@@ -225,6 +227,8 @@ int16_t Player::LoadResponseFile(std::string_view name) {
 
 int16_t Player::LoadMusicFile(std::string_view name) {
   platform::Dos& dos = machine_.dos();
+  // The block the last song was read into, if it had one, is no longer wanted.
+  ReleaseSongBlock();
   {
     // Opened as text first, as the program always did: a missing file fails here.
     const OpenFile probe(dos, name);
@@ -234,28 +238,48 @@ int16_t Player::LoadMusicFile(std::string_view name) {
   if (file.error() != platform::dos_error::None) return file.error();
   uint32_t length = 0;
   if (const int16_t error = dos.fileLength(file.handle(), length)) return error;
-  if (!HasUsableLength(length)) {
+  if (length > MaxFileLength) {
+    const uint32_t longest = LongestMusicFile();
+    if (length > longest) {
+      run_.RefusedLength = length;
+      run_.LongestFile = longest;
+      return status::BadFileLength;
+    }
+    run_.SongSegment = dos.allocate(Paragraphs(length));
+    if (run_.SongSegment == 0) return status::OutOfMemory;
+    // Never past the block, whatever the file does while it is read.
+    return ReadImage(file.handle(), run_.SongSegment, length);
+  }
+  if (length == 0) {
     run_.RefusedLength = length;
     return status::BadFileLength;
   }
   // Block by block to the end of the file, but never past the buffer, whatever the file does
   // while it is read.
-  playback_.ImageLength = 0;
-  for (uint32_t block = 0; block * ImageBlockSize < ImageBufferSize; ++block) {
-    const platform::FarPtr at{
-        0, static_cast<uint16_t>(run_.ImageSegment + block * (ImageBlockSize / 16))};
-    size_t count = 0;
-    if (const int16_t error =
-            dos.read(file.handle(), machine_.memory().bytes(at, ImageBlockSize), count)) {
-      return error;
-    }
-    playback_.ImageLength += static_cast<uint32_t>(count);
-    if (count < ImageBlockSize) break;
+  if (const int16_t error = ReadImage(file.handle(), run_.ImageSegment, ImageBufferSize)) {
+    return error;
   }
   // The file changed while it was read.
   if (!HasUsableLength(playback_.ImageLength)) {
     run_.RefusedLength = playback_.ImageLength;
+    run_.LongestFile = LongestMusicFile();
     return status::BadFileLength;
+  }
+  return status::Ok;
+}
+
+int16_t Player::ReadImage(int handle, uint16_t start, uint32_t capacity) {
+  playback_.ImageLength = 0;
+  for (uint32_t block = 0; block * ImageBlockSize < capacity; ++block) {
+    const platform::FarPtr at{0, static_cast<uint16_t>(start + block * (ImageBlockSize / 16))};
+    const uint32_t wanted = std::min(ImageBlockSize, capacity - block * ImageBlockSize);
+    size_t count = 0;
+    if (const int16_t error =
+            machine_.dos().read(handle, machine_.memory().bytes(at, wanted), count)) {
+      return error;
+    }
+    playback_.ImageLength += static_cast<uint32_t>(count);
+    if (count < wanted) break;
   }
   return status::Ok;
 }
@@ -274,6 +298,7 @@ int16_t Player::LoadBankFile(std::string_view name) {
   }
   if (!HasUsableLength(length)) {
     run_.RefusedLength = length;
+    run_.LongestFile = MaxFileLength;
     return raisedBy(platform::program::StatusSource::BankRead, status::BadFileLength);
   }
   std::vector<uint8_t> bytes(length);
@@ -294,6 +319,17 @@ int16_t Player::LoadBankFile(std::string_view name) {
     return raisedBy(platform::program::StatusSource::BankRead, status::OutOfMemory);
   }
   return status::Ok;
+}
+
+uint32_t Player::LongestMusicFile() const {
+  const uint32_t free = machine_.dos().largestFreeBlock();
+  const uint32_t aboutBox = Paragraphs(AboutBufferBytes);
+  return std::max(MaxFileLength, free > aboutBox ? (free - aboutBox) * ParagraphBytes : 0);
+}
+
+void Player::ReleaseSongBlock() {
+  if (run_.SongSegment != 0) machine_.dos().release(run_.SongSegment);
+  run_.SongSegment = 0;
 }
 
 }  // namespace player

@@ -44,7 +44,14 @@ namespace player {
 inline constexpr size_t EntryWidth = 80;  // a play-list entry and the parse's work field
 using platform::program::MaxFileLength;
 inline constexpr uint32_t ImageBlockSize = 8192;
+inline constexpr uint32_t ParagraphBytes = 16;
+constexpr uint32_t Paragraphs(uint32_t bytes) {
+  return (bytes + ParagraphBytes - 1) / ParagraphBytes;
+}
 inline constexpr uint32_t ImageBufferSize = 65536;
+// The about box's buffer for the screen under it (SaveImage's format), which must still fit while
+// a song read into a block of its own plays.
+inline constexpr uint32_t AboutBufferBytes = 32001 * 2;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
 inline constexpr int16_t MutingOffset = -128;   // the volume offset that silences a channel
 // The longest a song that played to its end rings on before the card is silenced.
@@ -109,8 +116,14 @@ class Player {
   // Shows the title box's other line.
   void DrawTitle();
 
-  // Where the image buffer lies in machine memory: what MidiPlay receives.
-  platform::FarPtr ImageAddress() const { return {0, run_.ImageSegment}; }
+  // Where the music file read lies in machine memory, in the image buffer or the song's block:
+  // what MidiPlay receives.
+  platform::FarPtr ImageAddress() const {
+    return {0, run_.SongSegment != 0 ? run_.SongSegment : run_.ImageSegment};
+  }
+  // The longest music file that can be read now: what DOS can give beside the about box's buffer,
+  // and never less than the image buffer holds.
+  uint32_t LongestMusicFile() const;
 
   // What a test or the program's composition may read of the player's state.
   struct View {
@@ -200,6 +213,9 @@ class Player {
 
   int16_t LoadResponseFile(std::string_view name);
   int16_t LoadMusicFile(std::string_view name);
+  // Reads the open file in blocks of ImageBlockSize into `capacity` bytes from `start` on.
+  int16_t ReadImage(int handle, uint16_t start, uint32_t capacity);
+  void ReleaseSongBlock();
   // Reads the /B file `name` through DOS and installs its bank as map 2; a file that is no whole
   // bank is refused with BadBank and its problem.
   int16_t LoadBankFile(std::string_view name);

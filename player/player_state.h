@@ -27,14 +27,18 @@ struct RunState {
   // a step fails; a failure ends the run, so they are the run's.
   platform::program::StatusSource RaisedBy = platform::program::StatusSource::Player;
   uint32_t RefusedLength = 0;
-  std::string BankFile;     // the /B file read last
-  std::string BankProblem;  // what is wrong with it, for a BadBank status
+  uint32_t LongestFile = 0;  // with RefusedLength: the longest file of its kind that is read
+  std::string BankFile;      // the /B file read last
+  std::string BankProblem;   // what is wrong with it, for a BadBank status
 
   // The file the run's status concerns: the bank file when reading it failed.
   const std::string& reportedFile() const {
     return RaisedBy == platform::program::StatusSource::BankRead ? BankFile : FileName;
   }
-  uint16_t ImageSegment = 0;      // ImageBuffer: 8 blocks of 8192 bytes
+  uint16_t ImageSegment = 0;  // ImageBuffer: 8 blocks of 8192 bytes
+  // A music file longer than ImageBuffer is read into a block of its own, from DOS, kept until the
+  // next file is read; 0 while the file in ImageBuffer plays.
+  uint16_t SongSegment = 0;
   uint16_t ZoneTableSegment = 0;  // ZoneTable: 70 ZoneRecords
   uint16_t ParameterSegment = 0;  // the device parameter word given to MidiOpen
 };
@@ -74,8 +78,8 @@ struct PlaybackState {
   uint8_t RingStart = 0;
   uint16_t RingTicks = 0;
   int32_t SongLength = 0;
-  uint32_t ImageLength = 0;  // bytes of the file in ImageBuffer
-  std::string NowPlaying;    // the name the file in ImageBuffer was started by
+  uint32_t ImageLength = 0;  // bytes of the music file read, in ImageBuffer or the song's block
+  std::string NowPlaying;    // the name the file read was started by
   midi::MidiInfo Info{};     // the copy of ZOBRIK-MIDI's info block
   // The device the last /D opened, for entries that name none; -1 before the first open.
   int16_t OpenedDevice = -1;

@@ -14,15 +14,6 @@
 
 namespace player {
 
-namespace {
-
-constexpr uint16_t ParagraphBytes = 16;
-constexpr uint16_t Paragraphs(uint32_t bytes) {
-  return static_cast<uint16_t>((bytes + ParagraphBytes - 1) / ParagraphBytes);
-}
-
-}  // namespace
-
 struct Player::DispatchRule {
   uint16_t first;
   uint16_t last;
@@ -58,6 +49,7 @@ Player::Player(platform::Machine& machine, midi::Library& midi, adlib::Driver& a
 
 Player::~Player() {
   platform::Dos& dos = machine_.dos();
+  ReleaseSongBlock();
   for (uint16_t segment : {run_.ParameterSegment, run_.ZoneTableSegment, run_.ImageSegment}) {
     if (segment != 0) dos.release(segment);
   }
@@ -79,6 +71,7 @@ platform::program::RunStatus Player::runStatus() const {
                                       .source = run_.RaisedBy,
                                       .device = list_.Device,
                                       .fileLength = run_.RefusedLength,
+                                      .longestFile = run_.LongestFile,
                                       .fileName = run_.reportedFile()};
   if (run_.RaisedBy == StatusSource::SongLoad) {
     // The library's own block, read in place: MidiGetInfo would give the timer a chance to run.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/firmware/interrupt_table.h"
@@ -45,6 +46,7 @@ void Dos::service(Registers& registers) {
       const uint16_t segment = allocate(registers.bx);
       registers.carry = segment == 0;
       registers.ax = segment == 0 ? 8 : segment;  // 8: not enough memory
+      if (segment == 0) registers.bx = static_cast<uint16_t>(largestFreeBlock());
       break;
     }
     case 0x49:
@@ -87,6 +89,18 @@ uint16_t Dos::allocate(uint32_t paragraphs) {
 
 bool Dos::release(uint16_t segment) {
   return blocks_.erase(segment) != 0;
+}
+
+uint32_t Dos::largestFreeBlock() const {
+  uint32_t largest = 0;
+  uint32_t gapStart = FirstFreeSegment;
+  for (const auto& [segment, block] : blocks_) {
+    if (segment > gapStart) largest = std::max(largest, segment - gapStart);
+    gapStart = std::max<uint32_t>(gapStart, segment + block.paragraphs);
+  }
+  if (gapStart < EndOfConventionalMemory)
+    largest = std::max(largest, EndOfConventionalMemory - gapStart);
+  return largest;
 }
 
 ResolvedName Dos::resolve(std::string_view dosName) const {

@@ -43,6 +43,9 @@ class Dos {
   uint16_t allocate(uint32_t paragraphs);
   // False when `segment` is no block that allocate() handed out.
   bool release(uint16_t segment);
+  // The paragraphs of the largest block allocate() could give now (what function 48h tells in BX
+  // when it refuses).
+  uint32_t largestFreeBlock() const;
 
   // Files. Each returns 0 or an error number of dos_error. Only regular files open: a FIFO or a
   // device would wait for ever or never end.

@@ -16,7 +16,8 @@ inline constexpr size_t Status = 0;
 inline constexpr size_t Source = Status + WordBytes;
 inline constexpr size_t Device = Source + 1;
 inline constexpr size_t FileLength = Device + WordBytes;
-inline constexpr size_t Format = FileLength + NumberBytes;
+inline constexpr size_t LongestFile = FileLength + NumberBytes;
+inline constexpr size_t Format = LongestFile + NumberBytes;
 inline constexpr size_t TrackCount = Format + WordBytes;
 inline constexpr size_t NameLength = TrackCount + WordBytes;
 }  // namespace run_status_field
@@ -86,6 +87,7 @@ HostMessage HostMessage::runStatus(const program::RunStatus& status) {
   message.data.push_back(static_cast<uint8_t>(status.source));
   appendNumber(message.data, static_cast<uint16_t>(status.device), WordBytes);
   appendNumber(message.data, status.fileLength);
+  appendNumber(message.data, status.longestFile);
   appendNumber(message.data, status.format, WordBytes);
   appendNumber(message.data, status.trackCount, WordBytes);
   appendName(message.data, status.fileName);
@@ -154,6 +156,7 @@ void HostPort::deliver() {
           .source = static_cast<program::StatusSource>(data_[run_status_field::Source]),
           .device = static_cast<int16_t>(wordAt(data_, run_status_field::Device)),
           .fileLength = numberAt(data_, run_status_field::FileLength),
+          .longestFile = numberAt(data_, run_status_field::LongestFile),
           .format = wordAt(data_, run_status_field::Format),
           .trackCount = wordAt(data_, run_status_field::TrackCount),
           .fileName = std::string(nameAfter(data_, RunStatusHeaderBytes))};

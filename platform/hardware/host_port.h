@@ -14,8 +14,9 @@
 //   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
 //                      count), so the host counts songs and loops apart
 //   05h run status     the status (2 bytes), the step that raised it (1 byte, StatusSource), the
-//                      /D value last asked for (2 bytes), the file length, format and track count
-//                      that explain it (4, 2 and 2 bytes), name length n (1 byte), n bytes of the
+//                      /D value last asked for (2 bytes), the file length, the longest file that
+//                      is read, format and track count that explain it (4, 4, 2 and 2 bytes), name
+//                      length n (1 byte), n bytes of the
 //                      name the status concerns: a RunStatus (platform/program_status.h), sent once
 //                      when the status is known, before the shut-down
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.

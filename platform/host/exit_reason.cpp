@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using program::MaxFileLength;
-using program::MaxTracks;
 namespace status = program::status;
 namespace load_status = program::load_status;
 
@@ -128,9 +126,6 @@ class Explainer {
       case load_status::UnsupportedFormat:
         return shown() + " is a format " + std::to_string(reported_.format) +
                " MIDI file; PLOVEN plays formats 0 and 1";
-      case load_status::TooManyTracks:
-        return shown() + " has " + std::to_string(reported_.trackCount) +
-               " tracks; PLOVEN plays at most " + std::to_string(MaxTracks);
       case load_status::TimeCodeDivision:
         return shown() + " is timed in SMPTE frames; PLOVEN plays songs timed in beats";
       case load_status::NotMusic:
@@ -211,12 +206,17 @@ class Explainer {
     return "the AdLib device could not be opened for " + shown();
   }
 
-  // The file was refused for its length: empty, or longer than a file may be.
+  // The file was refused for its length: empty, longer than a response file or a bank may be, or
+  // a song longer than the memory DOS can give the program holds.
   std::string badLength() const {
     if (reported_.fileLength == 0) return shown() + " is empty";
-    return shown() + " is " + withThousands(reported_.fileLength) + " bytes; PLOVEN plays " +
-           (responseFile_ ? "response files" : "files") + " up to " + withThousands(MaxFileLength) +
-           " bytes";
+    const std::string refused = shown() + " is " + withThousands(reported_.fileLength) + " bytes; ";
+    const std::string limit = withThousands(reported_.longestFile) + " bytes";
+    if (responseFile_) return refused + "PLOVEN plays response files up to " + limit;
+    if (reported_.source == program::StatusSource::BankRead) {
+      return refused + "PLOVEN reads instrument banks up to " + limit;
+    }
+    return refused + "PLOVEN's memory holds songs up to " + limit;
   }
 
   const program::RunStatus& reported_;

@@ -136,6 +136,9 @@ template <typename... Cases>
 struct Overloaded : Cases... {
   using Cases::operator()...;
 };
+// Written out for Clang 14, which deduces no aggregate's template arguments (the fuzz build's).
+template <typename... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 template <typename Number>
 bool parseNumber(std::string_view text, Number& value) {

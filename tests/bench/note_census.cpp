@@ -82,6 +82,7 @@ const char* const DefaultSongs[] = {
     PLOVEN_CORPUS_DIR "/mid/freedoom_shawn2.mid",
     PLOVEN_CORPUS_DIR "/mid/freedoom_victor.mid",
     PLOVEN_CORPUS_DIR "/mid/TEST16.MID",
+    PLOVEN_CORPUS_DIR "/mid/busy_schedule.mid",
     PLOVEN_CORPUS_DIR "/mid/chemistry_lab.mid",
     PLOVEN_CORPUS_DIR "/mid/5432gone_redfarn.mid",
     PLOVEN_CORPUS_DIR "/mid/boogi_marabi_redfarn.mid",

@@ -4,6 +4,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "midi/loader.h"
 #include "midi/midi.h"
+#include "platform/hardware/pit.h"
 #include "platform/machine.h"
 #include "tests/support/counting_device.h"
 
@@ -19,7 +21,8 @@ namespace {
 // The image lies in the middle of a region nothing else uses, at a nonzero offset in its paragraph.
 constexpr platform::FarPtr ImageAddress{0x0005, 0x4000};
 constexpr uint32_t Guard = 0x10000;  // poisoned bytes on each side of the image
-constexpr uint32_t LargestImage = 0xFFFF - (ImageAddress.offset & 0x0F);
+// As long as the longest song the program reads (what conventional memory holds beside it).
+constexpr uint32_t LargestImage = 496'848;
 constexpr uint32_t InterruptsDriven = 256;
 
 [[noreturn]] void finding(const char* what) {
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   midi::Library library(machine, test_support::countingDeviceTable(counts));
 
   auto region = machine.memory().bytes(
-      {0, static_cast<uint16_t>(ImageAddress.segment - Guard / 16)}, 2 * Guard + Guard);
+      {0, static_cast<uint16_t>(ImageAddress.segment - Guard / 16)}, 2 * Guard + LargestImage);
   uint8_t* const image = machine.memory().bytes(ImageAddress, 1).data();
   std::memcpy(image, data, size);
   ASAN_POISON_MEMORY_REGION(region.data(), static_cast<size_t>(image - region.data()));
@@ -58,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every step dispatches at least one event, every event takes a byte or ends its track, and
     // each of the tracks may read the whole image (chunks can overlap).
-    for (uint32_t steps = 0; library.info().stopped == 0; ++steps) {
-      if (steps > midi::MaxTracks * (length + 1)) finding("the song does not end");
+    const uint64_t mostSteps =
+        uint64_t{std::max<uint16_t>(library.info().trackCount, 1)} * (uint64_t{length} + 1);
+    for (uint64_t steps = 0; library.info().stopped == 0; ++steps) {
+      if (steps > mostSteps) finding("the song does not end");
       library.MidiStep();
     }
     if (library.info().songPosition != songLength)

@@ -9,11 +9,13 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/machine_config.h"
 #include "player/main/program.h"
 
 namespace {
 
-constexpr size_t LongestSong = 65'520;  // the program refuses anything longer before playing
+// The program refuses anything longer before playing: what conventional memory holds beside it.
+constexpr size_t LongestSong = 496'848;
 constexpr double GuardSeconds = 12;
 constexpr std::string_view Script = "enter wait:3 f wait:3 f wait:3";
 

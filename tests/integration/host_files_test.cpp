@@ -84,8 +84,7 @@ class HostRun : public ::testing::Test {
 
 TEST_F(HostRun, EveryRefusalIsToldInWordsAfterTheExitLine) {
   copy(DemoMidi, "song.mid");
-  write("grand.mid", "MThd" + std::string(191'813, '\0'));
-  write("busy.mid", smf(1, 17, 96));
+  write("grand.mid", "MThd" + std::string(791'813, '\0'));
   write("smpte.mid", smf(0, 1, 0xE728));
   write("format2.mid", smf(2, 1, 96));
   write("text.mid", "not a song at all");
@@ -102,8 +101,7 @@ TEST_F(HostRun, EveryRefusalIsToldInWordsAfterTheExitLine) {
   const Case cases[] = {
       {{"grand.mid", "/d1"},
        {"PLOVEN:-3 "},
-       "grand.mid is 191,817 bytes; PLOVEN plays files up to 65,520 bytes"},
-      {{"busy.mid", "/d1"}, {"PLOVEN:-2 "}, "busy.mid has 17 tracks; PLOVEN plays at most 16"},
+       "grand.mid is 791,817 bytes; PLOVEN's memory holds songs up to 496,848 bytes"},
       {{"smpte.mid", "/d1"},
        {"PLOVEN:-3 "},
        "smpte.mid is timed in SMPTE frames; PLOVEN plays songs timed in beats"},

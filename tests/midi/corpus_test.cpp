@@ -40,7 +40,7 @@ class SongFileTest : public LibraryTest {
     EXPECT_EQ(info().stopped, 1);
     EXPECT_EQ(uint32_t{info().songPosition}, songLength) << "the scan measured the song";
     for (uint16_t t = 0; t < info().trackCount; ++t) {
-      EXPECT_LE(uint32_t{info().trackOffset[t]}, ImageStart + bytes.size()) << "track " << t;
+      EXPECT_LE(library.state().tracks.position(t), ImageStart + bytes.size()) << "track " << t;
     }
     return songLength;
   }
@@ -64,7 +64,7 @@ TEST_F(SongFileTest, CorpusSongsLoadAndPlayAsTheirReadmeSays) {
       {"mid/TEST16.MID", 1, 0, 1, 120, false, 0, true},
       {"mid/5432gone_redfarn.mid", 1, 1, 6, 256, false, 0, true},
       {"mid/boogi_marabi_redfarn.mid", 1, 1, 5, 256, false, 0, true},
-      {"mid/busy_schedule.mid", -2, 1, 17, 0, false, 0, false},
+      {"mid/busy_schedule.mid", 1, 1, 17, 96, false, 0, true},
       {"mid/chemistry_lab.mid", 1, 1, 7, 480, false, 0, true},
       // Offsets far outside the file: no instrument lies in the image and the music ends at once.
       {"damaged/i-100_12.cmf", 1, 0, 1, 0xF6F6, true, 0xFFFF, false},

@@ -172,11 +172,21 @@ TEST_F(InterfaceTest, ImageWindowStartsAtTheParagraphOfTheFirstByte) {
   }
 }
 
-TEST_F(InterfaceTest, WindowEndsWithinSixtyFourKilobytes) {
-  ASSERT_EQ(open(), 0);
-  placeImage(machine, shortSong(), {0x000F, 0x2000});
-  EXPECT_EQ(library.MidiPlay({0x000F, 0x2000}, 0x30000), 0);
-  EXPECT_EQ(library.state().song.window.size(), 0xFFFFu);
+TEST_F(InterfaceTest, WindowEndsWithTheImageOrWithMemory) {
+  struct Case {
+    platform::FarPtr at;
+    uint32_t length;
+    uint32_t windowSize;
+  };
+  for (const Case& c : {Case{{0x000F, 0x2000}, 0x30000, 0x3000F},
+                        Case{{0x0003, 0xF000}, 0x30000, platform::Memory::Size - 0xF0000}}) {
+    SCOPED_TRACE(c.at.segment);
+    library.MidiClose();
+    ASSERT_EQ(open(), 0);
+    placeImage(machine, shortSong(), c.at);
+    EXPECT_EQ(library.MidiPlay(c.at, c.length), 0);
+    EXPECT_EQ(library.state().song.window.size(), c.windowSize);
+  }
 }
 
 TEST_F(InterfaceTest, CloseAtExitFillsTheExitListAndClosesAtExit) {

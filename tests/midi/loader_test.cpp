@@ -69,12 +69,6 @@ TEST_F(LoaderTest, RefusalsComeInOrderAndLeaveTheFieldsFoundSoFar) {
          EXPECT_EQ(info.format, 2);
          EXPECT_EQ(info.trackCount, 0);
        }},
-      {"17 tracks", smfWithTracks(1, 17), -2,
-       [](const midi::MidiInfo& info, const midi::LibraryState&) {
-         EXPECT_EQ(info.format, 1);
-         EXPECT_EQ(info.trackCount, 17);
-         EXPECT_EQ(info.division, 0);
-       }},
       {"time-code division", smfWithTracks(0, 1, 0xE728), -3,
        [](const midi::MidiInfo& info, const midi::LibraryState&) {
          EXPECT_EQ(info.format, 0);
@@ -318,11 +312,60 @@ TEST_F(LoaderTest, DamagedImagesEndTheirTracksAtTheImagesEnd) {
     EXPECT_EQ(info().stopped, 1);
     EXPECT_EQ(uint32_t{info().songPosition}, c.length);
     EXPECT_EQ(device.take(), c.calls);
+    const midi::TrackTable& tracks = library.state().tracks;
     for (uint16_t t = 0; t < std::max<uint16_t>(info().trackCount, 1); ++t) {
-      EXPECT_LE(uint32_t{info().trackOffset[t]}, ImageStart + c.bytes.size()) << "track " << t;
-      EXPECT_EQ(info().trackStatus[t], midi::TrackEnded);
+      EXPECT_LE(tracks.position(t), ImageStart + c.bytes.size()) << "track " << t;
+      EXPECT_EQ(tracks.status(t), midi::TrackEnded);
     }
   }
+}
+
+// Any number of tracks loads: the first sixteen have their entries in the info block, the others
+// in the library's track table, and each plays its note in file order.
+TEST_F(LoaderTest, SongsOfAnyTrackCountLoadAndPlayEveryTrack) {
+  for (const uint16_t tracks : {uint16_t{16}, uint16_t{17}, uint16_t{256}, uint16_t{300}}) {
+    SCOPED_TRACE(tracks);
+    library.MidiClose();
+    ASSERT_EQ(open(), 0);
+    song_builder::Smf smf(1, 96);
+    // Track t plays channel t % 16 at tick t / 2: two tracks share each tick.
+    for (uint16_t t = 0; t < tracks; ++t) {
+      smf.addTrack().noteOn(t / 2u, static_cast<uint8_t>(t % 16), 60, 100).endOfTrack();
+    }
+    library.MidiSkipTo(0xFFFFFFFF);
+    ASSERT_EQ(play(smf.bytes()), 1);
+    EXPECT_EQ(info().trackCount, tracks);
+    EXPECT_EQ(uint32_t{info().songPosition}, (tracks - 1u) / 2);
+    library.MidiSkipTo(0);
+    device.take();
+    library.MidiPlay(image, length);
+    playToEnd();
+    std::vector<std::string> expected;
+    for (uint16_t t = 0; t < tracks; ++t) {
+      const std::string channel = std::to_string(t % 16);
+      expected.push_back("SetLevel(" + channel + ", 60, 100)");
+      expected.push_back("NoteOn(" + channel + ", 60)");
+    }
+    EXPECT_EQ(device.take(), expected);
+    for (uint16_t t = 0; t < tracks; ++t) {
+      EXPECT_EQ(library.state().tracks.status(t), midi::TrackEnded) << "track " << t;
+    }
+  }
+}
+
+// In an image of up to 64 KB only the low 16 bits of a chunk's length count, as they always did:
+// a length of 10000h more leads to the same next chunk.
+TEST_F(LoaderTest, ASmallImageTakesTheLowSixteenBitsOfAChunksLength) {
+  ASSERT_EQ(open(), 0);
+  std::vector<uint8_t> bytes = smfWithTracks(1, 2);
+  constexpr size_t FirstChunkLength = 14 + 4;
+  ASSERT_EQ(bytes[FirstChunkLength + 1], 0);
+  bytes[FirstChunkLength + 1] = 0x01;
+  device.take();
+  play(bytes);
+  playToEnd();
+  EXPECT_THAT(device.take(), ElementsAre("SetLevel(0, 60, 100)", "NoteOn(0, 60)",
+                                         "SetLevel(0, 60, 100)", "NoteOn(0, 60)"));
 }
 
 }  // namespace

@@ -118,13 +118,13 @@ LibraryTest::LibraryTest()
                         device.note("AdlibSequencerEvent(" + hex(data) + ")");
                       },
                   .metaEvent =
-                      [this](uint16_t track, uint8_t type, uint16_t dataOffset, uint16_t size) {
+                      [this](uint16_t track, uint8_t type, uint32_t dataOffset, uint32_t size) {
                         device.note("MetaEventHook(" + std::to_string(track) + ", " +
                                     std::to_string(type) + ", @" + std::to_string(dataOffset) +
                                     ", " + std::to_string(size) + ")");
                       },
                   .seqSpecific =
-                      [this](uint16_t dataOffset, uint16_t size) {
+                      [this](uint32_t dataOffset, uint32_t size) {
                         device.note("SeqSpecificHook(@" + std::to_string(dataOffset) + ", " +
                                     std::to_string(size) + ")");
                       },

@@ -6,15 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace midi_test {
 namespace {
 
-uint16_t byThePlainRule(const midi::MidiInfo& info) {
+struct TrackState {
+  uint32_t time = 0;
+  bool ended = false;
+};
+
+uint16_t byThePlainRule(const std::vector<TrackState>& tracks) {
   uint16_t best = 0;
-  for (uint16_t track = 1; track < info.trackCount; ++track) {
-    if (info.trackStatus[track] == midi::TrackEnded) continue;
-    if (info.trackTime[track] < info.trackTime[best]) best = track;
+  for (uint16_t track = 1; track < tracks.size(); ++track) {
+    if (tracks[track].ended) continue;
+    if (tracks[track].time < tracks[best].time) best = track;
   }
   return best;
 }
@@ -24,25 +30,34 @@ TEST(TrackOrder, ChoosesAsThePlainPassOverTheTracks) {
   // Few distinct times, so that ties are common; now and then a time beyond an ended track's.
   std::uniform_int_distribution<uint32_t> time(0, 6);
   std::uniform_int_distribution<int> percent(0, 99);
-  for (int song = 0; song < 200; ++song) {
-    midi::MidiInfo info{};
-    info.trackCount = static_cast<uint16_t>(song % 17);
+  // Songs of up to 16 tracks, the info block's, and songs beyond it up to a tree of 512 leaves.
+  for (int song = 0; song < 260; ++song) {
+    const auto count = static_cast<uint16_t>(song < 200 ? song % 17 : 17 + (song - 200) * 8);
+    std::vector<TrackState> tracks(std::max<uint16_t>(count, 1));
     const auto draw = [&](uint16_t track) {
       const int roll = percent(random);
-      info.trackStatus[track] = roll < 20 ? midi::TrackEnded : 0x90;
-      info.trackTime[track] = roll < 20   ? midi::TrackTimeEnded
-                              : roll < 25 ? 0x80000000u + time(random)
-                                          : time(random);
+      tracks[track].ended = roll < 20;
+      tracks[track].time = roll < 20   ? 0x7FFFFFFF
+                           : roll < 25 ? 0x80000000u + time(random)
+                                       : time(random);
     };
-    for (uint16_t track = 0; track < 16; ++track) draw(track);
+    const auto candidate = [&](uint16_t track) {
+      return track == 0 || (track < count && !tracks[track].ended);
+    };
     midi::TrackOrder order;
-    order.reset(info);
-    ASSERT_EQ(order.next(), byThePlainRule(info)) << "song " << song;
-    for (int event = 0; event < 100; ++event) {
-      const auto track = static_cast<uint16_t>(percent(random) % 16);
+    order.reset(count);
+    for (uint16_t track = 0; track < tracks.size(); ++track) {
       draw(track);
-      order.update(info, track);
-      ASSERT_EQ(order.next(), byThePlainRule(info)) << "song " << song << " event " << event;
+      order.place(track, tracks[track].time, candidate(track));
+    }
+    order.build();
+    ASSERT_EQ(order.next(), byThePlainRule(tracks)) << "song " << song;
+    std::uniform_int_distribution<size_t> anyTrack(0, tracks.size() - 1);
+    for (int event = 0; event < 100; ++event) {
+      const auto track = static_cast<uint16_t>(anyTrack(random));
+      draw(track);
+      order.update(track, tracks[track].time, candidate(track));
+      ASSERT_EQ(order.next(), byThePlainRule(tracks)) << "song " << song << " event " << event;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/firmware/dos.h"
 #include "platform/firmware/dos_names.h"
 #include "tests/support/bank_files.h"
 
@@ -173,7 +174,7 @@ TEST(LoadFile, RefusesEmptyAndOversizedFilesAndNamesMissingOnes) {
   rig.writeFile("BIG.RSP", std::string(MaxFileLength + 1, 'x'));
   rig.writeFile("EDGE.RSP", std::string(MaxFileLength - 1, 'x') + "\n");
   rig.writeFile("EMPTY.MID", "");
-  rig.writeFile("BIG.MID", std::string(MaxFileLength + 1, 'x'));
+  rig.writeFile("BIG.MID", std::string(testing::LongestSong + 1, 'x'));
   Player& player = rig.player();
   EXPECT_EQ(player.LoadFile("EMPTY.RSP", FileKind::ResponseFile), status::BadFileLength);
   EXPECT_EQ(player.LoadFile("BIG.RSP", FileKind::ResponseFile), status::BadFileLength);
@@ -186,16 +187,48 @@ TEST(LoadFile, RefusesEmptyAndOversizedFilesAndNamesMissingOnes) {
             platform::dos_error::PathNotFound);
 }
 
-TEST(LoadFile, MusicFileFillsTheImageBufferBlockByBlock) {
-  std::vector<uint8_t> bytes(MaxFileLength);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 8192);
+// Up to the image buffer's 65,520 bytes a file is read into it; a longer one into a block of its
+// own, as long as what DOS can give beside the about box's buffer holds it; the block is given
+// back when the next file is read.
+TEST(LoadFile, MusicFileFillsTheImageBufferOrABlockOfItsOwnBlockByBlock) {
+  struct Case {
+    uint32_t length;
+    int16_t status;
+    bool ownBlock;
+  };
+  const Case cases[] = {
+      {MaxFileLength, status::Ok, false},
+      {MaxFileLength + 1, status::Ok, true},
+      {testing::LongestSong, status::Ok, true},
+      {testing::LongestSong + 1, status::BadFileLength, false},
+      {1, status::Ok, false},
+  };
   PlayerRig rig;
-  rig.writeFile("SONG.MID", bytes);
   Player& player = rig.player();
-  ASSERT_EQ(player.LoadFile("song.mid", FileKind::MusicFile), status::Ok);
-  EXPECT_EQ(player.view().playback.ImageLength, MaxFileLength);
-  const auto image = rig.machine().memory().bytes(player.ImageAddress(), MaxFileLength);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
+  platform::Dos& dos = rig.machine().dos();
+  const uint32_t freeAtStart = dos.largestFreeBlock();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<uint8_t> bytes(c.length);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 8192);
+    rig.writeFile("SONG.MID", bytes);
+    ASSERT_EQ(player.LoadFile("song.mid", FileKind::MusicFile), c.status);
+    EXPECT_EQ(player.view().run.SongSegment != 0, c.ownBlock);
+    EXPECT_EQ(player.ImageAddress().segment,
+              c.ownBlock ? player.view().run.SongSegment : player.view().run.ImageSegment);
+    if (c.status == status::Ok) {
+      EXPECT_EQ(player.view().playback.ImageLength, c.length);
+      const auto image = rig.machine().memory().bytes(player.ImageAddress(), c.length);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
+      EXPECT_GE(dos.largestFreeBlock() * 16, AboutBufferBytes) << "the about box still opens";
+    } else {
+      EXPECT_EQ(player.view().run.RefusedLength, c.length);
+      EXPECT_EQ(player.view().run.LongestFile, testing::LongestSong);
+    }
+    if (!c.ownBlock) {
+      EXPECT_EQ(dos.largestFreeBlock(), freeAtStart) << "no block is kept";
+    }
+  }
 }
 
 // A bank file by name, and what the parse makes of a line that names it.

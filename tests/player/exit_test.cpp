@@ -17,6 +17,7 @@
 namespace player {
 namespace {
 
+using testing::LongestSong;
 using testing::ProgramRun;
 
 std::vector<std::string> UsageLines() {
@@ -126,44 +127,57 @@ TEST(Program, TellsTheHostWhichStepRaisedItsStatusWithTheFiguresThatExplainIt) {
     RunStatus reported;
   };
   const Case cases[] = {
-      {"", true, {status::BadLine, StatusSource::Player, -1, 0, 0, 0, ""}},
-      {"SONG.MID", true, {status::NoDeviceOption, StatusSource::Player, -1, 0, 0, 0, "SONG.MID"}},
-      {"SONG.MID /D7", true, {status::BadLine, StatusSource::DeviceOpen, 7, 0, 0, 0, "SONG.MID"}},
-      {"SONG.MID /D0", false, {status::BadLine, StatusSource::DeviceOpen, 0, 0, 0, 0, "SONG.MID"}},
+      {"", true, {status::BadLine, StatusSource::Player, -1, 0, 0, 0, 0, ""}},
+      {"SONG.MID",
+       true,
+       {status::NoDeviceOption, StatusSource::Player, -1, 0, 0, 0, 0, "SONG.MID"}},
+      {"SONG.MID /D7",
+       true,
+       {status::BadLine, StatusSource::DeviceOpen, 7, 0, 0, 0, 0, "SONG.MID"}},
+      {"SONG.MID /D0",
+       false,
+       {status::BadLine, StatusSource::DeviceOpen, 0, 0, 0, 0, 0, "SONG.MID"}},
       {"NOPE.MID /D0",
        true,
-       {platform::dos_error::FileNotFound, StatusSource::FileRead, 0, 0, 0, 0, "NOPE.MID"}},
+       {platform::dos_error::FileNotFound, StatusSource::FileRead, 0, 0, 0, 0, 0, "NOPE.MID"}},
+      // A file past the image buffer is read into a block of its own, and refused only when it
+      // is longer than the memory DOS can give holds (beside the about box's buffer).
       {"BIG.MID /D0",
        true,
-       {status::BadFileLength, StatusSource::FileRead, 0, MaxFileLength + 1, 0, 0, "BIG.MID"}},
+       {load_status::NotMusic, StatusSource::SongLoad, 0, 0, 0, 0, 0, "BIG.MID"}},
+      {"HUGE.MID /D0",
+       true,
+       {status::BadFileLength, StatusSource::FileRead, 0, 700'000, LongestSong, 0, 0, "HUGE.MID"}},
       {"EMPTY.MID /D1",
        true,
-       {status::BadFileLength, StatusSource::FileRead, 1, 0, 0, 0, "EMPTY.MID"}},
+       {status::BadFileLength, StatusSource::FileRead, 1, 0, 0, 0, 0, "EMPTY.MID"}},
       {"@BIG.RSP",
        true,
-       {status::BadFileLength, StatusSource::FileRead, 0, MaxFileLength + 1, 0, 0, "@BIG.RSP"}},
+       {status::BadFileLength, StatusSource::FileRead, 0, MaxFileLength + 1, MaxFileLength, 0, 0,
+        "@BIG.RSP"}},
       {"BUSY.MID /D1",
        true,
-       {load_status::TooManyTracks, StatusSource::SongLoad, 1, 0, 1, 17, "BUSY.MID"}},
+       {status::SongAlreadyEnded, StatusSource::SongLoad, 1, 0, 0, 1, 17, "BUSY.MID"}},
       {"FORMAT2.MID /D1",
        true,
-       {load_status::UnsupportedFormat, StatusSource::SongLoad, 1, 0, 2, 0, "FORMAT2.MID"}},
+       {load_status::UnsupportedFormat, StatusSource::SongLoad, 1, 0, 0, 2, 0, "FORMAT2.MID"}},
       {"SMPTE.MID /D1",
        true,
-       {load_status::TimeCodeDivision, StatusSource::SongLoad, 1, 0, 0, 1, "SMPTE.MID"}},
+       {load_status::TimeCodeDivision, StatusSource::SongLoad, 1, 0, 0, 0, 1, "SMPTE.MID"}},
       {"TEXT.MID /D1",
        true,
-       {load_status::NotMusic, StatusSource::SongLoad, 1, 0, 0, 0, "TEXT.MID"}},
+       {load_status::NotMusic, StatusSource::SongLoad, 1, 0, 0, 0, 0, "TEXT.MID"}},
       // The figures are the refused song's, not those of the one played before it.
       {"@PLAYED.RSP",
        true,
-       {load_status::TooManyTracks, StatusSource::SongLoad, 1, 0, 1, 17, "BUSY.MID"}},
-      {"SONG.MID /D1", true, {status::Ok, StatusSource::Player, 1, 0, 0, 0, "SONG.MID"}},
+       {status::SongAlreadyEnded, StatusSource::SongLoad, 1, 0, 0, 1, 17, "BUSY.MID"}},
+      {"SONG.MID /D1", true, {status::Ok, StatusSource::Player, 1, 0, 0, 0, 0, "SONG.MID"}},
   };
   for (const Case& c : cases) {
     ProgramRun run(c.tail, {.card = c.card});
     run.writeFile("SONG.MID", song);
     run.writeFile("BIG.MID", std::string(MaxFileLength + 1, 'x'));
+    run.writeFile("HUGE.MID", std::string(700'000, 'x'));
     run.writeFile("BIG.RSP", std::string(MaxFileLength + 1, '\n'));
     run.writeFile("EMPTY.MID", "");
     run.writeFile("BUSY.MID", SmfHeader(1, 17, 96));

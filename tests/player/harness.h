@@ -26,6 +26,11 @@
 
 namespace player::testing {
 
+// The longest song the whole program reads: conventional memory after its own blocks (the fonts,
+// the patch tables, the image buffer, the zone table and the device parameter), less the about
+// box's buffer. A change to the program's memory shows here and in the reason line it explains.
+inline constexpr uint32_t LongestSong = 496'848;
+
 // The steps of a run, carried out by the headless host as it carries out the program's own key
 // script: each when the program next asks the keyboard or the mouse, a key once the one before it
 // was read, a click held for one mouse status read.

@@ -145,9 +145,9 @@ TEST(LiveDisplay, TempoTracksAndFormat) {
     std::string trackText;
   };
   const Case cases[] = {
-      {500000, "120 BPM", 0, 1, " 1 Trk"},
-      {600000, "100 BPM", 1, 2, " 2 Tks"},
-      {1000000, " 60 BPM", 1, 16, "16 Tks"},
+      {500000, "120 BPM", 0, 1, " 1 Trk"},   {600000, "100 BPM", 1, 2, " 2 Tks"},
+      {1000000, " 60 BPM", 1, 16, "16 Tks"}, {1000000, " 60 BPM", 1, 17, "17 Tks"},
+      {500000, "120 BPM", 1, 380, "380Tks"}, {500000, "120 BPM", 1, 1000, "000Tks"},
   };
   for (const Case& c : cases) {
     song_builder::Smf smf(c.format, 96);

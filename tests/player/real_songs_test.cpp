@@ -32,7 +32,7 @@ TEST(RealSongs, PlayOrAreRefusedWithTheirStatus) {
       {"mid/GRABBAG.MID", status::Ok, "GM-L1 MAP/P9 "},
       {"mid/TEST16.MID", status::Ok, "GM-L1 MAP/P9 "},
       {"mid/chemistry_lab.mid", status::Ok, "GM-L1 MAP/P9 "},
-      {"mid/busy_schedule.mid", -2, nullptr},
+      {"mid/busy_schedule.mid", status::Ok, "GM-L1 MAP/P9 "},
       {"cmf/NECRONOM.CMF", -4, nullptr},
   };
   for (const Case& c : cases) {

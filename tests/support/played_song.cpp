@@ -28,7 +28,9 @@ PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t p
   PlayedSong played;
   played.image = std::move(image);
   const auto length = static_cast<uint32_t>(played.image.size());
-  const platform::FarPtr at{0, machine->dos().allocate(0x1000)};
+  // A 64 KB block, or as much as a longer image needs.
+  const platform::FarPtr at{
+      0, machine->dos().allocate(std::max<uint32_t>(0x1000, (length + 15) / 16))};
   std::copy(played.image.begin(), played.image.end(), machine->memory().bytes(at, length).begin());
   const platform::FarPtr params{0, machine->dos().allocate(1)};
   machine->memory().write16(params, 0xFFFF);  // keep the driver's port

@@ -135,6 +135,34 @@ TEST(DosMemory, BlocksDoNotOverlapAndFreedSpaceIsReused) {
   EXPECT_EQ(machine.dos().allocate(0xA000), 0) << "more than conventional memory";
 }
 
+// The largest free block is the largest gap between blocks or after the last, and it is exactly
+// what allocate() gives; function 48h tells it in BX when it refuses.
+TEST(DosMemory, TheLargestFreeBlockIsTheLargestGapAndAllocatesWhole) {
+  Machine machine;
+  Dos& dos = machine.dos();
+  const uint32_t empty = dos.largestFreeBlock();
+  const uint16_t first = dos.allocate(0x1000);
+  const uint16_t second = dos.allocate(0x2000);
+  const uint16_t third = dos.allocate(0x100);
+  EXPECT_EQ(dos.largestFreeBlock(), empty - 0x3100) << "after the last block";
+  dos.release(second);
+  EXPECT_EQ(dos.largestFreeBlock(), empty - 0x3100);
+  dos.release(third);
+  EXPECT_EQ(dos.largestFreeBlock(), empty - 0x1000) << "the gap and the end joined";
+  const uint16_t whole = dos.allocate(dos.largestFreeBlock());
+  EXPECT_EQ(whole, first + 0x1000);
+  EXPECT_EQ(dos.largestFreeBlock(), 0u);
+  dos.release(first);
+  EXPECT_EQ(dos.largestFreeBlock(), 0x1000u) << "a gap before a block";
+  Registers registers;
+  registers.ax = 0x4800;
+  registers.bx = 0x1001;
+  machine.interrupt(Dos::Vector, registers);
+  EXPECT_TRUE(registers.carry);
+  EXPECT_EQ(registers.ax, 8);
+  EXPECT_EQ(registers.bx, 0x1000);
+}
+
 TEST(DosMemory, FreeingABlockDosNeverHandedOutFails) {
   Machine machine;
   const uint16_t block = machine.dos().allocate(0x10);
