@@ -1,7 +1,8 @@
 #pragma once
-// The panel's mouse zones: 102 rectangles, each with the input code a click on it gives. Each zone
-// is named here once; the panel's drawing, the button redraws and the table SetupZones writes to
-// machine memory (five 16-bit words per zone) all read these records.
+// The panel's mouse zones: 70 rectangles, each with the input code a click on it gives, and beside
+// them the 32 zones of the channels' labels and meters. Each zone is named here once; the panel's
+// drawing, the button redraws and the table SetupZones writes to machine memory (five 16-bit words
+// per zone) all read these records.
 
 #include <array>
 #include <cstddef>
@@ -25,7 +26,10 @@ static_assert(offsetof(ZoneRecord, width) == 4);
 static_assert(offsetof(ZoneRecord, height) == 6);
 static_assert(offsetof(ZoneRecord, code) == 8);
 
-inline constexpr int ZoneCount = 102;
+inline constexpr int ZoneCount = 70;
+// The channels' zones are the program's own data, not records of the table in machine memory, so
+// that the table and the memory left for songs stay as they are without them.
+inline constexpr int ChannelZoneCount = 2 * ChannelCount;
 
 // The input codes the main loop acts on: a character (upper-cased), 1000 plus the scan code of a
 // key that gives no character, or the code of a zone.
@@ -121,8 +125,7 @@ constexpr ZoneRecord MeterBox(int channel) {
           static_cast<int16_t>(input_code::ChannelFirst + channel)};
 }
 
-// The table SetupZones fills: the slider buttons at the index of their code, the named zones, then
-// the channels' labels (at the index of their code) and meters.
+// The table SetupZones fills: the slider buttons at the index of their code, then the named zones.
 constexpr std::array<ZoneRecord, ZoneCount> MakeZoneTable() {
   std::array<ZoneRecord, ZoneCount> zones{};
   for (const SliderGroup& group : SliderGroups) {
@@ -133,22 +136,24 @@ constexpr std::array<ZoneRecord, ZoneCount> MakeZoneTable() {
       }
     }
   }
-  constexpr size_t FirstNamed = SliderGroups.size() * 2 * ChannelCount;
+  constexpr size_t FirstNamed = ZoneCount - zone::Named.size();
   for (size_t index = 0; index < zone::Named.size(); ++index)
     zones[FirstNamed + index] = zone::Named[index];
-  constexpr size_t FirstLabel = FirstNamed + zone::Named.size();
+  return zones;
+}
+
+// The zones a click is looked up in after the table: each channel's label, then each meter.
+constexpr std::array<ZoneRecord, ChannelZoneCount> MakeChannelZones() {
+  std::array<ZoneRecord, ChannelZoneCount> zones{};
   for (int channel = 0; channel < ChannelCount; ++channel) {
-    zones[FirstLabel + static_cast<size_t>(channel)] = ChannelLabel(channel);
-    zones[FirstLabel + ChannelCount + static_cast<size_t>(channel)] = MeterBox(channel);
+    zones[static_cast<size_t>(channel)] = ChannelLabel(channel);
+    zones[static_cast<size_t>(ChannelCount + channel)] = MeterBox(channel);
   }
   return zones;
 }
 
 // DrawZoneButton finds a zone at the index its code gives: the slider buttons and the time strip.
-static_assert(SliderGroups.size() * 2 * ChannelCount + zone::Named.size() + 2 * ChannelCount ==
-              ZoneCount);
-static_assert(MakeZoneTable()[input_code::ChannelFirst - input_code::ZoneBase].code ==
-              input_code::ChannelFirst);
+static_assert(SliderGroups.size() * 2 * ChannelCount + zone::Named.size() == ZoneCount);
 static_assert(MakeZoneTable()[input_code::TimeStrip - input_code::ZoneBase].code ==
               input_code::TimeStrip);
 
