@@ -118,6 +118,10 @@ class Driver {
   // Mode 1 loads the image into the chip (its byte 255 is the delay selector); any other mode saves
   // the shadow into it.
   void AdlibRegisterImage(std::span<uint8_t, RegisterCount> buffer, uint16_t mode);
+  // The card as the last Open left it, every operator at full attenuation and every key up, and
+  // no note remembered: where a song started again from another position sets out from, so that
+  // what it plays there does not depend on what played before.
+  void restoreOpenedCard();
 
   // Detection and the Open slots; `params` is the device parameter block, whose first word is the
   // card's port (zero or below keeps the current one).
@@ -197,6 +201,13 @@ class Driver {
   // Drum notes of this song that a drum of their group ended (a hi-hat closing an open one).
   uint32_t drumsEndedByTheirGroup() const;
 
+  // The ring of a song's end (release_time.cpp), once its notes are released: how long the
+  // operators its key-ons made heard go on sounding, in milliseconds, at most `cap`. An operator
+  // whose release would outlast `cap` is given the slowest rate that dies away within it, so that
+  // the ring ends in silence; endRing gives each its own rate back.
+  uint32_t ringOutMilliseconds(uint32_t cap);
+  void endRing();
+
  private:
   [[nodiscard]] platform::InterruptsDisabled holdInterrupts();
 
@@ -204,6 +215,8 @@ class Driver {
   void WriteRegister(uint8_t reg, uint8_t value, uint8_t field);
   int16_t WriteOperatorField(uint16_t voice, uint16_t values, uint8_t registerBase, uint8_t field);
   void passTime(int statusReads);
+  // Notes which operators a key-on write lets be heard.
+  void noteKeyedOperators(uint8_t reg, uint8_t value);
   uint8_t delaySelector() const { return registerShadow_[RegisterCount - 1]; }
   int16_t writeFields(const OperatorFieldWriter& writer, uint16_t voice, uint16_t values);
   int16_t writeSwitch(uint8_t reg, uint8_t bit, uint8_t field, uint16_t on);
@@ -275,10 +288,16 @@ class Driver {
   // Register access.
   uint16_t ioPort_ = DefaultPort;
   std::array<uint8_t, RegisterCount> registerShadow_{};  // byte 255: the delay selector
+  std::array<uint8_t, RegisterCount> openedImage_{};     // the shadow when the last Open ended
   std::span<const OperatorPair> operatorTable_;
   uint8_t maxVoice_ = 8;
   bool skipOperator1_ = false;
   bool skipOperator2_ = false;
+  // One bit per operator (0..17) that a key-on of this song made heard; cleared by the Reset slot.
+  uint32_t keyedOperators_ = 0;
+  // The release rates ringOutMilliseconds raised, to be given back: bit n for operator n.
+  uint32_t hastenedOperators_ = 0;
+  std::array<uint8_t, 18> ownRelease_{};
 
   // Voices.
   std::array<uint16_t, VoiceCount> voiceNote_{};

@@ -54,20 +54,24 @@ int16_t Driver::AdlibOpenMelodic(platform::FarPtr params) {
   const auto interruptsOff = holdInterrupts();
   openedPercussive_ = false;
   shared_->active = false;
-  return open(params);
+  if (open(params) != Success) return Failure;
+  openedImage_ = registerShadow_;
+  return Success;
 }
 
 int16_t Driver::AdlibOpenPercussive(platform::FarPtr params) {
   const auto interruptsOff = holdInterrupts();
   openedPercussive_ = true;
   shared_->active = false;
-  if (open(params) != Success) return Failure;
-  return AdlibSetMode(1) == Success ? Success : Failure;
+  if (open(params) != Success || AdlibSetMode(1) != Success) return Failure;
+  openedImage_ = registerShadow_;
+  return Success;
 }
 
 int16_t Driver::AdlibReset() {
   const auto interruptsOff = holdInterrupts();
   bendRange_ = detection::OpenBendRange;
+  keyedOperators_ = 0;
   if (percussiveMode_ != openedPercussive_) return AdlibSetMode(openedPercussive_ ? 1 : 0);
   voiceNote_.fill(0);
   voiceBend_.fill(BendCentre);

@@ -4,15 +4,23 @@
 #include <utility>
 
 #include "adlib/adlib.h"
+#include "adlib/field_writers.h"
+#include "adlib/voices.h"
 #include "platform/machine.h"
 
 namespace adlib {
+
+namespace {
+constexpr uint8_t FastestRelease = 0x0F;
+constexpr uint8_t RhythmKeyBits = 0x1F;  // BDh: bass drum, snare, tom-tom, top cymbal, hi-hat
+}  // namespace
 
 void Driver::WriteRegister(uint8_t reg, uint8_t value, uint8_t field) {
   // The chip cannot be read back: the shadow supplies the bits that this field leaves alone.
   const uint8_t keep = FieldMask[field];
   const auto merged = static_cast<uint8_t>((registerShadow_[reg] & keep) | (value & ~keep));
   registerShadow_[reg] = merged;
+  noteKeyedOperators(reg, merged);
   const RegisterWaits waits = delaySelector() <= LongestShortDelay ? ShortWaits : LongWaits;
   machine_.out8(ioPort_, reg);
   passTime(waits.beforeData);
@@ -63,6 +71,29 @@ void Driver::AdlibRegisterImage(std::span<uint8_t, RegisterCount> buffer, uint16
   for (unsigned reg = opl_register::First; reg <= opl_register::Last; ++reg) {
     WriteRegister(static_cast<uint8_t>(reg), 0, field::Rewrite);
   }
+}
+
+void Driver::restoreOpenedCard() {
+  const auto interruptsOff = holdInterrupts();
+  // Each operator silenced as far as its level goes and released at the fastest rate, so that
+  // its envelope has died away (2.4 ms) before the image gives it its level again.
+  for (uint8_t offset : OperatorOffset) {
+    WriteRegister(static_cast<uint8_t>(opl_register::Levels + offset), AttenuationMaximum,
+                  field::TotalLevel);
+    WriteRegister(static_cast<uint8_t>(opl_register::SustainRelease + offset), FastestRelease,
+                  field::Release);
+  }
+  for (uint8_t channel = 0; channel <= LastChannelVoice; ++channel) {
+    WriteRegister(static_cast<uint8_t>(opl_register::KeyBlockFNumberHigh + channel), 0,
+                  field::KeyOn);
+  }
+  WriteRegister(
+      opl_register::RhythmAndDepth,
+      static_cast<uint8_t>(registerShadow_[opl_register::RhythmAndDepth] & ~RhythmKeyBits),
+      field::Plain);
+  AdlibRegisterImage(openedImage_, 1);
+  voiceKey_.fill(NoKey);
+  hastenedOperators_ = 0;  // the image gave every operator its rate
 }
 
 }  // namespace adlib

@@ -191,6 +191,17 @@ int16_t Library::MidiSkipTo(uint32_t target) {
   return 0;
 }
 
+void Library::releaseHeldNotes() {
+  platform::InterruptsDisabled guard(state_.machine.cpu());
+  for (uint8_t channel = 0; channel < ChannelCount; ++channel) {
+    for (uint8_t& keyed : state_.keyedNotes[channel]) {
+      if (keyed == NotKeyed) continue;
+      state_.callSlot(Slot::NoteOff, {channel, keyed});
+      keyed = NotKeyed;
+    }
+  }
+}
+
 StepResult Library::MidiStep() {
   platform::InterruptsDisabled guard(state_.machine.cpu());
   return midi::MidiStep(state_);

@@ -46,6 +46,9 @@ class Library {
   int16_t MidiSetChannelVolume(uint16_t channel, int16_t offset);
   int16_t MidiSetChannelTranspose(uint16_t channel, int16_t offset);
   int16_t MidiSkipTo(uint32_t target);
+  // Sends a note-off for every note that is keyed, as its own note-off would: the notes a song
+  // leaves held at its end, so that they ring out.
+  void releaseHeldNotes();
 
   // For tests and the display: the library's own block (not a copy) and its other state.
   const MidiInfo& info() const { return state_.info; }

@@ -82,12 +82,17 @@ uint16_t Player::PollMouse() {
   playback_.ResetMode = status.bx == platform::mouse_button::Right;
   const auto mx = static_cast<int16_t>(status.cx);
   const auto my = static_cast<int16_t>(status.dx);
+  const auto contains = [mx, my](const ZoneRecord& zone) {
+    return zone.x <= mx && mx <= zone.x + zone.width - 1 && zone.y <= my &&
+           my <= zone.y + zone.height - 1;
+  };
   for (int index = 0; index < ZoneCount; ++index) {
     const ZoneRecord zone = Zone(index);
-    if (zone.x <= mx && mx <= zone.x + zone.width - 1 && zone.y <= my &&
-        my <= zone.y + zone.height - 1) {
-      return static_cast<uint16_t>(zone.code);
-    }
+    if (contains(zone)) return static_cast<uint16_t>(zone.code);
+  }
+  static constexpr std::array<ZoneRecord, ChannelZoneCount> ChannelZones = MakeChannelZones();
+  for (const ZoneRecord& zone : ChannelZones) {
+    if (contains(zone)) return static_cast<uint16_t>(zone.code);
   }
   return input_code::None;
 }

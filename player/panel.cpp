@@ -25,6 +25,7 @@ inline constexpr int16_t Green = 2;
 inline constexpr int16_t Cyan = 3;
 inline constexpr int16_t Red = 4;
 inline constexpr int16_t LightGrey = 7;
+inline constexpr int16_t LightGreen = 10;
 inline constexpr int16_t DarkGrey = 8;
 inline constexpr int16_t LightRed = 12;
 inline constexpr int16_t White = 15;
@@ -303,9 +304,10 @@ void Player::DrawControls() {
   for (const SliderGroup& group : SliderGroups) {
     for (int channel = 0; channel < ChannelCount; ++channel) {
       const int16_t x = SliderColumn(group, channel);
-      DrawPanel(x, 228, SliderColumnWidth, 14, -1, -1, colour::LightGrey, colour::DarkGrey);
-      graphics_.DrawText(Transparent, TwoDigits(channel), static_cast<int16_t>(x - 2), 228,
-                         colour::Green, colour::DarkGrey, 8);
+      DrawPanel(x, SliderLabelRow, SliderColumnWidth, SliderLabelHeight, -1, -1, colour::LightGrey,
+                colour::DarkGrey);
+      graphics_.DrawText(Transparent, TwoDigits(channel), static_cast<int16_t>(x - 2),
+                         SliderLabelRow, colour::Green, colour::DarkGrey, 8);
     }
   }
   for (const SliderGroup& group : SliderGroups) {
@@ -327,9 +329,27 @@ void Player::DrawControls() {
   ShowCursor();
 }
 
+void Player::DrawChannelLabel(int channel) {
+  // Green as drawn at the start; red while muted, as a slider's values below 0 are, and while
+  // another channel is soloed too, since the mute comes back with the solo's end; light green for
+  // the channel soloed and black, dimmed, for the others it silences.
+  const auto index = static_cast<size_t>(channel);
+  const int16_t ink = playback_.SoloChannel == channel     ? colour::LightGreen
+                      : playback_.ChannelMuted[index]      ? colour::Red
+                      : playback_.SoloChannel != NoChannel ? colour::Black
+                                                           : colour::Green;
+  const ZoneRecord label = ChannelLabel(channel);
+  HideCursor();
+  DrawPanel(label.x, label.y, label.width, label.height, -1, -1, colour::LightGrey,
+            colour::DarkGrey);
+  graphics_.DrawText(Transparent, TwoDigits(channel), static_cast<int16_t>(label.x - 2), label.y,
+                     ink, colour::DarkGrey, 8);
+  ShowCursor();
+}
+
 Player::MeterOrigin Player::Meter(int channel) {
-  return {static_cast<int16_t>(10 + 78 * (channel % 8)),
-          static_cast<int16_t>(355 + 60 * (channel / 8))};
+  const ZoneRecord box = MeterBox(channel);
+  return {box.x, box.y};
 }
 
 void Player::DrawNeedle(int channel, int level) {
@@ -343,8 +363,8 @@ void Player::DrawMeters() {
   HideCursor();
   DrawPanel(5, 350, 630, 125, -1, 3, colour::LightGrey, colour::Cyan);
   for (int channel = 0; channel < ChannelCount; ++channel) {
-    const MeterOrigin at = Meter(channel);
-    DrawPanel(at.x, at.y, 76, 55, 1, 4, colour::LightGrey, colour::DarkGrey);
+    const ZoneRecord box = MeterBox(channel);
+    DrawPanel(box.x, box.y, box.width, box.height, 1, 4, colour::LightGrey, colour::DarkGrey);
   }
   graphics::WindowRect saved;
   graphics_.GetWindow(saved);

@@ -8,9 +8,11 @@
 #include "graphics/graphics.h"
 #include "midi/midi.h"
 #include "platform/far_pointer.h"
+#include "platform/firmware/bios_data_area.h"
 #include "platform/hardware/host_port.h"
 #include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 #include "player/devices.h"
 #include "player/player.h"
 
@@ -23,7 +25,7 @@ constexpr uint16_t SilentTotalLevels = 0x3F3F;    // both operators at attenuati
 constexpr uint16_t LastVoice = 10;
 constexpr uint32_t ScanToTheEnd = 0xFFFFFFFF;
 constexpr uint32_t CancelSkip = 0;
-constexpr int16_t Muted = -128;
+constexpr uint64_t TickClocks = 65536;  // the BIOS tick: the timer's standard rate
 
 using platform::program::StatusSource;
 
@@ -108,7 +110,37 @@ int16_t Player::ScanSongLength() {
   return status::Ok;
 }
 
+bool Player::EndOfSongDue() {
+  if (playback_.SkipRequested) return true;
+  if (playback_.Info.stopped == 0 || !playback_.Playing) {
+    // A jump back while the notes rang plays on.
+    playback_.Ringing = false;
+    return false;
+  }
+  if (list_.LoopCount > 1) return true;
+  // The info block names the open device, or 0 or 1 as a file's own AdLib events chose.
+  const DeviceFacts* device = FactsOf(playback_.Info.device);
+  if (device == nullptr || !device->ringsOut) return true;
+  const platform::FarPtr tickByte = platform::bda::at(platform::bda::TickCount);
+  const uint8_t now = machine_.memory().read8(tickByte);
+  if (!playback_.Ringing) {
+    // The sequencer releases nothing at the end of a song: the notes still held are released
+    // here, and ring for as long as the slowest release among the song's operators lasts.
+    midi_.releaseHeldNotes();
+    const uint32_t ring = adlib_.ringOutMilliseconds(LongestRingMilliseconds);
+    if (ring == 0) return true;
+    playback_.Ringing = true;
+    playback_.RingStart = now;
+    // Whole ticks, and one more: the first may be nearly over when the ring begins.
+    playback_.RingTicks = static_cast<uint16_t>(
+        (uint64_t{ring} * platform::PitClockHz + TickClocks * 1000 - 1) / (TickClocks * 1000) + 1);
+    return false;
+  }
+  return static_cast<uint8_t>(now - playback_.RingStart) >= playback_.RingTicks;
+}
+
 bool Player::EndOfSong() {
+  playback_.Ringing = false;
   DrawButton(zone::PlayButton, button_style::Raised);
   if (!playback_.SkipRequested && list_.LoopCount > 1) {
     --list_.LoopCount;
@@ -127,6 +159,9 @@ bool Player::EndOfSong() {
   DrawNameList(1);
   for (uint16_t voice = 0; voice <= LastVoice; ++voice)
     adlib_.AdlibSetTotalLevel(voice, SilentTotalLevels);
+  // The releases a ring hastened are the instruments' own again, for what plays next (nothing is
+  // written where no ring hastened one).
+  adlib_.endRing();
   playback_.Playing = false;
   playback_.SkipRequested = false;
 
@@ -155,7 +190,7 @@ bool Player::EndOfSong() {
 void Player::TogglePause() {
   if (playback_.Paused) {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
-      midi_.MidiSetChannelVolume(channel, playback_.ChannelVolume[channel]);
+      midi_.MidiSetChannelVolume(channel, heardVolume(channel));
     }
     DrawButton(zone::PauseButton, button_style::Raised);
     midi_.MidiResume();
@@ -163,7 +198,7 @@ void Player::TogglePause() {
   } else {
     // Muting every channel silences the notes that are sounding.
     for (uint16_t channel = 0; channel < ChannelCount; ++channel)
-      midi_.MidiSetChannelVolume(channel, Muted);
+      midi_.MidiSetChannelVolume(channel, MutingOffset);
     DrawButton(zone::PauseButton, button_style::Pressed);
     midi_.MidiPause();
     playback_.Paused = true;
@@ -176,6 +211,54 @@ void Player::SkipAhead() {
   // Four quarter notes, formed in 32 bits: at a division above 8,191 four of them pass 16.
   midi_.MidiSkipTo(playback_.Info.songPosition + 4u * playback_.Info.division);
   DrawButton(zone::SkipButton, button_style::Raised);
+}
+
+void Player::jumpTo(uint32_t target) {
+  if (!playback_.Playing) return;
+  // Stopped first, so that no step of the song can come between; what sounds belongs to the
+  // position left: silenced at once, and the card set back to where the song's first start found
+  // it.
+  midi_.MidiStop();
+  adlib_.restoreOpenedCard();
+  // The skip runs within MidiPlay's first step: the target is reached before MidiPlay returns.
+  midi_.MidiSkipTo(target);
+  midi_.MidiPlay(ImageAddress(), playback_.ImageLength);
+  // MidiStop let go of a pause; the channels stay muted as the pause left them.
+  if (playback_.Paused) midi_.MidiPause();
+  DrawNameList(1);
+  // The time and the names are drawn again on the next pass, wherever the jump landed.
+  display_.ShownSeconds = DisplayState::NothingShown;
+}
+
+void Player::skipBack() {
+  midi_.MidiGetInfo(playback_.Info);
+  const uint32_t span = 4u * playback_.Info.division;
+  const uint32_t position = playback_.Info.songPosition;
+  jumpTo(position > span ? position - span : 0);
+}
+
+bool Player::silenced(uint16_t channel) const {
+  if (playback_.SoloChannel != NoChannel) return channel != playback_.SoloChannel;
+  return playback_.ChannelMuted[channel];
+}
+
+int16_t Player::heardVolume(uint16_t channel) const {
+  return silenced(channel) ? MutingOffset : playback_.ChannelVolume[channel];
+}
+
+void Player::toggleMute(uint16_t channel) {
+  playback_.ChannelMuted[channel] = !playback_.ChannelMuted[channel];
+  if (!playback_.Paused) midi_.MidiSetChannelVolume(channel, heardVolume(channel));
+  DrawChannelLabel(channel);
+}
+
+void Player::toggleSolo(uint16_t channel) {
+  const auto solo = static_cast<int16_t>(channel);
+  playback_.SoloChannel = playback_.SoloChannel == solo ? NoChannel : solo;
+  for (uint16_t each = 0; each < ChannelCount; ++each) {
+    if (!playback_.Paused) midi_.MidiSetChannelVolume(each, heardVolume(each));
+    DrawChannelLabel(each);
+  }
 }
 
 struct Player::Slider {
@@ -218,7 +301,7 @@ void Player::StepSlider(const Slider& slider, uint16_t code,
       value = std::min<int16_t>(static_cast<int16_t>(value + slider.step), slider.highest);
     }
     if (slider.volume) {
-      midi_.MidiSetChannelVolume(channel, value);
+      midi_.MidiSetChannelVolume(channel, heardVolume(channel));
     } else {
       midi_.MidiSetChannelTranspose(channel, value);
     }

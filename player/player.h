@@ -6,7 +6,8 @@
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
 //   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
-//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose
+//                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose, the jump back,
+//                      mute and solo
 //   input.cpp          ReadKey, MouseCall, PollMouse, the waits, the zones, the EGA scroll
 //   panel.cpp          SetupScreen and the panel's boxes, buttons and texts
 //   live_display.cpp   UpdateDisplay
@@ -52,6 +53,9 @@ inline constexpr uint32_t ImageBufferSize = 65536;
 // a song read into a block of its own plays.
 inline constexpr uint32_t AboutBufferBytes = 32001 * 2;
 inline constexpr int16_t EndlessCount = 32767;  // /R0: loop or repeat for ever
+inline constexpr int16_t MutingOffset = -128;   // the volume offset that silences a channel
+// The longest a song that played to its end rings on before the card is silenced.
+inline constexpr uint32_t LongestRingMilliseconds = 2000;
 
 // The statuses the player raises itself (platform/program_status.h); the others come from
 // ZOBRIK-MIDI and DOS.
@@ -89,6 +93,17 @@ class Player {
   int16_t LoadFile(std::string_view name, FileKind kind);
   void AdjustVolume(uint16_t code);
   void AdjustTranspose(uint16_t code);
+  // The song in play started again and skipped silently to `target` (a tick), so that everything
+  // there is as playing to it leaves it; the notes sounding are released and silenced first.
+  void jumpTo(uint32_t target);
+  // Mute and solo: the same call again takes it back. Each sends the volume offsets they change at
+  // once, as a slider step does (while paused the resume sends them).
+  void toggleMute(uint16_t channel);
+  void toggleSolo(uint16_t channel);
+  // Whether the channel is held silent by a mute or another channel's solo.
+  bool silenced(uint16_t channel) const;
+  // The offset the channel is heard at: its slider's, or the muting offset while silenced.
+  int16_t heardVolume(uint16_t channel) const;
   uint16_t ReadKey(bool wait);
   void MouseCall(uint16_t function, const MouseRegs& in, MouseRegs& out);
   uint16_t PollMouse();
@@ -129,8 +144,14 @@ class Player {
   // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
   // is no longer 0).
   bool EndOfSong();
+  // Whether the end-of-song step is due: at once for Esc, for a loop and on a device that does
+  // not ring out; on one that does, after the ring of its last notes for a song that played to
+  // its end.
+  bool EndOfSongDue();
   void TogglePause();
   void SkipAhead();
+  // Four quarter notes back from the event due next; the song's start when it is nearer.
+  void skipBack();
 
   // Keyboard and mouse.
   void WaitMouseRelease();
@@ -147,6 +168,8 @@ class Player {
   void DrawNameList(int16_t mode);
   void DrawInfoPanel();
   void DrawControls();
+  // The channel's number over its volume slider, in the colour of its mute and solo.
+  void DrawChannelLabel(int channel);
   void DrawMeters();
 
   // Live display.
@@ -156,7 +179,7 @@ class Player {
   void ShowAbout();
 
   struct DispatchRule;
-  static const std::array<DispatchRule, 10> DispatchTable;
+  static const std::array<DispatchRule, 14> DispatchTable;
 
   bool StartUp();
   void MainLoop();
@@ -166,11 +189,14 @@ class Player {
   bool OnSpace(uint16_t code);
   bool OnScrollKey(uint16_t code);
   bool OnSkipKey(uint16_t code);
+  bool OnBackKey(uint16_t code);
+  bool OnRestartKey(uint16_t code);
   bool OnAltX(uint16_t code);
   bool OnF1(uint16_t code);
   bool OnVolumeZone(uint16_t code);
   bool OnTransposeZone(uint16_t code);
   bool OnTimeStrip(uint16_t code);
+  bool OnChannelZone(uint16_t code);
   bool OnEscape(uint16_t code);
   void ShutDown();
   // Where songs start and end and how the run ended, for the host: written to the host port.

@@ -4,6 +4,7 @@
 // the program's composition reads them through Player::view().
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace player {
 
 inline constexpr int PlayListSize = 128;
 inline constexpr int ChannelCount = 16;
+inline constexpr int16_t NoChannel = -1;
 
 // The run as a whole, and the player's buffers in machine memory.
 struct RunState {
@@ -66,6 +68,15 @@ struct PlaybackState {
   std::array<int16_t, ChannelCount> ChannelVolume{};
   std::array<int16_t, ChannelCount> ChannelTranspose{};
   bool ResetMode = false;  // the right button walks a slider back to 0
+  // A muted channel, and while a channel is soloed every other one, is held at the muting offset;
+  // its slider keeps its value, which it gets back when it is heard again.
+  std::array<bool, ChannelCount> ChannelMuted{};
+  int16_t SoloChannel = NoChannel;
+  // A song that played to its end rings on, its held notes released, for this many BIOS ticks
+  // from the tick count's low byte at `RingStart`, before the end-of-song step silences the card.
+  bool Ringing = false;
+  uint8_t RingStart = 0;
+  uint16_t RingTicks = 0;
   int32_t SongLength = 0;
   uint32_t ImageLength = 0;  // bytes of the music file read, in ImageBuffer or the song's block
   std::string NowPlaying;    // the name the file read was started by
@@ -84,6 +95,7 @@ struct DisplayState {
   };
   static constexpr uint8_t NoProgram = 255;
   static constexpr int32_t NotShown = -99;
+  static constexpr int32_t NothingShown = INT32_MIN;  // no time is ever this
 
   graphics::WindowRect FullScreen{0, 0, 640, 480};  // DrawPanel keeps the window here meanwhile
   std::array<NeedleOffset, 128> NeedleTable{};

@@ -21,16 +21,20 @@ struct Player::DispatchRule {
 };
 
 // Tested in this order; a code no rule covers does nothing.
-const std::array<Player::DispatchRule, 10> Player::DispatchTable{{
+const std::array<Player::DispatchRule, 14> Player::DispatchTable{{
     {input_code::Enter, input_code::Enter, &Player::OnEnter},
     {input_code::Space, input_code::Space, &Player::OnSpace},
     {input_code::ScrollKey, input_code::ScrollKey, &Player::OnScrollKey},
     {input_code::SkipKey, input_code::SkipKey, &Player::OnSkipKey},
+    {input_code::BackKey, input_code::BackKey, &Player::OnBackKey},
+    {input_code::RestartKey, input_code::RestartKey, &Player::OnRestartKey},
+    {input_code::Home, input_code::Home, &Player::OnRestartKey},
     {input_code::AltX, input_code::AltX, &Player::OnAltX},
     {input_code::F1, input_code::F1, &Player::OnF1},
     {input_code::VolumeFirst, input_code::VolumeLast, &Player::OnVolumeZone},
     {input_code::TransposeFirst, input_code::TransposeLast, &Player::OnTransposeZone},
     {input_code::TimeStrip, input_code::TimeStrip, &Player::OnTimeStrip},
+    {input_code::ChannelFirst, input_code::ChannelLast, &Player::OnChannelZone},
     {input_code::Escape, input_code::Escape, &Player::OnEscape},
 }};
 
@@ -116,7 +120,7 @@ void Player::MainLoop() {
     }
     if (!Dispatch(code)) return;
     UpdateDisplay();
-    if ((playback_.Info.stopped != 0 && playback_.Playing) || playback_.SkipRequested) {
+    if (EndOfSongDue()) {
       if (!EndOfSong()) return;
     }
   }
@@ -154,6 +158,16 @@ bool Player::OnSkipKey(uint16_t) {
   return true;
 }
 
+bool Player::OnBackKey(uint16_t) {
+  skipBack();
+  return true;
+}
+
+bool Player::OnRestartKey(uint16_t) {
+  jumpTo(0);
+  return true;
+}
+
 bool Player::OnAltX(uint16_t) {
   return false;
 }
@@ -187,6 +201,17 @@ bool Player::OnTimeStrip(uint16_t code) {
   return true;
 }
 
+bool Player::OnChannelZone(uint16_t code) {
+  const auto channel = static_cast<uint16_t>(code - input_code::ChannelFirst);
+  if (playback_.ResetMode) {
+    toggleSolo(channel);
+  } else {
+    toggleMute(channel);
+  }
+  WaitMouseRelease();
+  return true;
+}
+
 bool Player::OnEscape(uint16_t) {
   DrawButton(zone::StopButton, button_style::Pressed);
   playback_.SkipRequested = true;
@@ -197,7 +222,8 @@ void Player::ShutDown() {
   // The fade: ZOBRIK-MIDI takes the volume calls with or without an open device.
   for (int16_t level = 0; level >= -128; --level) {
     for (uint16_t channel = 0; channel < ChannelCount; ++channel) {
-      midi_.MidiSetChannelVolume(channel, level);
+      // A silenced channel stays silent through the fade.
+      midi_.MidiSetChannelVolume(channel, silenced(channel) ? MutingOffset : level);
     }
     UpdateDisplay();
   }

@@ -305,6 +305,11 @@ The device (/dn, required): /d0 the AdLib card's nine voices, one for each of ch
 shared by all 16 channels; /d3 six voices shared by all channels, and the rhythm instruments
 for the percussion channel (/p).
 
+Keys in the window: Enter play, Space pause, Esc next song, F skip four beats ahead, B go back
+four beats (both keep going while held), R or Home start the song again, F1 about, Alt-X fade
+out and quit (E scrolls an EGA's view). A click on a channel's number over its volume slider, or
+on its meter, mutes or unmutes it; a right-click solos it or ends the solo.
+
 Host options:
 )";
 

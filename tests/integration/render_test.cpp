@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/machine_clock.h"
@@ -23,7 +24,21 @@ std::vector<uint8_t> fileBytes(const fs::path& path) {
 struct Sound {
   double seconds = 0;
   int16_t peak = 0;
+  int rate = 0;
+  std::vector<int16_t> samples;  // mono
 };
+
+// The RMS level, in dB below full scale, of `count` samples that end `endsBefore` before the end.
+double TailLevel(const Sound& sound, size_t count, size_t endsBefore = 0) {
+  const size_t end = sound.samples.size() - endsBefore;
+  double sum = 0;
+  for (size_t i = end - count; i < end; ++i) {
+    const double sample = sound.samples[i];
+    sum += sample * sample;
+  }
+  const double rms = std::sqrt(sum / static_cast<double>(count)) / 32768;
+  return rms > 0 ? 20 * std::log10(rms) : -200;
+}
 
 Sound readSound(const fs::path& path) {
   SF_INFO info{};
@@ -34,20 +49,30 @@ Sound readSound(const fs::path& path) {
   sf_close(file);
   Sound sound;
   sound.seconds = static_cast<double>(info.frames) / info.samplerate;
+  sound.rate = info.samplerate;
   for (int16_t s : samples)
     sound.peak = std::max<int16_t>(sound.peak, static_cast<int16_t>(std::abs(s)));
+  sound.samples = std::move(samples);
   return sound;
 }
 
 // The song's length in real time as the timer plays it: from the start of playback to the
 // interrupt that stops it, on a machine of its own.
-double playedSeconds(const std::string& file, uint16_t device, uint16_t percussion) {
+// How long the song plays to its last event, and how long its notes then ring.
+struct Played {
+  double seconds;
+  double ringSeconds;
+};
+Played playedSeconds(const std::string& file, uint16_t device, uint16_t percussion) {
   const test_support::PlayedSong played =
       test_support::playOnMachine(fileBytes(file), device, percussion);
   EXPECT_EQ(played.openStatus, 0);
   EXPECT_EQ(played.playStatus, 0);
-  return platform::secondsFromClocks(played.playClocks);
+  return {platform::secondsFromClocks(played.playClocks), played.ringMilliseconds / 1000.0};
 }
+
+// The player counts a ring in BIOS ticks, whole ones and one more.
+constexpr double TickSeconds = 65536.0 / 1'193'182;
 
 class Render : public ::testing::Test {
  protected:
@@ -62,10 +87,12 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     uint16_t device;
     uint16_t percussion;
     const char* file;
+    bool rings;  // devices 2 and 3 let the last notes ring; 0 and 1 end with the song
   };
   const Case cases[] = {
-      {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}, 1, 9, "grabbag.wav"},
-      {"cmf/SNDTRACK.CMF", {"/d0"}, 0, 0, "sndtrack.flac"},
+      {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}, 1, 9, "grabbag.wav", false},
+      {"cmf/SNDTRACK.CMF", {"/d0"}, 0, 0, "sndtrack.flac", false},
+      {"mid/GRABBAG.MID", {"/d3", "/mgm", "/p9"}, 3, 9, "grabbag3.wav", true},
   };
   for (const Case& c : cases) {
     const std::string song = std::string(PLOVEN_CORPUS_DIR) + "/" + c.song;
@@ -80,7 +107,16 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     EXPECT_EQ(first.out, "PLOVEN: 0 \n");
     EXPECT_NE(first.err.find("ploven: 1 song, "), std::string::npos) << first.err;
     const Sound sound = readSound(out);
-    EXPECT_NEAR(sound.seconds, playedSeconds(song, c.device, c.percussion), 0.005) << c.song;
+    const Played played = playedSeconds(song, c.device, c.percussion);
+    if (c.rings) {
+      // The song to its last event, then the ring of its last notes.
+      EXPECT_GT(played.ringSeconds, 0.1) << c.song;
+      EXPECT_GE(sound.seconds, played.seconds + played.ringSeconds) << c.song;
+      EXPECT_LE(sound.seconds, played.seconds + played.ringSeconds + 2 * TickSeconds) << c.song;
+    } else {
+      EXPECT_EQ(played.ringSeconds, 0) << c.song;
+      EXPECT_NEAR(sound.seconds, played.seconds, 0.005) << c.song;
+    }
     EXPECT_GT(sound.peak, 1000) << c.song << " is not silent";
 
     const std::vector<uint8_t> firstSound = fileBytes(out);
@@ -91,6 +127,46 @@ TEST_F(Render, TheSoundFileLastsAsLongAsTheSongAndIsTheSameEveryTime) {
     EXPECT_TRUE(fileBytes(vgm) == firstLog) << c.song << ": same command, same VGM bytes";
     ASSERT_GE(firstLog.size(), 0x40u);
     EXPECT_TRUE(std::equal(firstLog.begin(), firstLog.begin() + 4, "Vgm "));
+  }
+}
+
+TEST_F(Render, ASongThatPlaysToItsEndRingsOutToSilenceOnTheDevicesThatShareVoices) {
+  // These stop at their last note-offs with notes still sounding: the devices that share voices
+  // let them ring out, devices 0 and 1 silence the card at once (TEST16 at about -21 dBFS).
+  struct Case {
+    const char* song;
+    std::vector<std::string> options;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"mid/TEST16.MID", {"/d3", "/mgm", "/p9"}, true},
+      {"mid/GRABBAG.MID", {"/d2", "/mgm", "/p9"}, true},
+      {"mid/GRABBAG.MID", {"/d3", "/mgm", "/p9"}, true},
+      {"mid/freedoom_e2m5.mid", {"/d3", "/mgm", "/p9"}, true},
+      {"mid/freedoom_e2m5.mid", {"/d2", "/mgm"}, true},
+      {"mid/TEST16.MID", {"/d1", "/mgm", "/p9"}, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* core : {"--opl=nuked", "--opl=mame"}) {
+      SCOPED_TRACE(std::string(c.song) + " " + c.options[0] + " " + core);
+      const fs::path out = dir_ / "ring.wav";
+      std::vector<std::string> arguments{core, "--render=" + out.string(),
+                                         std::string(PLOVEN_CORPUS_DIR) + "/" + c.song};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      const ProgramRun run = runPloven(arguments);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      const Sound sound = readSound(out);
+      const auto tenMilliseconds = static_cast<size_t>(sound.rate / 100);
+      ASSERT_GT(sound.samples.size(), 5 * tenMilliseconds);
+      if (!c.rings) {
+        EXPECT_GT(TailLevel(sound, tenMilliseconds), -40.0) << "silenced as the song ends";
+        continue;
+      }
+      EXPECT_LT(TailLevel(sound, tenMilliseconds), -60.0);
+      // The ring decays through the last 50 ms: none of its 10 ms is louder than -50 dBFS.
+      for (size_t block = 1; block < 5; ++block)
+        EXPECT_LT(TailLevel(sound, tenMilliseconds, block * tenMilliseconds), -50.0) << block;
+    }
   }
 }
 

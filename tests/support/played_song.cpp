@@ -8,7 +8,9 @@
 #include "platform/far_pointer.h"
 #include "platform/firmware/dos.h"
 #include "platform/machine.h"
+#include "player/devices.h"
 #include "player/main/composition.h"
+#include "player/player.h"
 #include "tests/support/register_log.h"
 
 namespace test_support {
@@ -47,6 +49,13 @@ PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t p
   played.info = library.info();
   played.writes = cardLog.writes();
   played.notesCutShort = sound.adlib.notesCutShort();
+  // The player lets a song ring out only on the devices that do; elsewhere it silences the card
+  // at the song's end.
+  const player::DeviceFacts* facts = player::FactsOf(played.info.device);
+  if (played.stopped && facts != nullptr && facts->ringsOut) {
+    library.releaseHeldNotes();
+    played.ringMilliseconds = sound.adlib.ringOutMilliseconds(player::LongestRingMilliseconds);
+  }
   return played;
 }
 

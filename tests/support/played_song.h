@@ -24,6 +24,8 @@ struct PlayedSong {
   uint64_t playClocks = 0;                 // machine time from MidiPlay to the stopping interrupt
   bool stopped = false;                    // false when it had not ended after ten minutes
   uint32_t notesCutShort = 0;              // the driver's count of notes whose voice was taken
+  // How long the notes ring once released, as the player waits; 0 on a device that does not ring.
+  uint32_t ringMilliseconds = 0;
 };
 
 PlayedSong playOnMachine(std::vector<uint8_t> image, uint16_t device, uint16_t percussionChannel);
