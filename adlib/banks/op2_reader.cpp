@@ -7,10 +7,6 @@ namespace adlib::banks {
 
 namespace {
 
-// The furthest a voice's note offset can move a key and leave any key on MIDI's keyboard.
-constexpr int NoteOffsetLimit = 127;
-constexpr uint8_t MidiNoteMaximum = 127;
-
 uint16_t read16(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
@@ -43,11 +39,6 @@ InstrumentRecord::Operator operatorOf(std::span<const uint8_t> op, uint8_t feedb
     set(Parameter::Connection, 1 - (feedbackImage & 1));
   }
   return out;
-}
-
-std::string instrumentLabel(size_t index) {
-  if (index < BankMelodicCount) return "instrument " + std::to_string(index);
-  return "drum of key " + std::to_string(FirstDrumKey + index - BankMelodicCount);
 }
 
 }  // namespace
