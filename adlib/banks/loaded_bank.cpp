@@ -1,6 +1,7 @@
 #include "adlib/banks/loaded_bank.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "adlib/banks/bnk_reader.h"
@@ -22,6 +23,11 @@ void LoadedBank::setName(size_t index, std::string_view name) {
     return code >= 0x20 && code < 0x7F ? c : ' ';
   });
   instrument(index).name = std::string_view(text.data(), name.size());
+}
+
+bool hasSignature(std::span<const uint8_t> bytes, std::string_view signature, size_t at) {
+  return bytes.size() >= at && bytes.size() - at >= signature.size() &&
+         std::memcmp(bytes.data() + at, signature.data(), signature.size()) == 0;
 }
 
 std::string instrumentLabel(size_t index) {

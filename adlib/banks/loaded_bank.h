@@ -51,6 +51,10 @@ constexpr BankInstrument melodicInstrument(const InstrumentRecord& record) {
   return {false, false, 0, InTune, {record, 0}, {record, 0}, {}};
 }
 
+// Whether `bytes` holds `signature` at `at`. The bytes are compared by memcmp, whose arguments a
+// fuzzer sees, so that it finds each format's signature.
+bool hasSignature(std::span<const uint8_t> bytes, std::string_view signature, size_t at = 0);
+
 // How a refusal names instrument `index` (drums after the melodic ones): "instrument 5", "drum of
 // key 40".
 std::string instrumentLabel(size_t index);

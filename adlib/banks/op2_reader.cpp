@@ -1,6 +1,5 @@
 #include "adlib/banks/op2_reader.h"
 
-#include <algorithm>
 #include <string>
 
 namespace adlib::banks {
@@ -44,8 +43,7 @@ InstrumentRecord::Operator operatorOf(std::span<const uint8_t> op, uint8_t feedb
 }  // namespace
 
 bool isOp2(std::span<const uint8_t> bytes) {
-  return bytes.size() >= op2::Signature.size() &&
-         std::equal(op2::Signature.begin(), op2::Signature.end(), bytes.begin());
+  return hasSignature(bytes, op2::Signature);
 }
 
 InstrumentRecord op2VoiceRecord(std::span<const uint8_t, op2::VoiceSize> voice) {

@@ -1,6 +1,5 @@
 #include "adlib/banks/wopl_reader.h"
 
-#include <algorithm>
 #include <string>
 
 #include "adlib/banks/register_images.h"
@@ -50,8 +49,7 @@ std::string readInstrument(std::span<const uint8_t> instrument, size_t index, Lo
 }  // namespace
 
 bool isWopl(std::span<const uint8_t> bytes) {
-  return bytes.size() >= wopl::Signature.size() &&
-         std::equal(wopl::Signature.begin(), wopl::Signature.end(), bytes.begin());
+  return hasSignature(bytes, wopl::Signature);
 }
 
 BankReading readWopl(std::span<const uint8_t> bytes) {
