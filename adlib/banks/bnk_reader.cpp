@@ -46,9 +46,7 @@ std::string readOperator(std::span<const uint8_t> bytes, bool isModulator,
 }  // namespace
 
 bool isBnk(std::span<const uint8_t> bytes) {
-  return bytes.size() >= bnk::SignatureOffset + bnk::Signature.size() &&
-         std::equal(bnk::Signature.begin(), bnk::Signature.end(),
-                    bytes.begin() + bnk::SignatureOffset);
+  return hasSignature(bytes, bnk::Signature, bnk::SignatureOffset);
 }
 
 BankReading readBnk(std::span<const uint8_t> bytes) {

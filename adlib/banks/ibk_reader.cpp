@@ -1,13 +1,11 @@
 #include "adlib/banks/ibk_reader.h"
 
-#include <algorithm>
 #include <string>
 
 namespace adlib::banks {
 
 bool isIbk(std::span<const uint8_t> bytes) {
-  return bytes.size() >= ibk::Signature.size() &&
-         std::equal(ibk::Signature.begin(), ibk::Signature.end(), bytes.begin());
+  return hasSignature(bytes, ibk::Signature);
 }
 
 BankReading readIbk(std::span<const uint8_t> bytes) {

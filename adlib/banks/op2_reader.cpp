@@ -1,15 +1,10 @@
 #include "adlib/banks/op2_reader.h"
 
-#include <algorithm>
 #include <string>
 
 namespace adlib::banks {
 
 namespace {
-
-// The furthest a voice's note offset can move a key and leave any key on MIDI's keyboard.
-constexpr int NoteOffsetLimit = 127;
-constexpr uint8_t MidiNoteMaximum = 127;
 
 uint16_t read16(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
@@ -45,16 +40,10 @@ InstrumentRecord::Operator operatorOf(std::span<const uint8_t> op, uint8_t feedb
   return out;
 }
 
-std::string instrumentLabel(size_t index) {
-  if (index < BankMelodicCount) return "instrument " + std::to_string(index);
-  return "drum of key " + std::to_string(FirstDrumKey + index - BankMelodicCount);
-}
-
 }  // namespace
 
 bool isOp2(std::span<const uint8_t> bytes) {
-  return bytes.size() >= op2::Signature.size() &&
-         std::equal(op2::Signature.begin(), op2::Signature.end(), bytes.begin());
+  return hasSignature(bytes, op2::Signature);
 }
 
 InstrumentRecord op2VoiceRecord(std::span<const uint8_t, op2::VoiceSize> voice) {

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "adlib/genmidi_bank.h"
 #include "adlib/patch_tables.h"
 #include "tests/integration/run_ploven.h"
 #include "tests/support/bank_files.h"
@@ -104,6 +106,91 @@ TEST_F(BanksRun, FreedoomsGenmidiAsAFileSoundsAsTheBuiltInBankOnTheSharedDevices
     const std::vector<OplWrite> fromFile = capture("file", {Song, device, "/b" + genmidi_, "/p9"});
     ASSERT_FALSE(builtIn.empty());
     EXPECT_TRUE(fromFile == builtIn);
+  }
+}
+
+// The built-in bank's first voices, note offsets and drum keys, written in the formats that hold
+// no more than that.
+std::vector<uint8_t> builtInBankAsWopl() {
+  test_support::WoplBankFields melodic, percussion;
+  for (size_t program = 0; program < adlib::BankMelodicCount; ++program) {
+    const adlib::BankInstrument& instrument = adlib::GenmidiBank.melodic[program];
+    melodic[program] = {instrument.first.record, {}, instrument.first.noteOffset, 0, 0, ""};
+  }
+  for (size_t drum = 0; drum < adlib::BankDrumCount; ++drum) {
+    const adlib::BankInstrument& instrument = adlib::GenmidiBank.drums[drum];
+    const bool fixed = instrument.fixedPitch;
+    percussion[adlib::FirstDrumKey + drum] = {instrument.first.record,
+                                              {},
+                                              fixed ? int16_t{0} : instrument.first.noteOffset,
+                                              fixed ? instrument.fixedNote : uint8_t{0},
+                                              0,
+                                              ""};
+  }
+  return test_support::woplFile(3, {melodic}, {percussion});
+}
+
+// The key a drum of the built-in bank sounds.
+int builtInDrumKey(size_t drum) {
+  const adlib::BankInstrument& instrument = adlib::GenmidiBank.drums[drum];
+  return instrument.fixedPitch ? instrument.fixedNote
+                               : adlib::FirstDrumKey + drum + instrument.first.noteOffset;
+}
+
+std::vector<uint8_t> builtInBankAsTmb() {
+  std::map<size_t, test_support::TmbInstrumentFields> instruments;
+  for (size_t program = 0; program < adlib::BankMelodicCount; ++program) {
+    const adlib::BankInstrument& instrument = adlib::GenmidiBank.melodic[program];
+    instruments[program] = {instrument.first.record,
+                            static_cast<int8_t>(instrument.first.noteOffset), 0};
+  }
+  for (size_t drum = 0; drum < adlib::BankDrumCount; ++drum) {
+    instruments[128 + adlib::FirstDrumKey + drum] = {adlib::GenmidiBank.drums[drum].first.record,
+                                                     static_cast<int8_t>(builtInDrumKey(drum)), 0};
+  }
+  return test_support::tmbFile(instruments);
+}
+
+std::vector<uint8_t> builtInBankAsGtl() {
+  std::vector<test_support::GtlTimbreFields> timbres;
+  for (size_t program = 0; program < adlib::BankMelodicCount; ++program) {
+    const adlib::BankInstrument& instrument = adlib::GenmidiBank.melodic[program];
+    timbres.push_back({static_cast<uint8_t>(program),
+                       0,
+                       instrument.first.record,
+                       static_cast<int8_t>(instrument.first.noteOffset),
+                       false,
+                       {}});
+  }
+  for (size_t drum = 0; drum < adlib::BankDrumCount; ++drum) {
+    const int key = adlib::FirstDrumKey + static_cast<int>(drum);
+    timbres.push_back({static_cast<uint8_t>(key),
+                       127,
+                       adlib::GenmidiBank.drums[drum].first.record,
+                       static_cast<int8_t>(builtInDrumKey(drum) - key),
+                       false,
+                       {}});
+  }
+  return test_support::gtlFile(timbres);
+}
+
+// None of these formats has a melodic instrument of fixed pitch; the built-in bank has none either.
+TEST_F(BanksRun, TheBuiltInBankWrittenAsWoplTmbOrTimbreLibrarySoundsAsItselfOnTheSharedDevices) {
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+  } formats[] = {{"BUILTIN.WOP", builtInBankAsWopl()},
+                 {"BUILTIN.TMB", builtInBankAsTmb()},
+                 {"BUILTIN.AD", builtInBankAsGtl()}};
+  for (const char* device : {"/d2", "/d3"}) {
+    const std::vector<OplWrite> builtIn = capture("builtin", {Song, device, "/mgm", "/p9"});
+    ASSERT_FALSE(builtIn.empty());
+    for (const auto& format : formats) {
+      SCOPED_TRACE(std::string(device) + " " + format.file);
+      const std::string path = folder_.path(std::string("banks/") + format.file);
+      writeBytes(path, format.bytes);
+      EXPECT_TRUE(capture("file", {Song, device, "/b" + path, "/p9"}) == builtIn);
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Bank files for tests: OP2, IBK and BNK files written from their published layouts (field by
-// field, not by the program's readers), and the GENMIDI lump of Debian's freedoom package, which
-// is an OP2 file.
+// Bank files for tests: OP2, IBK, BNK, WOPL, TMB and Global Timbre Library files written from their
+// published layouts (field by field, not by the program's readers), and the GENMIDI lump of
+// Debian's freedoom package, which is an OP2 file.
 
 #include <algorithm>
 #include <array>
@@ -129,39 +129,39 @@ inline std::vector<uint8_t> wadLump(std::string_view wadPath, std::string_view n
   return {};
 }
 
+// An operator's register images 20h, 40h, 60h, 80h.
+inline std::array<uint8_t, 4> operatorImages(const adlib::InstrumentRecord::Operator& op) {
+  using adlib::Parameter;
+  const auto field = [&op](Parameter p) { return op[adlib::InstrumentRecord::index(p)]; };
+  return {static_cast<uint8_t>(field(Parameter::Am) << 7 | field(Parameter::Vibrato) << 6 |
+                               field(Parameter::Sustaining) << 5 | field(Parameter::Ksr) << 4 |
+                               field(Parameter::Multiple)),
+          static_cast<uint8_t>(field(Parameter::Ksl) << 6 | field(Parameter::TotalLevel)),
+          static_cast<uint8_t>(field(Parameter::Attack) << 4 | field(Parameter::Decay)),
+          static_cast<uint8_t>(field(Parameter::SustainLevel) << 4 | field(Parameter::Release))};
+}
+
+// The C0h image of a record: feedback, and connection as the chip's bit (1 = additive).
+inline uint8_t feedbackImage(const adlib::InstrumentRecord& r) {
+  using adlib::Parameter;
+  return static_cast<uint8_t>(r.op1(Parameter::Feedback) << 1 | (1 - r.op1(Parameter::Connection)));
+}
+
+// An operator's five images 20h, 40h, 60h, 80h, E0h.
+inline void appendOperatorImages(std::vector<uint8_t>& out,
+                                 const adlib::InstrumentRecord::Operator& op, uint8_t waveform) {
+  const std::array<uint8_t, 4> images = operatorImages(op);
+  out.insert(out.end(), images.begin(), images.end());
+  out.push_back(waveform);
+}
+
 // A CMF or SBI instrument's first 11 bytes, the register images of `r`: 20h, 40h, 60h, 80h, E0h of
 // each operator (modulator first), then C0h; five bytes of zeros after them.
 inline std::array<uint8_t, 16> sbiInstrument(const adlib::InstrumentRecord& r) {
-  using adlib::Parameter;
-  const auto images = [](const adlib::InstrumentRecord::Operator& op) {
-    const auto field = [&op](Parameter p) { return op[adlib::InstrumentRecord::index(p)]; };
-    return std::array<uint8_t, 4>{
-        static_cast<uint8_t>(field(Parameter::Am) << 7 | field(Parameter::Vibrato) << 6 |
-                             field(Parameter::Sustaining) << 5 | field(Parameter::Ksr) << 4 |
-                             field(Parameter::Multiple)),
-        static_cast<uint8_t>(field(Parameter::Ksl) << 6 | field(Parameter::TotalLevel)),
-        static_cast<uint8_t>(field(Parameter::Attack) << 4 | field(Parameter::Decay)),
-        static_cast<uint8_t>(field(Parameter::SustainLevel) << 4 | field(Parameter::Release))};
-  };
-  const auto mod = images(r.operator1);
-  const auto car = images(r.operator2);
-  return {
-      mod[0],
-      car[0],
-      mod[1],
-      car[1],
-      mod[2],
-      car[2],
-      mod[3],
-      car[3],
-      r.waveform1,
-      r.waveform2,
-      static_cast<uint8_t>(r.op1(Parameter::Feedback) << 1 | (1 - r.op1(Parameter::Connection))),
-      0,
-      0,
-      0,
-      0,
-      0};
+  const auto mod = operatorImages(r.operator1);
+  const auto car = operatorImages(r.operator2);
+  return {mod[0],      car[0],      mod[1],           car[1], mod[2], car[2], mod[3], car[3],
+          r.waveform1, r.waveform2, feedbackImage(r), 0,      0,      0,      0,      0};
 }
 
 struct NamedRecord {
@@ -225,6 +225,142 @@ inline std::vector<uint8_t> bnkFile(const std::vector<NamedRecord>& instruments)
     out.insert(out.end(), r.operator2.begin(), r.operator2.end());
     out.push_back(r.waveform1);
     out.push_back(r.waveform2);
+  }
+  return out;
+}
+
+inline void appendBigEndian16(std::vector<uint8_t>& out, int value) {
+  out.push_back(static_cast<uint8_t>(value >> 8 & 0xFF));
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+}
+
+inline void appendLittleEndian(std::vector<uint8_t>& out, uint32_t value, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i) & 0xFF));
+}
+
+struct WoplInstrumentFields {
+  adlib::InstrumentRecord first{};   // the first voice's operators and C0h image
+  adlib::InstrumentRecord second{};  // the second voice's, or a four-operator one's other pair
+  int16_t keyOffset = 0;             // the first voice's
+  uint8_t drumKey = 0;
+  uint8_t flags = 0;  // bit 0 four operators, bit 1 two voices, bit 2 blank
+  std::string name;   // at most 32 bytes are written
+};
+
+// A bank of 128 WOPL instruments by index; those not in it all zero.
+using WoplBankFields = std::map<size_t, WoplInstrumentFields>;
+
+// A WOPL file of `version` (1 to 3 lay out differently): the header, the banks' names and numbers
+// from version 2, then the melodic banks' instruments and the percussion banks'. Every field the
+// reader should pass over holds a value of its own, so reading it in place of another shows.
+inline std::vector<uint8_t> woplFile(uint16_t version, const std::vector<WoplBankFields>& melodic,
+                                     const std::vector<WoplBankFields>& percussion) {
+  std::vector<uint8_t> out{'W', 'O', 'P', 'L', '3', '-', 'B', 'A', 'N', 'K', 0};
+  appendLittleEndian(out, version, 2);
+  appendBigEndian16(out, static_cast<int>(melodic.size()));
+  appendBigEndian16(out, static_cast<int>(percussion.size()));
+  out.push_back(0x03);  // deep tremolo and vibrato
+  out.push_back(0x02);  // a volume model
+  std::vector<const WoplBankFields*> banks;
+  for (const WoplBankFields& bank : melodic) banks.push_back(&bank);
+  for (const WoplBankFields& bank : percussion) banks.push_back(&bank);
+  if (version >= 2) {
+    for (size_t b = 0; b < banks.size(); ++b) {
+      std::string name = "bank " + std::to_string(b);
+      name.resize(32, '\0');
+      out.insert(out.end(), name.begin(), name.end());
+      out.push_back(static_cast<uint8_t>(b));  // LSB
+      out.push_back(0x7F);                     // MSB
+    }
+  }
+  for (const WoplBankFields* bank : banks) {
+    for (size_t index = 0; index < 128; ++index) {
+      const auto found = bank->find(index);
+      const WoplInstrumentFields instrument =
+          found != bank->end() ? found->second : WoplInstrumentFields{};
+      std::string name = instrument.name.substr(0, 32);
+      name.resize(32, '\0');
+      out.insert(out.end(), name.begin(), name.end());
+      appendBigEndian16(out, instrument.keyOffset);
+      appendBigEndian16(out, 24);  // the second voice's key offset
+      out.push_back(0xFD);         // a velocity offset
+      out.push_back(0x05);         // the second voice's detune
+      out.push_back(instrument.drumKey);
+      out.push_back(instrument.flags);
+      out.push_back(feedbackImage(instrument.first));
+      out.push_back(feedbackImage(instrument.second));
+      // Carrier before modulator, for each voice.
+      appendOperatorImages(out, instrument.first.operator2, instrument.first.waveform2);
+      appendOperatorImages(out, instrument.first.operator1, instrument.first.waveform1);
+      appendOperatorImages(out, instrument.second.operator2, instrument.second.waveform2);
+      appendOperatorImages(out, instrument.second.operator1, instrument.second.waveform1);
+      if (version >= 3) {
+        appendBigEndian16(out, 1200);  // the delay while the key is on, in milliseconds
+        appendBigEndian16(out, 300);   // and after it is off
+      }
+    }
+  }
+  return out;
+}
+
+struct TmbInstrumentFields {
+  adlib::InstrumentRecord record{};
+  int8_t transpose = 0;  // a drum's key
+  int8_t velocity = 0;
+};
+
+// A TMB file: 256 instruments of 13 bytes (128 melodic, then 128 drums by key), those not in
+// `instruments` all zero.
+inline std::vector<uint8_t> tmbFile(const std::map<size_t, TmbInstrumentFields>& instruments) {
+  std::vector<uint8_t> out;
+  for (size_t index = 0; index < 256; ++index) {
+    const auto found = instruments.find(index);
+    const TmbInstrumentFields instrument =
+        found != instruments.end() ? found->second : TmbInstrumentFields{};
+    const std::array<uint8_t, 16> sbi = sbiInstrument(instrument.record);
+    out.insert(out.end(), sbi.begin(), sbi.begin() + 11);
+    out.push_back(static_cast<uint8_t>(instrument.transpose));
+    out.push_back(static_cast<uint8_t>(instrument.velocity));
+  }
+  return out;
+}
+
+struct GtlTimbreFields {
+  uint8_t patch = 0;
+  uint8_t bank = 0;
+  adlib::InstrumentRecord record{};
+  int8_t transpose = 0;
+  bool fourOperators = false;
+  adlib::InstrumentRecord secondPair{};  // a four-operator timbre's operators 3 and 4
+};
+
+// A Global Timbre Library: the index of `timbres` in their order, its end mark, then the timbres
+// one after another in the same order.
+inline std::vector<uint8_t> gtlFile(const std::vector<GtlTimbreFields>& timbres) {
+  std::vector<uint8_t> out;
+  size_t offset = timbres.size() * 6 + 2;
+  for (const GtlTimbreFields& timbre : timbres) {
+    out.push_back(timbre.patch);
+    out.push_back(timbre.bank);
+    appendLittleEndian(out, static_cast<uint32_t>(offset), 4);
+    offset += timbre.fourOperators ? 25 : 14;
+  }
+  out.push_back(0xFF);
+  out.push_back(0xFF);
+  for (const GtlTimbreFields& timbre : timbres) {
+    const adlib::InstrumentRecord& r = timbre.record;
+    appendLittleEndian(out, timbre.fourOperators ? 25 : 14, 2);
+    out.push_back(static_cast<uint8_t>(timbre.transpose));
+    appendOperatorImages(out, r.operator1, r.waveform1);
+    // Bit 7 is the second pair's connection in a four-operator timbre.
+    out.push_back(static_cast<uint8_t>(feedbackImage(r) | (timbre.fourOperators ? 0x80 : 0)));
+    appendOperatorImages(out, r.operator2, r.waveform2);
+    if (timbre.fourOperators) {
+      const adlib::InstrumentRecord& pair = timbre.secondPair;
+      appendOperatorImages(out, pair.operator1, pair.waveform1);
+      out.push_back(0);
+      appendOperatorImages(out, pair.operator2, pair.waveform2);
+    }
   }
   return out;
 }
