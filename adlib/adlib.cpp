@@ -1,7 +1,6 @@
 #include "adlib/adlib.h"
 
 #include "adlib/banks/loaded_bank.h"
-
 #include "adlib/instruments.h"
 #include "adlib/patch_tables.h"
 #include "adlib/percussion.h"

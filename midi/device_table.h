@@ -1,7 +1,8 @@
 #pragma once
 // The device table: four records of 16 slots, each the entry point of a driver routine. Devices 0
-// (AdLib melodic) and 1 (AdLib percussive) give every channel a voice of its own; devices 2 (melodic)
-// and 3 (percussive) share the card's voices among all channels. An empty slot is never called.
+// (AdLib melodic) and 1 (AdLib percussive) give every channel a voice of its own; devices 2
+// (melodic) and 3 (percussive) share the card's voices among all channels. An empty slot is never
+// called.
 
 #include <array>
 #include <cstdint>

@@ -13,9 +13,9 @@ class Machine;
 namespace player {
 
 struct ProgramEnd {
-  int exitCode = 0;      // the low 8 bits of the status
-  int16_t status = 0;    // the run's status, as the exit line prints it
-  std::string fileName;  // the player's FileName: what the status concerns
+  int exitCode = 0;         // the low 8 bits of the status
+  int16_t status = 0;       // the run's status, as the exit line prints it
+  std::string fileName;     // the player's FileName: what the status concerns
   std::string bankProblem;  // what is wrong with the bank file of a BadBank status
 };
 

@@ -10,8 +10,8 @@ namespace platform::program {
 inline void PrintTo(const RunStatus& status, std::ostream* out) {
   *out << "{status " << status.status << ", source " << static_cast<int>(status.source)
        << ", device " << status.device << ", file length " << status.fileLength << ", longest file "
-       << status.longestFile << ", format "
-       << status.format << ", tracks " << status.trackCount << ", \"" << status.fileName << "\"}";
+       << status.longestFile << ", format " << status.format << ", tracks " << status.trackCount
+       << ", \"" << status.fileName << "\"}";
 }
 
 }  // namespace platform::program
