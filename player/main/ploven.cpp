@@ -233,6 +233,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
+    sound->keepOnly(options.startSeconds.value_or(0), options.endSeconds);
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
   HeadlessHost host(machine, std::move(script), maxTimeSeconds, devices);
