@@ -508,13 +508,25 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
   return result;
 }
 
+namespace {
+
+std::optional<std::string> handedOverPath(const HandedOver& handed, std::string_view dosName) {
+  const auto named = handed.folders.namedFiles.find(dosUpperCase(dosName));
+  if (named == handed.folders.namedFiles.end()) return std::nullopt;
+  return named->second.string();
+}
+
+}  // namespace
+
+std::optional<std::string> hostSongPath(const HandedOver& handed, std::string_view line) {
+  const size_t cut = std::min(line.find('/'), line.size());
+  return handedOverPath(handed, withoutTrailingBlanks(withoutLeadingBlanks(line.substr(0, cut))));
+}
+
 std::string hostLine(const HandedOver& handed, std::string_view line) {
   const size_t cut = std::min(line.find('/'), line.size());
-  const std::string name(withoutTrailingBlanks(withoutLeadingBlanks(line.substr(0, cut))));
-  const auto hostPathOf = [&handed](std::string_view dosName) -> std::optional<std::string> {
-    const auto named = handed.folders.namedFiles.find(dosUpperCase(dosName));
-    if (named == handed.folders.namedFiles.end()) return std::nullopt;
-    return named->second.string();
+  const auto hostPathOf = [&handed](std::string_view dosName) {
+    return handedOverPath(handed, dosName);
   };
   // The options, with the bank file of each /b turned back into its host path; up to a comment.
   std::string options(line.substr(cut));
@@ -531,7 +543,7 @@ std::string hostLine(const HandedOver& handed, std::string_view line) {
     }
     at = end + 1;
   }
-  const std::optional<std::string> songPath = hostPathOf(name);
+  const std::optional<std::string> songPath = hostSongPath(handed, line);
   if (!songPath) return std::string(line.substr(0, cut)) + options;
   return *songPath + (cut < line.size() ? " " + options : "");
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
 // `line` (a play-list entry) with a name the host handed over turned back into its host path, for
 // a run of its own that hands it over again.
 std::string hostLine(const HandedOver& handed, std::string_view line);
+
+// The host path of the song `line` (a play-list entry) names, when the host handed it over.
+std::optional<std::string> hostSongPath(const HandedOver& handed, std::string_view line);
 
 // An option of the program's lines (/D1, /MGM, /P15, ...): never looked up as a path.
 bool isOptionWord(std::string_view word);

@@ -53,6 +53,23 @@ constexpr HostOption Options[] = {
      .needs = "a number of seconds: --max-time=300",
      .help = "in headless runs, Alt-X after that much virtual time",
      .defaultText = "600,\n3 hours with --render; 0 turns the guard off"},
+    {.name = "--start",
+     .argument = "TIME",
+     .target = &HostOptions::startSeconds,
+     .lowest = 0,
+     .highest = below(1e7),
+     .clockTime = true,
+     .needs = "a time in seconds or m:ss: --start=1:30",
+     .help = "a render's file begins at that time of the list's sound (seconds or\n"
+             "m:ss); the machine still plays from the start, so it is the same sound"},
+    {.name = "--end",
+     .argument = "TIME",
+     .target = &HostOptions::endSeconds,
+     .lowest = 0,
+     .highest = below(1e7),
+     .clockTime = true,
+     .needs = "a time in seconds or m:ss: --end=2:00",
+     .help = "a render's file ends at that time of the list's sound (seconds or m:ss)"},
     {.name = "--screenshot",
      .argument = "FILE.png",
      .target = &HostOptions::screenshotFile,
@@ -147,6 +164,19 @@ bool parseNumber(std::string_view text, Number& value) {
   return error == std::errc{} && end == text.data() + text.size();
 }
 
+// Seconds written as minutes:seconds ("1:30", "2:05.5"); the seconds part below 60.
+bool parseClockTime(std::string_view text, double& seconds) {
+  const size_t colon = text.find(':');
+  unsigned minutes = 0;
+  double rest = 0;
+  if (!parseNumber(text.substr(0, colon), minutes) || text.size() - colon < 3 ||
+      text[colon + 1] == '-' || !parseNumber(text.substr(colon + 1), rest) || !(rest < 60)) {
+    return false;
+  }
+  seconds = minutes * 60.0 + rest;
+  return true;
+}
+
 // A number as the usage and the refusals write it: 8000, -60, 12.5.
 std::string numberText(double number) {
   char text[32];
@@ -205,8 +235,14 @@ std::string setOption(const HostOption& option, std::optional<std::string_view> 
     std::string_view text = value.value_or("");
     if (option.plusSign && text.starts_with('+')) text.remove_prefix(1);
     Number read{};
-    if (!filled || !parseNumber(text, read) || !(read >= option.lowest) ||
-        !(read <= option.highest)) {
+    const bool clock = option.clockTime && text.find(':') != std::string_view::npos;
+    bool parsed = false;
+    if constexpr (std::is_same_v<Number, double>) {
+      parsed = clock ? parseClockTime(text, read) : parseNumber(text, read);
+    } else {
+      parsed = !clock && parseNumber(text, read);
+    }
+    if (!filled || !parsed || !(read >= option.lowest) || !(read <= option.highest)) {
       return needsRefusal(option);
     }
     target = read;
@@ -387,6 +423,14 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
 
   if (options.normalize && options.renderFile.empty()) {
     return fail("--normalize works on a render: add --render=FILE.wav");
+  }
+  if ((options.startSeconds || options.endSeconds) && options.renderFile.empty() &&
+      options.renderEachDir.empty()) {
+    return fail("--start and --end cut a render: add --render=FILE.wav");
+  }
+  if (options.startSeconds && options.endSeconds && *options.startSeconds >= *options.endSeconds) {
+    return fail("--start=" + numberText(*options.startSeconds) + " s is not before --end=" +
+                numberText(*options.endSeconds) + " s: the excerpt would hold nothing");
   }
   if (options.normalize && options.gainDecibels != 0) {
     return fail("--normalize chooses the gain itself: give --gain or --normalize, not both");

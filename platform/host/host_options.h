@@ -22,6 +22,8 @@ struct HostOptions {
   std::string renderFile;                // --render: headless, Enter at start, sound to this file
   std::optional<std::string> keyScript;  // --keys: a script, even an empty one, runs headless
   std::optional<double> maxTimeSeconds;  // --max-time; unset: the headless default guard
+  std::optional<double> startSeconds;    // --start: a render's file begins there
+  std::optional<double> endSeconds;      // --end: a render's file ends there
   std::string screenshotFile;            // --screenshot
   std::string captureFile;               // --capture (VGM)
   AdapterKind adapter = AdapterKind::Vga;
@@ -85,7 +87,8 @@ struct HostOption {
   OptionTarget target{};
   double lowest = 0;  // a number's range, both ends included
   double highest = 0;
-  bool plusSign = false;  // a number may carry a leading "+"
+  bool plusSign = false;   // a number may carry a leading "+"
+  bool clockTime = false;  // a number of seconds may also be written as minutes:seconds
   // The refusal of a value that is missing or malformed: "NAME needs ...", where "{range}" is
   // "from LOWEST to HIGHEST". A switch and a choice have refusals of their own.
   std::string_view needs{};

@@ -3,6 +3,7 @@
 // render's file. The renderer makes its samples a little after the clock passed them (and the peak
 // limit holds some back), so the gate is set by sample numbers, not by when the samples come.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -17,7 +18,8 @@ class RecordingGate final : public SampleSink {
   void attach(SampleSink& file) { file_ = &file; }
   void consume(std::span<const int16_t> samples) override;
   void openAt(uint64_t sample) { opening_ = sample; }
-  void closeAt(uint64_t sample) { closing_ = sample; }
+  // The earliest closing asked for holds.
+  void closeAt(uint64_t sample) { closing_ = std::min(closing_, sample); }
   // Samples let through.
   uint64_t passed() const { return passed_; }
 

@@ -359,6 +359,14 @@ std::vector<std::string> childOptions(const std::vector<std::string>& hostArgume
   return options;
 }
 
+std::vector<size_t> longestFirst(const std::vector<uint64_t>& lengths) {
+  std::vector<size_t> order(lengths.size());
+  for (size_t index = 0; index < order.size(); ++index) order[index] = index;
+  std::stable_sort(order.begin(), order.end(),
+                   [&lengths](size_t a, size_t b) { return lengths[a] > lengths[b]; });
+  return order;
+}
+
 int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
   const std::vector<std::string> names = outputNames(run.entries, run.flac ? ".flac" : ".wav");
   const size_t jobs = std::max<size_t>(1, std::min<size_t>(run.jobs, run.entries.size()));
@@ -384,7 +392,8 @@ int renderEach(const RenderEachRun& run, std::FILE* messages, bool terminal) {
 
   for (;;) {
     while (!signals.received() && next < run.entries.size() && running.size() < jobs) {
-      const size_t entry = next++;
+      const size_t entry = run.startOrder.empty() ? next : run.startOrder[next];
+      ++next;
       if (run.entries[entry].starts_with('@')) {
         // Alone on a command line such a line would name another list.
         fail(entry, "a line of the list that begins with \"@\" names no song");

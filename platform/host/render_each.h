@@ -13,6 +13,7 @@
 // running child once, which ends with its fade; and each child is sent SIGTERM should this process
 // die. With SIGPIPE ignored, a standard error that has gone does not end the run either.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,10 +42,17 @@ struct RenderEachRun {
   // Where not empty, what each child is given in place of its entry (the host files it names).
   std::vector<std::string> childLines;
   std::vector<std::string> childOptions;  // host options handed to every child
+  // Where not empty, the order in which the entries start (indices into `entries`), else list
+  // order. The files and the report lines are the entries' own whatever the order.
+  std::vector<size_t> startOrder;
   int jobs = 1;
   bool flac = false;
   std::string program = "/proc/self/exe";  // what the children run
 };
+
+// The entries' indices, longest first: a list's wall time is then closer to its longest song's
+// than to the sum of the last few. Entries of one length keep their list order.
+std::vector<size_t> longestFirst(const std::vector<uint64_t>& lengths);
 
 // The host options of the command line that each child is given: those the table marks
 // AtRenderEach::Passed.

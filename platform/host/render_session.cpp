@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include "platform/hardware/adlib_card.h"
 #include "platform/machine.h"
 
@@ -49,7 +51,12 @@ RenderSession::~RenderSession() {
 void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) {
   if (!started_ && sound_) {
     // The start-up's silence stays out of the file.
-    gate_.openAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
+    const uint64_t music = sound_->renderer().timing().sampleAt(machine_.clock().now());
+    const double rate = sound_->renderer().timing().rate();
+    gate_.openAt(music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate)));
+    if (excerptEndSeconds_) {
+      gate_.closeAt(music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate)));
+    }
   }
   started_ = true;
   summary_.entryStarted(name, start);

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -80,6 +81,14 @@ class RenderSession final : private ProgressMonitor {
   RenderSession& operator=(const RenderSession&) = delete;
   ~RenderSession();
 
+  // The file holds only the stretch from `startSeconds` to `endSeconds` (none: to the end) of the
+  // sound from where the music starts (--start, --end). The machine plays from the start as
+  // always, so the stretch is the very samples a whole render has there. Before the program runs.
+  void keepOnly(double startSeconds, std::optional<double> endSeconds) {
+    excerptStartSeconds_ = startSeconds;
+    excerptEndSeconds_ = endSeconds;
+  }
+
   // Makes the sound that the machine's clock has passed, in the renderer's blocks; throws
   // OutputFailure once a file cannot be written.
   void pump();
@@ -109,6 +118,8 @@ class RenderSession final : private ProgressMonitor {
   RenderSummary summary_;
   std::unique_ptr<RenderOutputs> outputs_;
   RecordingGate gate_;
+  double excerptStartSeconds_ = 0;
+  std::optional<double> excerptEndSeconds_;
   std::unique_ptr<SoundPipeline> sound_;  // none for a log alone
   bool measuring_ = false;
   bool attached_ = false;

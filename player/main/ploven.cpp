@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -232,6 +233,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
+    sound->keepOnly(options.startSeconds.value_or(0), options.endSeconds);
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
   HeadlessHost host(machine, std::move(script), maxTimeSeconds, devices);
@@ -322,6 +324,16 @@ int runRenderEach(const HostOptions& options, const HandedOver& files, RunFiles 
   for (const std::string& entry : list.entries) {
     each.childLines.push_back(platform::host::hostLine(files, entry));
   }
+  // The longest songs start first. The length scan runs in each child's machine, so the parent
+  // goes by the song file's size, which is quick to get and grows with a song's events.
+  std::vector<uint64_t> sizes;
+  for (const std::string& entry : list.entries) {
+    std::error_code unknown;
+    const std::optional<std::string> song = platform::host::hostSongPath(files, entry);
+    const uintmax_t size = song ? std::filesystem::file_size(*song, unknown) : 0;
+    sizes.push_back(unknown ? 0 : size);
+  }
+  each.startOrder = platform::host::longestFirst(sizes);
   each.entries = std::move(list.entries);
   each.childOptions = platform::host::childOptions(hostArguments);
   each.jobs = options.jobs.value_or(platform::host::availableCores());

@@ -170,6 +170,49 @@ TEST_F(Render, ASongThatPlaysToItsEndRingsOutToSilenceOnTheDevicesThatShareVoice
   }
 }
 
+// An excerpt is the very samples a whole render has in that stretch, the machine having played
+// from the start; its edges are the list's own start and end.
+TEST_F(Render, AnExcerptIsThatStretchOfTheWholeRenderSampleForSample) {
+  const std::string song = std::string(PLOVEN_CORPUS_DIR) + "/mid/GRABBAG.MID";
+  const fs::path whole = dir_ / "whole.wav";
+  ASSERT_EQ(runPloven({"--render=" + whole.string(), song, "/d1"}).exitCode, 0);
+  const Sound full = readSound(whole);
+  ASSERT_GT(full.seconds, 50);
+  const size_t rate = static_cast<size_t>(full.rate);
+  struct Case {
+    std::vector<std::string> options;
+    size_t from;  // seconds
+    size_t to;    // seconds; 0: the end of the song
+  };
+  const Case cases[] = {
+      {{"--start=30", "--end=45"}, 30, 45},
+      {{"--start=0:30", "--end=0:45"}, 30, 45},
+      {{"--start=0", "--end=10"}, 0, 10},
+      {{"--start=50", "--end=20:00"}, 50, 0},
+      {{"--end=5"}, 0, 5},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = dir_ / "excerpt.wav";
+    std::vector<std::string> arguments{"--render=" + out.string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {song, "/d1"});
+    const ProgramRun run = runPloven(arguments);
+    ASSERT_EQ(run.exitCode, 0) << c.options[0] << ": " << run.err;
+    const Sound excerpt = readSound(out);
+    const size_t end = c.to == 0 ? full.samples.size() : c.to * rate;
+    ASSERT_EQ(excerpt.samples.size(), end - c.from * rate) << c.options[0];
+    EXPECT_TRUE(std::equal(excerpt.samples.begin(), excerpt.samples.end(),
+                           full.samples.begin() + static_cast<ptrdiff_t>(c.from * rate)))
+        << c.options[0];
+  }
+  const ProgramRun refused = runPloven(
+      {"--render=" + (dir_ / "none.wav").string(), "--start=45", "--end=30", song, "/d1"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("--start=45 s is not before --end=30 s"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "none.wav"));
+}
+
 TEST_F(Render, AnUnwritableOrUnknownFileEndsAtOnce) {
   const std::string song = PLOVEN_CORPUS_DIR "/mid/TEST16.MID";
   for (const fs::path& bad : {dir_ / "no-such-folder" / "out.wav", dir_ / "out.mp3"}) {

@@ -118,6 +118,45 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
   EXPECT_EQ(*parseHostOptions({"--max-time=9999999.99"}).options.maxTimeSeconds, 9999999.99);
 }
 
+TEST(HostOptions, AnExcerptIsGivenInSecondsOrMinutesAndSecondsAndMustHoldSomething) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<double> start;
+    std::optional<double> end;
+    std::string_view refusal;
+  };
+  const Case cases[] = {
+      {{"--render=a.wav", "--start=30", "--end=45"}, 30, 45, ""},
+      {{"--render=a.wav", "--start=0:30", "--end=1:02.5"}, 30, 62.5, ""},
+      {{"--render=a.wav", "--start=0"}, 0, std::nullopt, ""},
+      {{"--render-each=d", "--end=10:00"}, std::nullopt, 600, ""},
+      {{"--render=a.wav", "--start=45", "--end=30"},
+       45,
+       30,
+       "--start=45 s is not before --end=30 s: the excerpt would hold nothing"},
+      {{"--render=a.wav", "--start=30", "--end=0:30"},
+       30,
+       30,
+       "--start=30 s is not before --end=30 s: the excerpt would hold nothing"},
+      {{"--start=3"}, 3, std::nullopt, "--start and --end cut a render: add --render=FILE.wav"},
+      {{"--start=1:60"}, {}, {}, "--start needs a time in seconds or m:ss: --start=1:30"},
+      {{"--start=1:5"}, {}, {}, "--start needs a time in seconds or m:ss: --start=1:30"},
+      {{"--start=:30"}, {}, {}, "--start needs a time in seconds or m:ss: --start=1:30"},
+      {{"--start=1:-5"}, {}, {}, "--start needs a time in seconds or m:ss: --start=1:30"},
+      {{"--end=-1"}, {}, {}, "--end needs a time in seconds or m:ss: --end=2:00"},
+      {{"--end="}, {}, {}, "--end needs a time in seconds or m:ss: --end=2:00"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("song.mid");
+    const ParsedOptions parsed = parseHostOptions(arguments);
+    EXPECT_EQ(parsed.error, c.refusal) << c.arguments.back();
+    if (!c.refusal.empty()) continue;
+    EXPECT_EQ(parsed.options.startSeconds, c.start) << c.arguments.back();
+    EXPECT_EQ(parsed.options.endSeconds, c.end) << c.arguments.back();
+  }
+}
+
 TEST(HostOptions, TheOptionsThatMakeARunHeadless) {
   struct Case {
     std::vector<std::string> arguments;

@@ -8,13 +8,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/host/progress_channel.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_progress.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform::host {
 namespace {
@@ -186,6 +190,60 @@ TEST(RenderEach, OptionsThatMakeNoSenseBesideItAreRefused) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
   EXPECT_TRUE(parseHostOptions({"--render-each=out", "@list.rsp"}).options.runsHeadless());
+}
+
+TEST(RenderEach, TheLongestEntriesStartFirstAndTiesKeepListOrder) {
+  struct Case {
+    std::vector<uint64_t> lengths;
+    std::vector<size_t> order;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{5}, {0}},
+      {{1, 2, 3}, {2, 1, 0}},
+      {{3, 2, 1}, {0, 1, 2}},
+      {{4, 9, 4, 0, 9}, {1, 4, 0, 2, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(longestFirst(c.lengths), c.order);
+}
+
+// The children start in the order asked for, while each entry keeps its own file and its own
+// number in the report. The child is a script that notes its line and writes its file.
+TEST(RenderEach, ChildrenStartInTheStartOrderAndKeepTheirOwnFiles) {
+  test_support::ScratchFolder scratch;
+  const std::string log = scratch.path("started.txt");
+  const std::string program = scratch.path("child.sh");
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\necho \"$3\" >> '" << log << "'\necho \"$3\" > \"${1#--render=}\"\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  RenderEachRun run;
+  run.directory = scratch.path("out");
+  ASSERT_EQ(prepareOutputFolder(run.directory), "");
+  run.entries = {"A.MID /D0", "B.MID /D0", "C.MID /D0"};
+  run.startOrder = {2, 0, 1};
+  run.program = program;
+  std::FILE* messages = std::tmpfile();
+  EXPECT_EQ(renderEach(run, messages, false), 0);
+
+  std::ifstream started(log);
+  std::stringstream startedLines;
+  startedLines << started.rdbuf();
+  EXPECT_EQ(startedLines.str(), "C.MID /D0\nA.MID /D0\nB.MID /D0\n");
+  for (const char* song : {"A", "B", "C"}) {
+    std::ifstream file(run.directory + "/" + song + ".wav");
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, std::string(song) + ".MID /D0");
+  }
+  std::rewind(messages);
+  std::string report;
+  for (int c = std::fgetc(messages); c != EOF; c = std::fgetc(messages)) report += char(c);
+  std::fclose(messages);
+  EXPECT_NE(report.find("C.wav: entry 3 rendered"), std::string::npos) << report;
+  EXPECT_NE(report.find("A.wav: entry 1 rendered"), std::string::npos) << report;
+  EXPECT_LT(report.find("C.wav: entry 3"), report.find("A.wav: entry 1")) << report;
 }
 
 }  // namespace
