@@ -2,10 +2,8 @@
 // opens however their names were spelled; each DOS drive stays inside the folder mounted for it; a
 // file that is no list is refused without a word of its text; and the odd targets, limits and
 // names a run meets end in a refusal that names what the user gave, never in a lost file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +17,6 @@
 
 #include "tests/integration/run_ploven.h"
 #include "tests/support/scratch_folder.h"
-
-extern char** environ;
 
 namespace integration {
 namespace {
@@ -48,25 +44,6 @@ std::vector<std::string> hiddenFiles(const fs::path& folder) {
 std::string dosPath(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return path;
-}
-
-// Starts ploven in `directory` and returns its process id; its output goes nowhere.
-pid_t startPloven(const std::vector<std::string>& arguments, const fs::path& directory) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<std::string> argv{PLOVEN_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, PLOVEN_BINARY, &actions, nullptr, pointers.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 bool waitFor(const std::function<bool()>& ready) {

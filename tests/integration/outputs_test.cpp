@@ -1,11 +1,9 @@
 // What a run's outputs may and may not do: never overwrite an input or another output, never
 // damage what the run did not make, stay readable when the run is cut short by a signal, a kill
 // or a failed write, and tell the truth in the summary.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +21,6 @@
 #include "platform/output/loudness_meter.h"
 #include "tests/integration/run_ploven.h"
 #include "tests/support/scratch_folder.h"
-
-extern char** environ;
 
 namespace integration {
 namespace {
@@ -166,27 +162,15 @@ TEST_F(Outputs, ARenderEndedByTheTimeGuardEndsWithTheFade) {
 // Runs ploven in `directory` and sends it `signal` once `ready` holds (or after 20 s).
 int runAndSignal(const std::vector<std::string>& arguments, const fs::path& directory, int signal,
                  const std::function<bool()>& ready) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<std::string> argv{PLOVEN_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  pid_t pid = 0;
+  const pid_t pid = startPloven(arguments, directory);
   int status = 0;
-  if (posix_spawn(&pid, PLOVEN_BINARY, &actions, nullptr, pointers.data(), environ) == 0) {
+  if (pid > 0) {
     for (int tries = 0; tries < 2000 && !ready(); ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, signal);
     waitpid(pid, &status, 0);
   }
-  posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Runs the ploven program as a user would, and keeps what it printed and its exit code.
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ struct RunSetting {
 // `arguments` are passed as they stand (no shell); `directory` is the working directory.
 ProgramRun runPloven(const std::vector<std::string>& arguments, const std::string& directory = ".",
                      RunSetting setting = {});
+// Starts ploven in `directory` without waiting for it and returns its process id (-1 when it could
+// not be started); its output goes nowhere. The caller waits for it.
+pid_t startPloven(const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory);
 // Any program: `command` is its path and then its arguments.
 ProgramRun runCommand(const std::vector<std::string>& command, const std::string& directory = ".",
                       RunSetting setting = {});
