@@ -21,7 +21,6 @@ constexpr uint8_t ReleaseBits = 0x0F;
 constexpr uint8_t BlockShift = 2;
 constexpr uint8_t BlockBits = 0x07;
 constexpr uint8_t FNumberHighBits = 0x03;
-constexpr uint16_t BassDrumChannel = 6;
 // The single operators of the snare, tom-tom, top cymbal and hi-hat, in the order of their key
 // bits from bit 3 down to bit 0.
 constexpr std::array<uint8_t, 4> SingleRhythmOperators = {16, 14, 17, 13};
@@ -49,7 +48,7 @@ void Driver::noteKeyedOperators(uint8_t reg, uint8_t value) {
     if ((value & KeyOnBit) != 0)
       keyedOperators_ |= heardOf(reg - opl_register::KeyBlockFNumberHigh);
   } else if (reg == opl_register::RhythmAndDepth && (value & RhythmModeBit) != 0) {
-    if ((value & BassDrumKeyBit) != 0) keyedOperators_ |= heardOf(BassDrumChannel);
+    if ((value & BassDrumKeyBit) != 0) keyedOperators_ |= heardOf(BassDrumVoice);
     for (size_t drum = 0; drum < SingleRhythmOperators.size(); ++drum) {
       if ((value & (BassDrumKeyBit >> (drum + 1))) != 0)
         keyedOperators_ |= bit(SingleRhythmOperators[drum]);
