@@ -78,6 +78,15 @@ void RenderProgress::finish(const std::string& summary) {
   std::fflush(out_);
 }
 
+void RenderProgress::note(const std::string& line) {
+  if (barOpen_) {
+    std::fputc('\n', out_);
+    drawn_.clear();
+  }
+  std::fprintf(out_, "%s\n", line.c_str());
+  std::fflush(out_);
+}
+
 void RenderProgress::draw(uint32_t positionTicks, uint64_t clock) {
   // A song of no length is done as soon as it starts.
   const uint64_t done = lengthTicks_ == 0 ? 1 : std::min(positionTicks, lengthTicks_);

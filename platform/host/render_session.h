@@ -100,6 +100,8 @@ class RenderSession final : private ProgressMonitor {
   std::string finish(int exitCode);
   // After finish(): the summary line (when there is sound and every file is whole).
   void tellSummary();
+  // A line for the user while the run goes on, apart from the progress bar.
+  void note(const std::string& line) { progress_.note(line); }
 
  private:
   RenderSession(Machine& machine, ProgressOutput progress)
