@@ -152,7 +152,7 @@ std::string problemOf(const std::string& typed, const fs::path& path, const fs::
     prefix /= *part;
     const fs::file_status status = fs::status(base / prefix, error);
     if (fs::is_directory(status)) continue;
-    if (fs::exists(status)) return typed + ": " + prefix.string() + " is a file, not a folder";
+    if (fs::exists(status)) return typed + ": " + prefix.string() + " is no folder";
     return typed + ": the folder " + prefix.string() + " does not exist" + lookedIn;
   }
   return typed + ": no such file" + lookedIn;
@@ -227,6 +227,14 @@ class Handover {
     std::error_code error;
     fs::path path = fs::absolute(base / typed, error).lexically_normal();
     if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    // A file where a folder would be is a song with an option glued to it.
+    for (fs::path folder = path.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+      if (fs::is_regular_file(folder, error)) {
+        return fail("no file \"" + typed + "\": " + folder.string() +
+                    " is a file, not a folder (an option needs a blank before it)");
+      }
+    }
     const std::optional<std::string> dosName = map(typed, path);
     if (dosName) result.hostProblems[upperName(*dosName)] = problemOf(typed, path, base, lookedIn);
     return dosName;

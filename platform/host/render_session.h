@@ -100,8 +100,12 @@ class RenderSession final : private ProgressMonitor {
   std::string finish(int exitCode);
   // After finish(): the summary line (when there is sound and every file is whole).
   void tellSummary();
-  // A line for the user while the run goes on, apart from the progress bar.
-  void note(const std::string& line) { progress_.note(line); }
+  // The program skipped entry `name`: `line` says why, apart from the progress bar, and the
+  // entry is no song of the summary.
+  void entrySkipped(std::string_view name, const std::string& line) {
+    summary_.entrySkipped(name);
+    progress_.note(line);
+  }
 
  private:
   RenderSession(Machine& machine, ProgressOutput progress)

@@ -177,7 +177,7 @@ void tellSkippedEntries(platform::Machine& machine, platform::host::RenderSessio
         const std::string line =
             "ploven: " + platform::host::skippedEntryReason(skipped, runContext(machine, options, files));
         if (sound != nullptr) {
-          sound->note(line);
+          sound->entrySkipped(skipped.fileName, line);
         } else {
           std::fprintf(stderr, "%s\n", line.c_str());
         }

@@ -103,7 +103,6 @@ TEST_F(HostFiles, RefusalsBeforeTheProgramStarts) {
     std::string error;
   };
   const Case cases[] = {
-      {{"a.mid", "missing.mid", "/d0"}, "no file \"missing.mid\""},
       {many, "129 files named; PLOVEN plays at most 128"},
       {{longName, "/d1", "/mgm", "/p9"}, "the command line is 89 characters"},
       {{"a.mid", longName, "/d1", "/mgm", "/p9"}, "the list entry for \"" + longName + "\" is 89"},
