@@ -42,8 +42,7 @@ enum class StatusEnd { EndedTheRun, ListPlayedPast };
 // status the usage text; every line ended. A list that played past its skipped entries names the
 // first one's file whatever its status, and shows no usage text: its lines were fine.
 std::string ExitMessage(int16_t status, std::string_view fileName,
-                        std::string_view bankProblem = {},
-                        StatusEnd end = StatusEnd::EndedTheRun);
+                        std::string_view bankProblem = {}, StatusEnd end = StatusEnd::EndedTheRun);
 
 // The process exit code: the low 8 bits of the status.
 constexpr uint8_t ExitCode(int16_t status) {

@@ -41,7 +41,7 @@ struct HandedOver {
   // looked for there first.
   std::filesystem::path listFolder;
   bool listOfNamedFiles = false;  // the tail names the list the host wrote for several files
-  std::string error;  // not empty: the line is refused before the program starts
+  std::string error;              // not empty: the line is refused before the program starts
 };
 
 // `words`: the command line after the host options; `currentDirectory`: the host's.

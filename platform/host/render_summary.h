@@ -32,8 +32,8 @@ class RenderSummary {
   std::set<std::string, std::less<>> songs_;
   int entries_ = 0;
   int loops_ = 0;
-  std::string lastStarted_;   // the entry told started last, until it is skipped
-  bool lastWasNew_ = false;   // its song had not started before
+  std::string lastStarted_;  // the entry told started last, until it is skipped
+  bool lastWasNew_ = false;  // its song had not started before
 };
 
 }  // namespace platform::host

@@ -149,8 +149,8 @@ RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
 
 platform::host::RunContext runContext(const platform::Machine& machine, const HostOptions& options,
                                       const HandedOver& files) {
-  return {machine.dos(), files.commandTail, options.card,      options.adapter,
-          files.userNames, files.listFolder, files.hostProblems};
+  return {machine.dos(),   files.commandTail, options.card,      options.adapter,
+          files.userNames, files.listFolder,  files.hostProblems};
 }
 
 // After the program's exit line, a non-zero status told in words on standard error, from what the
@@ -166,16 +166,16 @@ void tellReason(const platform::Machine& machine, const HostOptions& options,
 
 // Each entry the program skips, told on standard error as it is skipped (apart from a progress
 // bar); `tell` false: nothing told (a measuring pass, whose run is made again).
-void tellSkippedEntries(platform::Machine& machine, platform::host::RenderSession* sound,
-                        bool tell, const HostOptions& options, const HandedOver& files) {
+void tellSkippedEntries(platform::Machine& machine, platform::host::RenderSession* sound, bool tell,
+                        const HostOptions& options, const HandedOver& files) {
   if (!tell) {
     machine.setSkipListener(nullptr);
     return;
   }
   machine.setSkipListener(
       [&machine, sound, &options, &files](const platform::program::RunStatus& skipped) {
-        const std::string line =
-            "ploven: " + platform::host::skippedEntryReason(skipped, runContext(machine, options, files));
+        const std::string line = "ploven: " + platform::host::skippedEntryReason(
+                                                  skipped, runContext(machine, options, files));
         if (sound != nullptr) {
           sound->entrySkipped(skipped.fileName, line);
         } else {
@@ -274,7 +274,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     machine.setDisplayObserver(&*screenshot);
   }
   const int exitCode = runProgram(machine, sound.get(), screenshotFailed, screenshot, options,
-                                 files, meter == nullptr);
+                                  files, meter == nullptr);
   if (host.guardFired() && meter == nullptr) tellGuard(maxTimeSeconds);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Corpus = PLOVEN_CORPUS_DIR;
-const std::string Song = Corpus + "/mid/TEST16.MID";        // 23.8 s
+const std::string Song = Corpus + "/mid/TEST16.MID";  // 23.8 s
 const std::string OtherSong = PLOVEN_SOURCE_DIR "/demo/ODETOJOY.CMF";
 const std::string Damaged = Corpus + "/damaged/i-100_13.cmf";  // cut off inside its header
 const std::string NoMusic = Corpus + "/cmf/NECRONOM.CMF";      // neither MIDI nor CMF
@@ -140,7 +140,9 @@ TEST_F(Lists, MessagesNameThePathAsTypedAndSayWhatIsWrongWithIt) {
     std::string said;
   } cases[] = {
       {{none, "/d1"}, 76, none + ": the folder " + (dir_ / "none").string() + " does not exist"},
-      {{"nosuchdir/song.mid", "/d1"}, 76, "nosuchdir/song.mid: the folder nosuchdir does not exist"},
+      {{"nosuchdir/song.mid", "/d1"},
+       76,
+       "nosuchdir/song.mid: the folder nosuchdir does not exist"},
       {{"folder/nope.mid", "/d1"}, 53, "folder/nope.mid: no such file"},
       {{"folder", "/d1"}, 75, "folder is a folder, not a song file: name the songs in it"},
       {{dir_.string() + "/folder/", "/d1"}, 75, dir_.string() + "/folder/ is a folder"},

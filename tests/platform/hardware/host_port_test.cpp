@@ -139,10 +139,8 @@ TEST(HostPort, KeepsTheRunStatusTheProgramReportedLast) {
 }
 
 TEST(HostPort, TellsEachSkippedEntryAtOnceAndKeepsItApartFromTheRunStatus) {
-  const program::RunStatus missing{.status = 53,
-                                   .source = program::StatusSource::FileRead,
-                                   .device = 1,
-                                   .fileName = "NOPE.MID"};
+  const program::RunStatus missing{
+      .status = 53, .source = program::StatusSource::FileRead, .device = 1, .fileName = "NOPE.MID"};
   const program::RunStatus refused{.status = -4,
                                    .source = program::StatusSource::SongLoad,
                                    .device = 1,
@@ -157,9 +155,9 @@ TEST(HostPort, TellsEachSkippedEntryAtOnceAndKeepsItApartFromTheRunStatus) {
   Machine machine;
   std::vector<program::RunStatus> told;
   machine.setSkipListener([&told](const program::RunStatus& skipped) { told.push_back(skipped); });
-  for (const HostMessage& message : {HostMessage::entrySkipped(missing),
-                                     HostMessage::entrySkipped(refused),
-                                     HostMessage::runStatus(end)}) {
+  for (const HostMessage& message :
+       {HostMessage::entrySkipped(missing), HostMessage::entrySkipped(refused),
+        HostMessage::runStatus(end)}) {
     for (const Write& write : writesOf(message)) machine.out8(write.port, write.value);
   }
   EXPECT_EQ(told, (std::vector<program::RunStatus>{missing, refused}));
