@@ -70,6 +70,15 @@ constexpr HostOption Options[] = {
      .clockTime = true,
      .needs = "a time in seconds or m:ss: --end=2:00",
      .help = "a render's file ends at that time of the list's sound (seconds or m:ss)"},
+    {.name = "--fade",
+     .argument = "SECONDS",
+     .target = &HostOptions::fadeSeconds,
+     .lowest = 0,
+     .highest = 86'400,
+     .needs = "a number of seconds {range}: --fade=5",
+     .help = "the sound fades out over the last SECONDS before --end, the time guard\n"
+             "or Alt-X (which then ends the run once the fade is done); a list that\n"
+             "plays to its end keeps its own ending"},
     {.name = "--screenshot",
      .argument = "FILE.png",
      .target = &HostOptions::screenshotFile,

@@ -24,6 +24,7 @@ struct HostOptions {
   std::optional<double> maxTimeSeconds;  // --max-time; unset: the headless default guard
   std::optional<double> startSeconds;    // --start: a render's file begins there
   std::optional<double> endSeconds;      // --end: a render's file ends there
+  double fadeSeconds = 0;                // --fade: a run cut short fades out over that long
   std::string screenshotFile;            // --screenshot
   std::string captureFile;               // --capture (VGM)
   AdapterKind adapter = AdapterKind::Vga;

@@ -12,7 +12,8 @@
 // The sound file holds the music: it begins when the first entry starts and ends when the player's
 // main loop ends, unless the run was ended while a song still played (Alt-X, the time guard, a
 // signal): then the shut-down's fade stays in, so the file never ends mid-note. The VGM log keeps
-// every write. A write that fails ends the run at once: pump() throws OutputFailure, and finish()
+// every write. With --fade a run cut short ends in its fade instead (fadeBefore(), QuitFade).
+// A write that fails ends the run at once: pump() throws OutputFailure, and finish()
 // completes what reached the files.
 //
 // Use: open() before the program runs (an unwritable file is reported then, before anything
@@ -89,6 +90,18 @@ class RenderSession final : private ProgressMonitor {
     excerptEndSeconds_ = endSeconds;
   }
 
+  // The sound fades out over the last `seconds` before each end known ahead: --end's, and that of
+  // the time guard, whose Alt-X comes at the machine clock `guardClock` (0: no guard). The file
+  // then ends with the fade, in silence, at that end; a fade longer than the stretch the file
+  // holds falls from the stretch's start. A list that ends before a fade begins keeps its own
+  // ending. Before the program runs.
+  void fadeBefore(double seconds, uint64_t guardClock) {
+    fadeSeconds_ = seconds;
+    guardClock_ = guardClock;
+  }
+  // The sound on its way to the file; none for a log alone.
+  SoundPipeline* pipeline() { return sound_.get(); }
+
   // Makes the sound that the machine's clock has passed, in the renderer's blocks; throws
   // OutputFailure once a file cannot be written.
   void pump();
@@ -110,6 +123,8 @@ class RenderSession final : private ProgressMonitor {
   void runEnded() override;
 
   void detach();
+  // A fade ends the file where it reaches silence, before the silence is made.
+  void closeAtSilence();
   // The line after the run: empty for a run that measured, or logged only and played.
   std::string summary() const;
 
@@ -120,6 +135,8 @@ class RenderSession final : private ProgressMonitor {
   RecordingGate gate_;
   double excerptStartSeconds_ = 0;
   std::optional<double> excerptEndSeconds_;
+  double fadeSeconds_ = 0;
+  uint64_t guardClock_ = 0;
   std::unique_ptr<SoundPipeline> sound_;  // none for a log alone
   bool measuring_ = false;
   bool attached_ = false;

@@ -27,6 +27,7 @@
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
 #include "platform/host/program_output.h"
+#include "platform/host/quit_fade.h"
 #include "platform/host/render_each.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
@@ -37,6 +38,7 @@
 #endif
 #include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 #include "platform/machine_config.h"
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/gain_stage.h"
@@ -234,8 +236,12 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
     sound->keepOnly(options.startSeconds.value_or(0), options.endSeconds);
+    sound->fadeBefore(options.fadeSeconds, platform::clocksFromSeconds(maxTimeSeconds));
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
+  platform::host::QuitFade quitFade(options.fadeSeconds);
+  if (sound) quitFade.attach(sound->pipeline());
+  devices.quitFade = &quitFade;
   HeadlessHost host(machine, std::move(script), maxTimeSeconds, devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
   if (!options.screenshotFile.empty() && meter == nullptr) {
@@ -391,7 +397,8 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
                                                .fullscreen = options.fullscreen,
                                                .sampleRate = options.sampleRate,
                                                .opl = std::string(options.opl),
-                                               .gainDecibels = options.gainDecibels});
+                                               .gainDecibels = options.gainDecibels,
+                                               .fadeSeconds = options.fadeSeconds});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     if (capture) capture->finish(2);

@@ -91,6 +91,11 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
       {{"--max-time=1e7"}, "--max-time needs a number of seconds: --max-time=300"},
       {{"--max-time=+5"}, "--max-time needs a number of seconds: --max-time=300"},
       {{"--max-time=nan"}, "--max-time needs a number of seconds: --max-time=300"},
+      {{"--fade=-1"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade=five"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade=86401"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade=inf"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
       {{"--render"}, "--render needs a file name: --render=FILE.wav"},
       {{"--screenshot="}, "--screenshot needs a file name: --screenshot=FILE.png"},
       {{"--capture"}, "--capture needs a file name: --capture=FILE.vgm"},
@@ -116,6 +121,7 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
   }
   EXPECT_EQ(parseHostOptions({"--gain=+3"}).options.gainDecibels, 3);
   EXPECT_EQ(*parseHostOptions({"--max-time=9999999.99"}).options.maxTimeSeconds, 9999999.99);
+  EXPECT_EQ(parseHostOptions({"--fade=2.5"}).options.fadeSeconds, 2.5);
 }
 
 TEST(HostOptions, AnExcerptIsGivenInSecondsOrMinutesAndSecondsAndMustHoldSomething) {
