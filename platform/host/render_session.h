@@ -42,6 +42,7 @@ namespace platform::host {
 
 struct RenderSettings {
   std::string soundFile;                              // --render; empty for none
+  bool flac = false;  // --flac: a sound on standard output is FLAC
   std::string captureFile;                            // --capture; empty for none
   std::string opl = std::string(DefaultOplEmulator);  // --opl
   uint32_t rate = 44'100;                             // --rate
@@ -60,6 +61,8 @@ struct ProgressOutput {
   bool terminal;
   ProgressChannel channel = ProgressChannel();
   static ProgressOutput standardError();
+  // Nowhere: a quiet run shows no bar and no summary.
+  static ProgressOutput none();
 };
 
 // A file could not be written: the run ends at once. what() is the one line to show.

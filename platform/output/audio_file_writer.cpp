@@ -29,18 +29,49 @@ std::optional<int> formatForExtension(const std::string& path) {
 
 AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t rate,
                                               uint64_t sampleLimit, WavSize size) {
-  return openWith(path, rate, -1, sampleLimit, size);
+  return openWith(path, formatForExtension(path), rate, -1, sampleLimit, size);
 }
 
 AudioFileWriter::Opened AudioFileWriter::openDescriptor(int descriptor, const std::string& name,
                                                         uint32_t rate, WavSize size) {
-  return openWith(name, rate, descriptor, 0, size);
+  return openWith(name, formatForExtension(name), rate, descriptor, 0, size);
 }
 
-AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name, uint32_t rate,
+AudioFileWriter::Opened AudioFileWriter::openStream(int descriptor, const std::string& name,
+                                                    bool flac, uint32_t rate, WavSize size) {
+  const int own = ::dup(descriptor);
+  if (own < 0) return {nullptr, "cannot write sound to " + name + ": " + std::strerror(errno)};
+  const bool seekable = ::lseek(own, 0, SEEK_CUR) >= 0;
+  if (flac || seekable) {
+    return openWith(name, flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                    rate, own, 0, size);
+  }
+  const uint32_t byteRate = rate * 2;
+  // RIFF, its size, WAVE; fmt: 16 bytes of PCM, one channel, the rate, the byte rate, 2-byte
+  // frames of 16 bits; data and its size.
+  const uint8_t header[WavStreamHeaderBytes] = {
+      'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+      1, 0, 1, 0, static_cast<uint8_t>(rate), static_cast<uint8_t>(rate >> 8),
+      static_cast<uint8_t>(rate >> 16), static_cast<uint8_t>(rate >> 24),
+      static_cast<uint8_t>(byteRate), static_cast<uint8_t>(byteRate >> 8),
+      static_cast<uint8_t>(byteRate >> 16), static_cast<uint8_t>(byteRate >> 24), 2, 0, 16, 0, 'd',
+      'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
+  if (::write(own, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
+    const std::string reason = std::strerror(errno);
+    ::close(own);
+    return {nullptr, "cannot write sound to " + name + ": " + reason};
+  }
+  Opened opened =
+      openWith(name, SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, rate, own, 0, size);
+  // A pipe's header is never brought up to date.
+  if (opened.writer) opened.writer->headerRefreshSamples_ = 0;
+  return opened;
+}
+
+AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name,
+                                                  std::optional<int> format, uint32_t rate,
                                                   int descriptor, uint64_t sampleLimit,
                                                   WavSize size) {
-  std::optional<int> format = formatForExtension(name);
   const bool wav = format && (*format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
   const bool growsToRf64 = wav && size == WavSize::MayPass4GiB;
   if (growsToRf64) format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
@@ -118,7 +149,8 @@ void AudioFileWriter::writeBlock() {
     if (written != count) {
       const std::string reason = errno != 0 ? std::strerror(errno) : sf_strerror(file_);
       error_ = "cannot write sound to " + path_ + ": " + reason;
-    } else if (samplesInFile_ - samplesAtHeader_ >= headerRefreshSamples_) {
+    } else if (headerRefreshSamples_ != 0 &&
+               samplesInFile_ - samplesAtHeader_ >= headerRefreshSamples_) {
       sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
       samplesAtHeader_ = samplesInFile_;
     }

@@ -66,6 +66,7 @@ std::optional<uint64_t> HeadlessHost::chargeAtOnce(Machine& machine, MainProgram
 }
 
 void HeadlessHost::beforeKeyboardService(Machine&) {
+  if (machine_.keyboard().empty()) inputUnseen_ = false;
   runDueSteps();
   const bool stop = devices_.stopRequested && devices_.stopRequested();
   if ((stop || (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_)) &&
@@ -183,6 +184,11 @@ void HeadlessHost::startStep() {
 
 void HeadlessHost::runDueSteps() {
   while (next_ < script_.size()) {
+    const ScriptStep& due = script_[next_];
+    if (!stepStarted_ && inputUnseen_ &&
+        (std::holds_alternative<ClickStep>(due) || std::holds_alternative<HoldStep>(due))) {
+      return;
+    }
     if (!stepStarted_) startStep();
     const uint64_t elapsed = machine_.clock().now() - stepStartClock_;
     const ScriptStep& step = script_[next_];
@@ -190,6 +196,7 @@ void HeadlessHost::runDueSteps() {
       // One key at a time: the next waits until the program has read this one.
       if (!machine_.keyboard().empty()) return;
       machine_.keyboard().push(key->key);
+      inputUnseen_ = true;
     } else if (const auto* wait = std::get_if<WaitStep>(&step)) {
       if (elapsed < clocksFromSeconds(wait->seconds)) return;
     } else if (std::holds_alternative<ClickStep>(step)) {
@@ -198,6 +205,9 @@ void HeadlessHost::runDueSteps() {
       if (elapsed < clocksFromSeconds(hold->seconds)) return;
       inputGiven_ = true;
       moveMouse(mouseX_, mouseY_, buttons_.release(mouse_button::Left));
+    }
+    if (std::holds_alternative<ClickStep>(step) || std::holds_alternative<HoldStep>(step)) {
+      inputUnseen_ = true;
     }
     finishStep();
   }
