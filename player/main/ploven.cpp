@@ -427,6 +427,14 @@ int becomeWindowProgram(char** argv) {
 #endif
 
 #ifdef PLOVEN_WITH_WINDOW
+std::vector<platform::host::WindowOptions::Click> windowClicks(const HostOptions& options) {
+  std::vector<platform::host::WindowOptions::Click> clicks;
+  for (const ChannelClick& click : startClicks(options)) {
+    clicks.push_back({click.x, click.y, click.buttons});
+  }
+  return clicks;
+}
+
 int runWindow(const HostOptions& options, const HandedOver& files) {
   // Signals end a window run as they end a headless one, before SDL could take them.
   platform::host::catchStopSignals();
@@ -454,7 +462,8 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
                                                .fullscreen = options.fullscreen,
                                                .sampleRate = options.sampleRate,
                                                .opl = std::string(options.opl),
-                                               .gainDecibels = options.gainDecibels});
+                                               .gainDecibels = options.gainDecibels,
+                                               .startClicks = windowClicks(options)});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     if (capture) capture->finish(2);
@@ -527,8 +536,9 @@ void tellWarnings(const HostOptions& options, const HandedOver& files, const Run
       player::runWarnings(commandLine, cmfSong, listName, entries);
   if (options.headless && !scriptGiven && options.renderFile.empty() && !options.tail.empty()) {
     warnings.push_back(
-        "--headless without --keys presses nothing: the program starts, plays nothing and is "
-        "ended with Alt-X; give --keys='enter ...' or --render=FILE.wav");
+        "--headless without --keys presses nothing: the program waits for Enter until the time "
+        "guard ends it, and no song is read or played; give --keys='enter ...' or "
+        "--render=FILE.wav");
   }
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "ploven: warning: %s\n", warning.c_str());
