@@ -42,7 +42,6 @@ namespace platform::host {
 
 struct RenderSettings {
   std::string soundFile;                              // --render; empty for none
-  bool flac = false;  // --flac: a sound on standard output is FLAC
   std::string captureFile;                            // --capture; empty for none
   std::string opl = std::string(DefaultOplEmulator);  // --opl
   uint32_t rate = 44'100;                             // --rate
@@ -52,6 +51,7 @@ struct RenderSettings {
   bool mayPass4GiB = false;
   SampleSink* measure =
       nullptr;  // in place of a sound file: the samples go here, nothing is written
+  bool flac = false;  // --flac: a sound on standard output is FLAC
 };
 
 // Where the progress bar and the summary line go, whether that is a terminal, and the progress

@@ -242,13 +242,13 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   if (!options.renderFile.empty() || !options.captureFile.empty()) {
     // An unwritable file ends the run here, before anything plays.
     platform::host::RenderSettings settings{meter != nullptr ? "" : options.renderFile,
-                                            options.flac,
                                             meter != nullptr ? "" : options.captureFile,
                                             std::string(options.opl),
                                             options.sampleRate,
                                             gainDecibels,
                                             mayPassPlainWav(maxTimeSeconds, options.sampleRate),
-                                            meter};
+                                            meter,
+                                            options.flac};
     auto opened = platform::host::RenderSession::open(
         machine, settings,
         options.quiet ? platform::host::ProgressOutput::none()
