@@ -507,7 +507,10 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
 }
 
 bool isCmfFile(const std::string& path) {
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  // Only a regular file is looked into: a FIFO would wait for a writer.
+  std::error_code unknown;
+  if (path.empty() || !std::filesystem::is_regular_file(path, unknown)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   char magic[4] = {};
   const bool read = std::fread(magic, 1, sizeof magic, file) == sizeof magic;

@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 const std::string Song = PLOVEN_CORPUS_DIR "/mid/TEST16.MID";
 
-std::vector<std::string> warningLines(const std::string& err) {
+// The warnings of a run, each without its "ploven: warning: ".
+std::vector<std::string> warningLines(const ProgramRun& run) {
   std::vector<std::string> found;
   size_t start = 0;
-  for (size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string line = err.substr(start, end - start);
-    if (line.starts_with("ploven: warning: ")) found.push_back(line.substr(17));
+  for (size_t end; (end = run.warnings.find('\n', start)) != std::string::npos; start = end + 1) {
+    found.push_back(run.warnings.substr(start + 17, end - start - 17));
   }
   return found;
 }
@@ -50,16 +50,17 @@ TEST_F(OptionSlips, EachIsToldOnItsOwnLineAndTheProgramStillTakesItAsWritten) {
     arguments.insert(arguments.end(), c.tail.begin(), c.tail.end());
     const ProgramRun run = runPloven(arguments, folder_.root().string());
     const std::string line = c.tail.back();
-    EXPECT_EQ(run.exitCode, 0) << line << run.err;
+    EXPECT_EQ(run.exitCode, 0) << line << run.warnings;
     EXPECT_NE(run.err.find("of sound written to"), std::string::npos) << line << " still plays";
-    const std::vector<std::string> warnings = warningLines(run.err);
-    ASSERT_EQ(warnings.size(), c.warningStarts.size()) << line << "\n" << run.err;
+    const std::vector<std::string> warnings = warningLines(run);
+    ASSERT_EQ(warnings.size(), c.warningStarts.size()) << line << "\n" << run.warnings;
     for (size_t index = 0; index < warnings.size(); ++index) {
       EXPECT_TRUE(warnings[index].starts_with(c.warningStarts[index])) << warnings[index];
     }
     // The quiet run says nothing of them.
     arguments.insert(arguments.begin(), "-q");
-    EXPECT_EQ(runPloven(arguments, folder_.root().string()).err, "") << line;
+    const ProgramRun quiet = runPloven(arguments, folder_.root().string());
+    EXPECT_EQ(quiet.err + quiet.warnings, "") << line;
   }
 }
 
@@ -69,24 +70,24 @@ TEST_F(OptionSlips, TheEntriesOfAListShareEachWarningAndAWordOnTheAtLineIsNamed)
   const ProgramRun run = runPloven(
       {"--render=" + folder_.path("a.wav"), "--max-time=2", "@list.rsp", "/mgm", "/r2"},
       folder_.root().string());
-  const std::vector<std::string> warnings = warningLines(run.err);
-  ASSERT_EQ(warnings.size(), 3u) << run.err;
-  EXPECT_TRUE(warnings[0].starts_with("only /r counts after @LIST: /mgm is not used")) << run.err;
-  EXPECT_TRUE(warnings[1].starts_with("list.rsp, entry 1: no /m: ")) << run.err;
-  EXPECT_TRUE(warnings[2].starts_with("list.rsp, entry 3: no /m: ")) << run.err;
+  const std::vector<std::string> warnings = warningLines(run);
+  ASSERT_EQ(warnings.size(), 3u) << run.warnings;
+  EXPECT_TRUE(warnings[0].starts_with("only /r counts after @LIST: /mgm is not used")) << run.warnings;
+  EXPECT_TRUE(warnings[1].starts_with("list.rsp, entry 1: no /m: ")) << run.warnings;
+  EXPECT_TRUE(warnings[2].starts_with("list.rsp, entry 3: no /m: ")) << run.warnings;
 }
 
 TEST_F(OptionSlips, HeadlessWithoutAScriptIsToldThatNothingWillBePressed) {
   const ProgramRun run =
       runPloven({"--headless", "--max-time=1", Song, "/d1", "/mgm"}, folder_.root().string());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(warningLines(run.err),
+  EXPECT_EQ(warningLines(run),
             (std::vector<std::string>{
                 "--headless without --keys presses nothing: the program waits for Enter until the "
                 "time guard ends it, and no song is read or played; give --keys='enter ...' or "
                 "--render=FILE.wav"}));
   // A script, even an empty one, is the user's own choice.
-  EXPECT_EQ(warningLines(runPloven({"--headless", "--keys=", Song, "/d1", "/mgm"}).err).size(), 0u);
+  EXPECT_EQ(runPloven({"--headless", "--keys=", Song, "/d1", "/mgm"}).warnings, "");
 }
 
 TEST_F(OptionSlips, ARenderWhoseScriptStartsWithAClickStillPlays) {
@@ -100,7 +101,7 @@ TEST_F(OptionSlips, ARenderWhoseScriptStartsWithAClickStillPlays) {
                    "/d1", "/mgm", "/p9"},
                   folder_.root().string());
     EXPECT_EQ(run.exitCode, 0) << script;
-    EXPECT_NE(run.err.find("ploven: 1 song, 0:23."), std::string::npos) << script << run.err;
+    EXPECT_NE(run.err.find("ploven: 1 song, 0:23."), std::string::npos) << script << run.warnings;
   }
 }
 

@@ -103,7 +103,7 @@ TEST_F(PeerHabits, QuietLeavesOnlyFailuresAndVerboseTellsWhatTheRunDoes) {
   const std::string wav = "--render=" + folder_.path("a.wav");
   const ProgramRun quiet = runPloven({"-q", wav, Song, "/d1"}, folder_.root().string());
   EXPECT_EQ(quiet.exitCode, 0);
-  EXPECT_EQ(quiet.err, "") << "no bar, summary or warning";
+  EXPECT_EQ(quiet.err + quiet.warnings, "") << "no bar, summary or warning";
   EXPECT_EQ(quiet.out, "") << "no exit line for a run that ended well";
 
   const ProgramRun failed =
