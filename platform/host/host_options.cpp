@@ -457,10 +457,10 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
       ++index;
       break;
     }
-    const auto shortForm = std::find_if(std::begin(Options), std::end(Options),
-                                        [&](const HostOption& each) {
-                                          return !each.shortName.empty() && each.shortName == argument;
-                                        });
+    const auto shortForm =
+        std::find_if(std::begin(Options), std::end(Options), [&](const HostOption& each) {
+          return !each.shortName.empty() && each.shortName == argument;
+        });
     if (shortForm != std::end(Options)) {
       setOption(*shortForm, std::nullopt, options);
       continue;

@@ -9,8 +9,8 @@ namespace platform::host {
 
 RenderOutputs::Opened RenderOutputs::open(const Files& files, uint64_t origin) {
   auto outputs = std::unique_ptr<RenderOutputs>(new RenderOutputs(files.rate));
-  const auto wavSize = files.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
-                                         : AudioFileWriter::WavSize::Plain;
+  const auto wavSize =
+      files.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB : AudioFileWriter::WavSize::Plain;
   if (files.sound == StandardOutputName) {
     // Standard output is no file to stage: the sound goes out as it is made.
     AudioFileWriter::Opened stream = AudioFileWriter::openStream(

@@ -50,7 +50,7 @@ struct RenderSettings {
   // a WAV is then written so that it becomes RF64 past 4 GiB.
   bool mayPass4GiB = false;
   SampleSink* measure =
-      nullptr;  // in place of a sound file: the samples go here, nothing is written
+      nullptr;        // in place of a sound file: the samples go here, nothing is written
   bool flac = false;  // --flac: a sound on standard output is FLAC
 };
 

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -23,6 +25,36 @@ std::optional<int> formatForExtension(const std::string& path) {
   if (extension == ".wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   if (extension == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
   return std::nullopt;
+}
+
+// The header of a mono 16-bit PCM WAV whose length is unknown: the RIFF and data sizes are
+// 0xFFFFFFFF.
+std::array<uint8_t, AudioFileWriter::WavStreamHeaderBytes> wavStreamHeader(uint32_t rate) {
+  std::array<uint8_t, AudioFileWriter::WavStreamHeaderBytes> header{};
+  size_t at = 0;
+  const auto text = [&](std::string_view word) {
+    for (const char c : word) header[at++] = static_cast<uint8_t>(c);
+  };
+  const auto number = [&](uint32_t value, int bytes) {
+    for (int index = 0; index < bytes; ++index)
+      header[at++] = static_cast<uint8_t>(value >> (8 * index));
+  };
+  constexpr uint32_t Unknown = 0xFFFF'FFFF;
+  constexpr uint16_t Pcm = 1;
+  constexpr uint16_t FrameBytes = 2;
+  text("RIFF");
+  number(Unknown, 4);
+  text("WAVEfmt ");
+  number(16, 4);  // the format chunk's size
+  number(Pcm, 2);
+  number(1, 2);  // one channel
+  number(rate, 4);
+  number(rate * FrameBytes, 4);
+  number(FrameBytes, 2);
+  number(16, 2);  // bits per sample
+  text("data");
+  number(Unknown, 4);
+  return header;
 }
 
 }  // namespace
@@ -43,20 +75,12 @@ AudioFileWriter::Opened AudioFileWriter::openStream(int descriptor, const std::s
   if (own < 0) return {nullptr, "cannot write sound to " + name + ": " + std::strerror(errno)};
   const bool seekable = ::lseek(own, 0, SEEK_CUR) >= 0;
   if (flac || seekable) {
-    return openWith(name, flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+    return openWith(name,
+                    flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
                     rate, own, 0, size);
   }
-  const uint32_t byteRate = rate * 2;
-  // RIFF, its size, WAVE; fmt: 16 bytes of PCM, one channel, the rate, the byte rate, 2-byte
-  // frames of 16 bits; data and its size.
-  const uint8_t header[WavStreamHeaderBytes] = {
-      'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-      1, 0, 1, 0, static_cast<uint8_t>(rate), static_cast<uint8_t>(rate >> 8),
-      static_cast<uint8_t>(rate >> 16), static_cast<uint8_t>(rate >> 24),
-      static_cast<uint8_t>(byteRate), static_cast<uint8_t>(byteRate >> 8),
-      static_cast<uint8_t>(byteRate >> 16), static_cast<uint8_t>(byteRate >> 24), 2, 0, 16, 0, 'd',
-      'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
-  if (::write(own, header, sizeof header) != static_cast<ssize_t>(sizeof header)) {
+  const std::array<uint8_t, WavStreamHeaderBytes> header = wavStreamHeader(rate);
+  if (::write(own, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
     const std::string reason = std::strerror(errno);
     ::close(own);
     return {nullptr, "cannot write sound to " + name + ": " + reason};

@@ -88,7 +88,7 @@ class AudioFileWriter final : public SampleSink {
   sf_private_tag* file_;
   std::string path_;
   uint64_t headerRefreshSamples_;  // 0: never
-  uint64_t sampleLimit_;  // 0: none
+  uint64_t sampleLimit_;           // 0: none
   uint64_t samplesWritten_ = 0;
   uint64_t samplesInFile_ = 0;
   uint64_t samplesAtHeader_ = 0;

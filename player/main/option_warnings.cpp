@@ -83,13 +83,15 @@ void mapWarnings(const ReadLine& line, bool cmfSong, std::vector<std::string>& o
   const std::optional<size_t> device = line.find("/D");
   const bool rhythmDevice = device && line.at(*device + 2) == '1';
   if (line.has("/B")) {
-    if (map) out.push_back(line.quoted(*map) + " is not used beside /b: the bank's instruments play");
+    if (map)
+      out.push_back(line.quoted(*map) + " is not used beside /b: the bank's instruments play");
     return;
   }
   const std::string piano =
-      rhythmDevice ? "every channel plays the one piano sound, and channel 9, the drums of a General "
-                     "MIDI song, only the top cymbal"
-                   : "every channel plays the one piano sound";
+      rhythmDevice
+          ? "every channel plays the one piano sound, and channel 9, the drums of a General "
+            "MIDI song, only the top cymbal"
+          : "every channel plays the one piano sound";
   if (map) {
     const char first = line.at(*map + 2);
     const char second = line.at(*map + 3);
@@ -108,12 +110,12 @@ void percussionWarning(const ReadLine& line, std::vector<std::string>& out) {
   if (!at) return;
   const std::optional<size_t> map = line.find("/M");
   const bool mapChosen =
-      line.has("/B") ||
-      (map && ((line.at(*map + 2) == 'G' && line.at(*map + 3) == 'M') ||
-               (line.at(*map + 2) == 'M' && line.at(*map + 3) == 'T')));
+      line.has("/B") || (map && ((line.at(*map + 2) == 'G' && line.at(*map + 3) == 'M') ||
+                                 (line.at(*map + 2) == 'M' && line.at(*map + 3) == 'T')));
   if (!mapChosen) {
-    out.push_back(line.quoted(*at) + " is read only beside /m or /b: no channel is the percussion "
-                                     "channel");
+    out.push_back(line.quoted(*at) +
+                  " is read only beside /m or /b: no channel is the percussion "
+                  "channel");
     return;
   }
   // As the program reads it: one digit, a second one if there is one, 0 unless 0 to 15.

@@ -1,8 +1,8 @@
 #pragma once
 // What the program will make of a line's options that its writer probably did not mean: the
 // program takes them as it always has, one character at a time, and the host says before the run
-// what it will do with the ones that look like slips (no map, an unknown map, a value wider than the
-// program reads). Each warning is one sentence, without the "ploven: " of the host's lines.
+// what it will do with the ones that look like slips (no map, an unknown map, a value wider than
+// the program reads). Each warning is one sentence, without the "ploven: " of the host's lines.
 
 #include <string>
 #include <string_view>

@@ -305,8 +305,8 @@ std::vector<ChannelClick> startClicks(const HostOptions& options) {
   } else {
     // The program solos one channel at a time: several are heard alone with the others muted.
     for (int channel = 0; channel < player::ChannelCount && !options.soloed.empty(); ++channel) {
-      const bool kept = std::find(options.soloed.begin(), options.soloed.end(), channel) !=
-                        options.soloed.end();
+      const bool kept =
+          std::find(options.soloed.begin(), options.soloed.end(), channel) != options.soloed.end();
       if (!kept && std::find(muted.begin(), muted.end(), channel) == muted.end()) {
         muted.push_back(channel);
       }
@@ -535,8 +535,7 @@ void tellWarnings(const HostOptions& options, const HandedOver& files, const Run
     }
   }
   const bool cmfSong = listName.empty() && !run.songPaths.empty() && isCmfFile(run.songPaths[0]);
-  std::vector<std::string> warnings =
-      player::runWarnings(commandLine, cmfSong, listName, entries);
+  std::vector<std::string> warnings = player::runWarnings(commandLine, cmfSong, listName, entries);
   if (options.headless && !scriptGiven && options.renderFile.empty() && !options.tail.empty()) {
     warnings.push_back(
         "--headless without --keys presses nothing: the program waits for Enter until the time "
@@ -602,8 +601,9 @@ int runPloven(int argc, char** argv) {
     programOutput.toStandardError();
   }
   if ((!options.muted.empty() || !options.soloed.empty()) && !options.mouse) {
-    return refuse("--mute and --solo click the channels for the program: they need its mouse "
-                  "(leave out --no-mouse)");
+    return refuse(
+        "--mute and --solo click the channels for the program: they need its mouse "
+        "(leave out --no-mouse)");
   }
   std::error_code error;
   const HandedOver files =

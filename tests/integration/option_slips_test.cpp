@@ -67,12 +67,13 @@ TEST_F(OptionSlips, EachIsToldOnItsOwnLineAndTheProgramStillTakesItAsWritten) {
 TEST_F(OptionSlips, TheEntriesOfAListShareEachWarningAndAWordOnTheAtLineIsNamed) {
   std::ofstream(folder_.path("list.rsp")) << "song.mid /d1\nsong.mid /d1 /mgm\nsong.mid /d0\n";
   fs::copy_file(Song, folder_.path("song.mid"));
-  const ProgramRun run = runPloven(
-      {"--render=" + folder_.path("a.wav"), "--max-time=2", "@list.rsp", "/mgm", "/r2"},
-      folder_.root().string());
+  const ProgramRun run =
+      runPloven({"--render=" + folder_.path("a.wav"), "--max-time=2", "@list.rsp", "/mgm", "/r2"},
+                folder_.root().string());
   const std::vector<std::string> warnings = warningLines(run);
   ASSERT_EQ(warnings.size(), 3u) << run.warnings;
-  EXPECT_TRUE(warnings[0].starts_with("only /r counts after @LIST: /mgm is not used")) << run.warnings;
+  EXPECT_TRUE(warnings[0].starts_with("only /r counts after @LIST: /mgm is not used"))
+      << run.warnings;
   EXPECT_TRUE(warnings[1].starts_with("list.rsp, entry 1: no /m: ")) << run.warnings;
   EXPECT_TRUE(warnings[2].starts_with("list.rsp, entry 3: no /m: ")) << run.warnings;
 }
@@ -96,10 +97,9 @@ TEST_F(OptionSlips, ARenderWhoseScriptStartsWithAClickStillPlays) {
   const std::string click =
       std::to_string(label.x + label.width / 2) + "," + std::to_string(label.y + label.height / 2);
   for (const std::string& script : {"click:" + click, "hold:" + click + ",0.5"}) {
-    const ProgramRun run =
-        runPloven({"--render=" + folder_.path("a.wav"), "--keys=" + script, "--max-time=30", Song,
-                   "/d1", "/mgm", "/p9"},
-                  folder_.root().string());
+    const ProgramRun run = runPloven({"--render=" + folder_.path("a.wav"), "--keys=" + script,
+                                      "--max-time=30", Song, "/d1", "/mgm", "/p9"},
+                                     folder_.root().string());
     EXPECT_EQ(run.exitCode, 0) << script;
     EXPECT_NE(run.err.find("ploven: 1 song, 0:23."), std::string::npos) << script << run.warnings;
   }

@@ -40,8 +40,8 @@ std::vector<int16_t> samplesOf(const std::string& path) {
 
 uint32_t little32(const std::string& bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-         static_cast<uint8_t>(bytes[at + 2]) << 16 | uint32_t{static_cast<uint8_t>(bytes[at + 3])}
-                                                          << 24;
+         static_cast<uint8_t>(bytes[at + 2]) << 16 |
+         uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24;
 }
 
 // A shell command line of ploven with `arguments`, each quoted.
@@ -77,8 +77,7 @@ TEST_F(PeerHabits, RenderToStandardOutputIsTheFileRenderAndNothingElse) {
   EXPECT_EQ(redirected.exitCode, 0) << redirected.err;
   EXPECT_TRUE(redirected.out == file) << "standard output holds the render alone";
   EXPECT_NE(redirected.err.find("PLOVEN: 0"), std::string::npos) << "the exit line on stderr";
-  EXPECT_NE(redirected.err.find("written to standard output"), std::string::npos)
-      << redirected.err;
+  EXPECT_NE(redirected.err.find("written to standard output"), std::string::npos) << redirected.err;
 
   // Through a pipe: the header's sizes are unknown, the samples are the file's.
   const ProgramRun piped =
@@ -92,9 +91,8 @@ TEST_F(PeerHabits, RenderToStandardOutputIsTheFileRenderAndNothingElse) {
 
   // FLAC on a pipe decodes to the same samples.
   arguments.insert(arguments.begin(), "--flac");
-  const ProgramRun flac =
-      runCommand({"/bin/sh", "-c", shellLine(arguments) + " | cat > piped.flac"},
-                 folder_.root().string());
+  const ProgramRun flac = runCommand(
+      {"/bin/sh", "-c", shellLine(arguments) + " | cat > piped.flac"}, folder_.root().string());
   EXPECT_EQ(flac.exitCode, 0) << flac.err;
   EXPECT_EQ(samplesOf(folder_.path("piped.flac")), samplesOf(folder_.path("file.wav")));
 }
@@ -190,9 +188,9 @@ TEST_F(PeerHabits, MuteAndSoloSilenceTheirChannelsVoicesAsTheProgramsClicksDo) {
           << shown << ", voice " << voice;
     }
   }
-  const ProgramRun noMouse = runPloven({"--no-mouse", "--mute=1", "--render=" +
-                                        folder_.path("b.wav"), Song, "/d0"},
-                                       folder_.root().string());
+  const ProgramRun noMouse =
+      runPloven({"--no-mouse", "--mute=1", "--render=" + folder_.path("b.wav"), Song, "/d0"},
+                folder_.root().string());
   EXPECT_EQ(noMouse.exitCode, 2);
   EXPECT_NE(noMouse.err.find("need its mouse"), std::string::npos) << noMouse.err;
 }

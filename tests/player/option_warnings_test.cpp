@@ -38,7 +38,9 @@ TEST(OptionWarnings, SayWhatTheProgramMakesOfEachSlip) {
       {"song.mid /d1 /mgn",
        false,
        {"/mgn is no instrument map (there are /mGM and /mMT): " + rhythmPiano}},
-      {"song.mid /d2 /mGM /bD:X.OP2", false, {"/mGM is not used beside /b: the bank's instruments play"}},
+      {"song.mid /d2 /mGM /bD:X.OP2",
+       false,
+       {"/mGM is not used beside /b: the bank's instruments play"}},
       {"song.mid /d1 /mgm /p99",
        false,
        {"/p99: the percussion channel is 0 to 15, so the program takes none (/p0)"}},
@@ -62,7 +64,9 @@ TEST(OptionWarnings, SayWhatTheProgramMakesOfEachSlip) {
       {"song.mid /d1 /mgm /v12",
        false,
        {"/v12: /v takes one digit, 0 to 9, so the program takes /v as 1"}},
-      {"song.mid /d1 /mgm /vx", false, {"/vx: /v takes one digit, 0 to 9, so the program takes /v as 40"}},
+      {"song.mid /d1 /mgm /vx",
+       false,
+       {"/vx: /v takes one digit, 0 to 9, so the program takes /v as 40"}},
       {"song.mid /d1 /mgm /v ;loud",
        false,
        {"/v: /v takes one digit, 0 to 9, so the program takes no boost"}},
@@ -83,11 +87,12 @@ TEST(OptionWarnings, SayWhatTheProgramMakesOfEachSlip) {
 
 TEST(OptionWarnings, AListsEntriesShareEachWarning) {
   std::vector<WarnedEntry> entries = {
-      {"a.mid /d1", false},      {"b.mid /d1 /mgm", false}, {"c.mid /d1", false},
-      {"d.cmf /d1", true},       {"e.mid /d1 /r12", false}, {"f.mid /d1", false},
-      {"g.mid /d1", false},      {"h.mid /d1", false},
+      {"a.mid /d1", false}, {"b.mid /d1 /mgm", false}, {"c.mid /d1", false},
+      {"d.cmf /d1", true},  {"e.mid /d1 /r12", false}, {"f.mid /d1", false},
+      {"g.mid /d1", false}, {"h.mid /d1", false},
   };
-  const std::vector<std::string> warnings = runWarnings("@LIST.RSP /r0", false, "list.rsp", entries);
+  const std::vector<std::string> warnings =
+      runWarnings("@LIST.RSP /r0", false, "list.rsp", entries);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0].starts_with("list.rsp, entries 1, 3, 5, 6 and 2 more: no /m: "))
       << warnings[0];
