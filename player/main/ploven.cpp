@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -551,7 +552,11 @@ void tellWarnings(const HostOptions& options, const HandedOver& files, const Run
 // rate and where the sound and the logs go.
 void tellRun(const HostOptions& options, const RunFiles& run) {
   if (!options.verbose) return;
+  // Each file once, by the name it was first given (the user's before the program's).
+  std::vector<std::filesystem::path> told;
   for (const platform::host::RunInput& input : run.opened) {
+    if (std::find(told.begin(), told.end(), input.file) != told.end()) continue;
+    told.push_back(input.file);
     std::fprintf(stderr, "ploven: reads %s from %s\n", input.shown.c_str(),
                  input.file.string().c_str());
   }
