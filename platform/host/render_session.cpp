@@ -14,6 +14,11 @@ ProgressOutput ProgressOutput::standardError() {
   return {stderr, isatty(fileno(stderr)) != 0, ProgressChannel::fromEnvironment()};
 }
 
+ProgressOutput ProgressOutput::none() {
+  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  return {nowhere, false};
+}
+
 RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings& settings,
                                           ProgressOutput progress) {
   auto session = std::unique_ptr<RenderSession>(new RenderSession(machine, progress));
@@ -26,8 +31,8 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
                                                       session->gate_, origin);
   }
   RenderOutputs::Opened files =
-      RenderOutputs::open({measuring ? "" : settings.soundFile, settings.captureFile, settings.rate,
-                           settings.mayPass4GiB},
+      RenderOutputs::open({measuring ? "" : settings.soundFile, settings.flac, settings.captureFile,
+                           settings.rate, settings.mayPass4GiB},
                           origin);
   if (!files.outputs) return {nullptr, files.error};
   session->outputs_ = std::move(files.outputs);

@@ -51,7 +51,8 @@ struct RenderSettings {
   // a WAV is then written so that it becomes RF64 past 4 GiB.
   bool mayPass4GiB = false;
   SampleSink* measure =
-      nullptr;  // in place of a sound file: the samples go here, nothing is written
+      nullptr;        // in place of a sound file: the samples go here, nothing is written
+  bool flac = false;  // --flac: a sound on standard output is FLAC
 };
 
 // Where the progress bar and the summary line go, whether that is a terminal, and the progress
@@ -61,6 +62,8 @@ struct ProgressOutput {
   bool terminal;
   ProgressChannel channel = ProgressChannel();
   static ProgressOutput standardError();
+  // Nowhere: a quiet run shows no bar and no summary.
+  static ProgressOutput none();
 };
 
 // A file could not be written: the run ends at once. what() is the one line to show.

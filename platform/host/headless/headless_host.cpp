@@ -66,6 +66,7 @@ std::optional<uint64_t> HeadlessHost::chargeAtOnce(Machine& machine, MainProgram
 }
 
 void HeadlessHost::beforeKeyboardService(Machine&) {
+  if (machine_.keyboard().empty()) inputUnseen_ = false;
   runDueSteps();
   const bool stop = devices_.stopRequested && devices_.stopRequested();
   const bool guard = maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_;
@@ -195,6 +196,11 @@ void HeadlessHost::startStep() {
 
 void HeadlessHost::runDueSteps() {
   while (next_ < script_.size()) {
+    const ScriptStep& due = script_[next_];
+    if (!stepStarted_ && inputUnseen_ &&
+        (std::holds_alternative<ClickStep>(due) || std::holds_alternative<HoldStep>(due))) {
+      return;
+    }
     if (!stepStarted_) startStep();
     const uint64_t elapsed = machine_.clock().now() - stepStartClock_;
     const ScriptStep& step = script_[next_];
@@ -203,6 +209,7 @@ void HeadlessHost::runDueSteps() {
       if (!machine_.keyboard().empty()) return;
       if (key->key == AltXKey && !altXMayGo()) return;
       machine_.keyboard().push(key->key);
+      inputUnseen_ = true;
     } else if (const auto* wait = std::get_if<WaitStep>(&step)) {
       if (elapsed < clocksFromSeconds(wait->seconds)) return;
     } else if (std::holds_alternative<ClickStep>(step)) {
@@ -211,6 +218,9 @@ void HeadlessHost::runDueSteps() {
       if (elapsed < clocksFromSeconds(hold->seconds)) return;
       inputGiven_ = true;
       moveMouse(mouseX_, mouseY_, buttons_.release(mouse_button::Left));
+    }
+    if (std::holds_alternative<ClickStep>(step) || std::holds_alternative<HoldStep>(step)) {
+      inputUnseen_ = true;
     }
     finishStep();
   }

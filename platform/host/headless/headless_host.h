@@ -100,6 +100,11 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   uint64_t seenWrites_ = 0;
   uint64_t seenInterrupts_ = 0;
   bool inputGiven_ = false;  // a key or a mouse change from the script since the last look
+  // A key of the script, or a click or hold it has let go, that the program's main loop may still
+  // be handling: a click or a hold after it waits for the loop's next keyboard poll that finds no
+  // key waiting. A click wins over a key read in the same pass, and a click let go is followed by
+  // the program's wait for the button's release, which would take the next click for its own.
+  bool inputUnseen_ = false;
   uint64_t lastPollClock_ = 0;
   uint64_t lastPassClocks_ = 0;
   bool polledMemoryLast_ = false;

@@ -189,6 +189,7 @@ void WindowHost::spend(Machine&, uint64_t clocks) {
 
 void WindowHost::beforeKeyboardService(Machine&) {
   pumpIfDue();
+  polledSinceStartClick_ = true;
   // One keyboard poll per pass of the main loop: a pass that drew nothing and got no input found
   // nothing to do, and the next may as well wait a little.
   const uint64_t changes = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
@@ -264,6 +265,24 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
 
 void WindowHost::beforeMouseService(Machine&) {
   pumpIfDue();
+  const bool userIdle = buttons_.buttons() == 0 && !buttons_.releaseWaiting();
+  if (nextStartClick_ < options_.startClicks.size() && userIdle) {
+    if (startClickPressed_) {
+      // The read before saw the click: it is let go for this one.
+      mouse_->setButtons(0);
+      startClickPressed_ = false;
+      polledSinceStartClick_ = false;
+      ++nextStartClick_;
+      return;
+    }
+    if (polledSinceStartClick_) {
+      const WindowOptions::Click& click = options_.startClicks[nextStartClick_];
+      mouse_->setPosition({static_cast<int16_t>(click.x), static_cast<int16_t>(click.y)});
+      mouse_->setButtons(click.buttons);
+      startClickPressed_ = true;
+      return;
+    }
+  }
   mouse_->setButtons(buttons_.beforeRead());
 }
 

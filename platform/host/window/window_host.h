@@ -46,6 +46,14 @@ struct WindowOptions {
   std::string opl = std::string(DefaultOplEmulator);  // the OPL emulator, by its option name
   double gainDecibels = 0;                            // --gain
   double fadeSeconds = 0;                             // --fade: Alt-X waits for the fade
+  // Clicks of the program's mouse made for the user once the program reads its input (--mute and
+  // --solo), each at a position of the mouse driver: x, y and the buttons.
+  struct Click {
+    int x;
+    int y;
+    uint16_t buttons;
+  };
+  std::vector<Click> startClicks;
 };
 
 // True when a window can be opened here (SDL finds a video driver and a display).
@@ -144,6 +152,12 @@ class WindowHost final : public MainProgramTime, public InputSource {
   bool inputSinceLastPoll_ = false;
   QuitFade quitFade_;
   bool altXPending_ = false;
+  // The start clicks: the next one, whether a read has seen it pressed, and whether the program's
+  // main loop has polled the keyboard since the last one was let go (a click made while the
+  // program waits for the release of the one before would be taken for that one).
+  size_t nextStartClick_ = 0;
+  bool startClickPressed_ = false;
+  bool polledSinceStartClick_ = false;
   bool stopTaken_ = false;  // a stop signal or a lost display has asked for Alt-X
   ButtonLatch buttons_;
 };
