@@ -72,7 +72,8 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
   const bool guard = maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_;
   if ((stop || guard) && machine_.keyboard().empty() && (guard || altXMayGo())) {
     machine_.keyboard().push(AltXKey);
-    guardFired_ = true;
+    // A stop signal's Alt-X is not the guard's: the run then says it was stopped, not timed out.
+    guardFired_ = guard;
   }
   moveOverIdlePasses();
 }

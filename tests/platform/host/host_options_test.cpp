@@ -345,6 +345,18 @@ TEST(HeadlessHost, StepsAddedInCodeRunAtTheProgramsInputPollsAfterTheGivenOnes) 
   EXPECT_TRUE(host.guardFired());
 }
 
+TEST(HeadlessHost, AStopSignalsAltXIsNotTakenForTheGuards) {
+  Machine machine;
+  HeadlessDevices devices;
+  devices.stopRequested = [] { return true; };
+  HeadlessHost host(machine, {}, 0, devices);
+  uint16_t key = 0;
+  while ((key = readKey(machine)) == 0) {
+  }
+  EXPECT_EQ(key, 0x2D00);
+  EXPECT_FALSE(host.guardFired());
+}
+
 TEST(HeadlessHost, AClickIsHeldForOneMouseStatusReadThenReleased) {
   Machine machine;
   std::vector<uint16_t> buttonStates;
