@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/hardware/adlib_card.h"
@@ -11,6 +12,11 @@ namespace platform::host {
 
 ProgressOutput ProgressOutput::standardError() {
   return {stderr, isatty(fileno(stderr)) != 0, ProgressChannel::fromEnvironment()};
+}
+
+ProgressOutput ProgressOutput::none() {
+  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  return {nowhere, false};
 }
 
 RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings& settings,
@@ -25,8 +31,8 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
                                                       session->gate_, origin);
   }
   RenderOutputs::Opened files =
-      RenderOutputs::open({measuring ? "" : settings.soundFile, settings.captureFile, settings.rate,
-                           settings.mayPass4GiB},
+      RenderOutputs::open({measuring ? "" : settings.soundFile, settings.flac, settings.captureFile,
+                           settings.rate, settings.mayPass4GiB},
                           origin);
   if (!files.outputs) return {nullptr, files.error};
   session->outputs_ = std::move(files.outputs);
@@ -53,9 +59,21 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, En
     // The start-up's silence stays out of the file.
     const uint64_t music = sound_->renderer().timing().sampleAt(machine_.clock().now());
     const double rate = sound_->renderer().timing().rate();
-    gate_.openAt(music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate)));
+    const uint64_t opening =
+        music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate));
+    gate_.openAt(opening);
+    std::optional<uint64_t> excerptEnd;
     if (excerptEndSeconds_) {
-      gate_.closeAt(music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate)));
+      excerptEnd = music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate));
+      gate_.closeAt(*excerptEnd);
+    }
+    if (fadeSeconds_ > 0) {
+      const auto length = static_cast<uint64_t>(std::llround(fadeSeconds_ * rate));
+      const auto fadeTo = [&](uint64_t end) {
+        sound_->fadeOut(std::max(opening, end - std::min(end, length)), end);
+      };
+      if (excerptEnd) fadeTo(*excerptEnd);
+      if (guardClock_ != 0) fadeTo(sound_->renderer().timing().sampleAt(guardClock_));
     }
   }
   started_ = true;
@@ -81,6 +99,7 @@ void RenderSession::runEnded() {
 
 void RenderSession::pump() {
   if (!attached_) return;
+  closeAtSilence();
   if (sound_) sound_->renderer().keepUpWith(machine_.clock().now());
   if (outputs_->failed()) throw OutputFailure(outputs_->failure());
 }
@@ -88,6 +107,7 @@ void RenderSession::pump() {
 std::string RenderSession::finish(int exitCode) {
   if (!attached_) return {};
   const uint64_t end = machine_.clock().now();
+  closeAtSilence();
   if (sound_) sound_->finishAt(end);
   detach();
   if (exitCode == 0 && started_) outputs_->place();
@@ -112,6 +132,10 @@ std::string RenderSession::summary() const {
                          capture ? capture->path() : "");
   }
   return {};
+}
+
+void RenderSession::closeAtSilence() {
+  if (sound_) gate_.closeAt(sound_->silentFrom());
 }
 
 void RenderSession::detach() {
