@@ -172,13 +172,13 @@ bool Player::PlayNextEntry() {
   for (;;) {
     if (list_.ListIndex < list_.ListCount) {
       ++list_.ListIndex;
-    } else if (list_.RepeatCount <= 1 || !list_.PassPlayed) {
-      // A pass of skipped entries only would skip them again for ever.
+    } else if (list_.RepeatCount <= 1 || list_.SkippedThisPass >= list_.ListCount) {
+      // A pass that skipped every entry would skip them again for ever.
       return false;
     } else {
       --list_.RepeatCount;
       list_.ListIndex = 1;
-      list_.PassPlayed = false;
+      list_.SkippedThisPass = 0;
     }
 
     run_.FileName = list_.PlayList[static_cast<size_t>(list_.ListIndex - 1)];
@@ -191,10 +191,7 @@ bool Player::PlayNextEntry() {
     playback_.Playing = true;
     if (playback_.Paused) TogglePause();
     run_.Status = StartFile(run_.FileName);
-    if (run_.Status == status::Ok) {
-      list_.PassPlayed = true;
-      return true;
-    }
+    if (run_.Status == status::Ok) return true;
     if (!SkipUnplayableEntry()) return false;
   }
 }
@@ -209,6 +206,7 @@ bool Player::SkipUnplayableEntry() {
   TellHost(platform::HostMessage::entrySkipped(skipped));
   if (!run_.FirstSkipped) run_.FirstSkipped = skipped;
   ++run_.SkippedEntries;
+  ++list_.SkippedThisPass;
   run_.Status = status::Ok;
   run_.RaisedBy = StatusSource::Player;
   run_.RefusedLength = 0;

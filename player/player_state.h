@@ -63,8 +63,8 @@ struct PlayListState {
   int16_t LoopCount = 1;
   int16_t RepeatCount = 0;
   int16_t BoostSteps = -1;
-  bool PassPlayed = false;  // an entry of this pass through the list has started to play
-  std::string BankName;     // the /B file's name without its path, while PatchMap is the bank's
+  int16_t SkippedThisPass = 0;  // entries of this pass through the list that were skipped
+  std::string BankName;         // the /B file's name without its path, while PatchMap is the bank's
   platform::FarPtr PatchTable{};
   uint16_t PatchRecordSize = 0;
 };

@@ -145,7 +145,6 @@ bool Player::OnEnter(uint16_t) {
   run_.Status = StartEntry();
   if (run_.Status != status::Ok) return SkipUnplayableEntry() && PlayNextEntry();
   playback_.Playing = true;
-  list_.PassPlayed = true;
   return true;
 }
 

@@ -505,6 +505,16 @@ TEST(Playback, AListPlaysOnPastTheSongsItCannotPlay) {
   }
 }
 
+TEST(Playback, EscapeBeforeEnterOnARepeatedListOfOneSkipsNothing) {
+  // Nothing was played in the first pass, and nothing skipped: the second pass plays.
+  PlayerRig rig("@LIST.RSP /R2");
+  rig.writeFile("LIST.RSP", "A.MID /D0\n");
+  rig.writeFile("A.MID", testing::NotesSong(2));
+  rig.script().key("esc").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.progress().names(), std::vector<std::string>{"A.MID"});
+}
+
 TEST(Playback, AListEndsWithTheFirstSkippedSongNamedWithoutTheUsageText) {
   ProgramRun run("@LIST.RSP");
   run.writeFile("LIST.RSP", "A.MID /D0\nTEXT.MID /D0\nNOPE.MID /D0\n");
