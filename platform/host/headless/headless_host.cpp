@@ -71,7 +71,8 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
   if ((stop || (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_)) &&
       machine_.keyboard().empty()) {
     machine_.keyboard().push(AltXKey);
-    guardFired_ = true;
+    // A stop signal is not the time guard: the run says it was stopped, not that it ran long.
+    guardFired_ = !stop;
   }
   moveOverIdlePasses();
 }
