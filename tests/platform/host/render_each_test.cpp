@@ -161,7 +161,7 @@ TEST(ProgressChannel, OnlyASocketNamedInTheEnvironmentIsSentTo) {
   std::fclose(file);
 }
 
-TEST(RenderEachDisplay, RunningLinesFitTheTerminalAndAWrappedFinishedLineLeavesNothingBehind) {
+TEST(RenderEachDisplay, LinesFitTheTerminalAndAWrappedLineLeavesNothingBehind) {
   const std::string failure =
       "A-SONG-WITH-A-NAME-LONGER-THAN-ANY-TERMINAL-COLUMN.wav: entry 2 (SONG.MID /d1) failed: "
       "PLOVEN: 51; the song has 17 tracks, and PLOVEN plays at most 16";
