@@ -10,6 +10,9 @@
 //   01h entry started  length of the song in ticks (4 bytes), name length n (1 byte), n bytes of
 //                      name; the message is complete with its last name byte
 //   02h position       song position in ticks (4 bytes)
+//   06h pace           the tempo in microseconds per quarter (4 bytes) and the ticks per quarter
+//                      (2 bytes) in force at the position told next, so the host can tell how
+//                      long the rest of the song lasts
 //   03h run ended      no data: the main loop has ended, the shut-down follows
 //   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
 //                      count), so the host counts songs and loops apart
@@ -19,7 +22,7 @@
 //                      entries skipped (2 bytes), name length n (1 byte), n bytes of the
 //                      name the status concerns: a RunStatus (platform/program_status.h), sent once
 //                      when the status is known, before the shut-down
-//   06h entry skipped  as 05h, for an entry of a list whose song could not be played: the list
+//   07h entry skipped  as 05h, for an entry of a list whose song could not be played: the list
 //                      goes on with the next entry
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
@@ -46,7 +49,8 @@ enum class Message : uint8_t {
   RunEnded = 0x03,
   EntryLooped = 0x04,
   RunStatus = 0x05,
-  EntrySkipped = 0x06,
+  Pace = 0x06,
+  EntrySkipped = 0x07,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -61,6 +65,7 @@ struct HostMessage {
   static HostMessage entryStarted(std::string_view name, uint32_t lengthTicks,
                                   EntryStart start = EntryStart::NewEntry);
   static HostMessage position(uint32_t positionTicks);
+  static HostMessage pace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter);
   static HostMessage runEnded();
   // A file name longer than host_port::LongestName is cut to it.
   static HostMessage runStatus(const program::RunStatus& status);

@@ -90,6 +90,10 @@ void RenderSession::entryPosition(uint32_t positionTicks) {
   if (sound_) progress_.entryPosition(positionTicks, machine_.clock().now());
 }
 
+void RenderSession::entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) {
+  if (sound_) progress_.entryPace(microsecondsPerQuarter, ticksPerQuarter);
+}
+
 void RenderSession::runEnded() {
   // A song cut short fades out in the shut-down: the fade stays in the file. A run whose last
   // song played to its end ends with it.

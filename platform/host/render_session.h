@@ -128,6 +128,7 @@ class RenderSession final : private ProgressMonitor {
 
   void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) override;
   void entryPosition(uint32_t positionTicks) override;
+  void entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) override;
   void runEnded() override;
 
   void detach();

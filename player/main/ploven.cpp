@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "platform/host/screenshot.h"
 #include "platform/host/stop_signals.h"
 #ifdef PLOVEN_WITH_WINDOW
+#include "platform/host/window/display_connection.h"
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/host_interface.h"
@@ -478,7 +480,9 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
   // Signals end a window run as they end a headless one, before SDL could take them.
   platform::host::catchStopSignals();
   if (!platform::host::displayAvailable()) {
-    return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
+    return refuse(std::string(NoWindow) + ": " +
+                  platform::host::missingDisplayReason(std::getenv("DISPLAY"),
+                                                       std::getenv("WAYLAND_DISPLAY")));
   }
   platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -334,6 +335,13 @@ void WindowHost::handle(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
+      if (event.key.keysym.sym == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0 &&
+          (event.key.keysym.mod & KMOD_ALT) == 0) {
+        // Ctrl-C in the window stops the run as it does in the terminal (the program has no use
+        // for the key): the run ends as Alt-X ends it, with exit code 130.
+        requestStop(SIGINT);
+        break;
+      }
       if (const auto key = biosKeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
         if (*key == AltXKey && options_.fadeSeconds > 0) {
           if (event.key.repeat == 0) askToQuit();  // a key held down is one Alt-X

@@ -6,10 +6,10 @@
 // picture when it changed (at most once per display frame); a pass of the program that found
 // nothing to do lets the main thread wait a little, the clock moved ahead by as long first.
 //
-// SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), and a lost
-// connection to the window system end the run as Alt-X ends it, as in a headless run. With a fade
-// (--fade) each of them, the Alt-X key and closing the window fade the sound out first (QuitFade);
-// a second one ends the wait.
+// SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), Ctrl-C pressed
+// in the window (taken as SIGINT) and a lost connection to the window system end the run as Alt-X
+// ends it, as in a headless run. With a fade (--fade) each of them, the Alt-X key and closing the
+// window fade the sound out first (QuitFade); a second one ends the wait.
 //
 // Use: build the machine, create the host on the main thread (it attaches itself to the machine
 // and starts the sound), run the program, let the host go before the machine.
