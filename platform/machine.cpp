@@ -53,6 +53,10 @@ void Machine::setProgressMonitor(ProgressMonitor* monitor) {
   hostPort_->setMonitor(monitor);
 }
 
+void Machine::setSkipListener(std::function<void(const program::RunStatus&)> listener) {
+  hostPort_->setSkipListener(std::move(listener));
+}
+
 void Machine::chargeMainProgram(MainProgramCost cost) {
   if (inInterrupt()) return;
   time_->charge(*this, cost);

@@ -3,6 +3,7 @@
 // libraries reach the machine only through this object; a test builds its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/far_pointer.h"
@@ -21,6 +22,9 @@ class BiosKeyboard;
 class BiosVideo;
 class Dos;
 class HostPort;
+namespace program {
+struct RunStatus;
+}
 class InterruptTable;
 class MouseDriver;
 class Pic;
@@ -100,6 +104,8 @@ class Machine {
   InputSource& inputSource() { return *input_; }
   // Where the messages of the host port go (see host_port.h); nullptr: nowhere.
   void setProgressMonitor(ProgressMonitor* monitor);
+  // Who is told of each play-list entry the program skips (see host_port.h); nullptr: nobody.
+  void setSkipListener(std::function<void(const program::RunStatus&)> listener);
   // What the program reported on the host port of its run's status.
   const HostPort& hostPort() const { return *hostPort_; }
   void setDisplayObserver(DisplayObserver* observer) {

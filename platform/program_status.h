@@ -62,6 +62,10 @@ struct RunStatus {
   uint16_t format = 0;
   uint16_t trackCount = 0;
   std::string fileName;  // the entry (or line) the status concerns, as the exit line names it
+  // Not 0: the list played to its end past this many entries whose songs could not be played (an
+  // entry skipped in each pass it came up in counts each time); the status and the figures are
+  // the first one's.
+  uint16_t skippedEntries = 0;
 
   bool operator==(const RunStatus&) const = default;
 };

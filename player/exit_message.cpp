@@ -4,11 +4,18 @@
 
 namespace player {
 
-std::string ExitMessage(int16_t status, std::string_view fileName, std::string_view bankProblem) {
+std::string ExitMessage(int16_t status, std::string_view fileName, std::string_view bankProblem,
+                        StatusEnd end) {
   std::string text = "PLOVEN:";
   if (status >= 0) text += ' ';
   text += std::to_string(status);
   text += " \n";
+  if (end == StatusEnd::ListPlayedPast) {
+    text += "Could be a file problem with ";
+    text += fileName;
+    text += '\n';
+    return text;
+  }
   if (platform::program::isFileProblem(status)) {
     text += "Could be a file problem with ";
     text += fileName;

@@ -33,11 +33,16 @@ inline constexpr auto UsageText = std::to_array<std::string_view>({
     "This is BETA 0.8 -- Look for 1.0 with ZOBRIK-MIDI programming library.",
 });
 
+// How the status came to be the run's: it ended the run, or the list played to its end past
+// entries whose songs could not be played, and it is the first one's.
+enum class StatusEnd { EndedTheRun, ListPlayedPast };
+
 // "PLOVEN:" and the status (a blank before it unless negative, one after it), then for a status
 // above 10 the file it concerns, for a refused bank the file and `bankProblem`, and for a negative
-// status the usage text; every line ended.
+// status the usage text; every line ended. A list that played past its skipped entries names the
+// first one's file whatever its status, and shows no usage text: its lines were fine.
 std::string ExitMessage(int16_t status, std::string_view fileName,
-                        std::string_view bankProblem = {});
+                        std::string_view bankProblem = {}, StatusEnd end = StatusEnd::EndedTheRun);
 
 // The process exit code: the low 8 bits of the status.
 constexpr uint8_t ExitCode(int16_t status) {

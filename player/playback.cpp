@@ -1,5 +1,6 @@
 // Playback control: opening the device, starting an entry and a file, measuring a song, the
-// end-of-song step with its loops, advance and list repeat, pause, skip and the channel sliders.
+// end-of-song step with its loops, advance past unplayable entries and list repeat, pause, skip
+// and the channel sliders.
 
 #include <algorithm>
 #include <cstddef>
@@ -164,27 +165,63 @@ bool Player::EndOfSong() {
   adlib_.endRing();
   playback_.Playing = false;
   playback_.SkipRequested = false;
+  return PlayNextEntry();
+}
 
-  if (list_.ListIndex < list_.ListCount) {
-    ++list_.ListIndex;
-  } else if (list_.RepeatCount <= 1) {
-    return false;
-  } else {
-    --list_.RepeatCount;
-    list_.ListIndex = 1;
+bool Player::PlayNextEntry() {
+  for (;;) {
+    if (list_.ListIndex < list_.ListCount) {
+      ++list_.ListIndex;
+    } else if (list_.RepeatCount <= 1 || list_.SkippedThisPass >= list_.ListCount) {
+      // A pass that skipped every entry would skip them again for ever.
+      return false;
+    } else {
+      --list_.RepeatCount;
+      list_.ListIndex = 1;
+      list_.SkippedThisPass = 0;
+    }
+
+    run_.FileName = list_.PlayList[static_cast<size_t>(list_.ListIndex - 1)];
+    run_.Status = ParseEntry(run_.FileName);
+    if (run_.Status == status::Ok && list_.Device < 0) run_.Status = ReopenLastDevice();
+    if (run_.Status != status::Ok) return false;
+
+    DrawButton(zone::PlayButton, button_style::Pressed);
+    DrawButton(zone::StopButton, button_style::Raised);  // the stop button Esc pressed comes up
+    playback_.Playing = true;
+    if (playback_.Paused) TogglePause();
+    run_.Status = StartFile(run_.FileName);
+    if (run_.Status == status::Ok) return true;
+    if (!SkipUnplayableEntry()) return false;
   }
+}
 
-  run_.FileName = list_.PlayList[static_cast<size_t>(list_.ListIndex - 1)];
-  run_.Status = ParseEntry(run_.FileName);
-  if (run_.Status == status::Ok && list_.Device < 0) run_.Status = ReopenLastDevice();
-  if (run_.Status != status::Ok) return false;
+bool Player::SkipUnplayableEntry() {
+  // A single song's failure ends the run as it always did; so does a line's (its device, its
+  // bank, its syntax), which would fail the same way for the entries that follow it.
+  const bool songFailed =
+      run_.RaisedBy == StatusSource::FileRead || run_.RaisedBy == StatusSource::SongLoad;
+  if (!SkipsUnplayableEntries() || !songFailed) return false;
+  const platform::program::RunStatus skipped = runStatus();
+  TellHost(platform::HostMessage::entrySkipped(skipped));
+  if (!run_.FirstSkipped) run_.FirstSkipped = skipped;
+  ++run_.SkippedEntries;
+  ++list_.SkippedThisPass;
+  run_.Status = status::Ok;
+  run_.RaisedBy = StatusSource::Player;
+  run_.RefusedLength = 0;
+  run_.LongestFile = 0;
+  playback_.Playing = false;
+  DrawButton(zone::PlayButton, button_style::Raised);
+  return true;
+}
 
-  DrawButton(zone::PlayButton, button_style::Pressed);
-  DrawButton(zone::StopButton, button_style::Raised);  // the stop button Esc pressed comes up again
-  playback_.Playing = true;
-  if (playback_.Paused) TogglePause();
-  run_.Status = StartFile(run_.FileName);
-  return run_.Status == status::Ok;
+void Player::TakeFirstSkippedStatus() {
+  if (!run_.FirstSkipped || run_.Status != status::Ok) return;
+  run_.Status = run_.FirstSkipped->status;
+  run_.FileName = run_.FirstSkipped->fileName;
+  run_.RaisedBy = run_.FirstSkipped->source;
+  run_.StatusOfSkippedEntry = true;
 }
 
 void Player::TogglePause() {

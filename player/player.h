@@ -5,7 +5,8 @@
 // open to reading through view(). Its methods are the module's routines, one concern per unit:
 //   command_line.cpp   ParseEntry, LoadFile
 //   run.cpp            start-up, main loop with its dispatch, shut-down
-//   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step,
+//   playback.cpp       OpenDevice, StartEntry, StartFile, ScanSongLength, the end-of-song step
+//                      with the advance through the list and its skipped entries,
 //                      TogglePause, SkipAhead, AdjustVolume, AdjustTranspose, the jump back,
 //                      mute and solo
 //   input.cpp          ReadKey, MouseCall, PollMouse, the waits, the zones, the EGA scroll
@@ -144,6 +145,18 @@ class Player {
   // The end-of-song step of the main loop; false when the loop ends (the list is done or Status
   // is no longer 0).
   bool EndOfSong();
+  // Goes on to the next entry of the list (or the first again for the list's /R) and starts it,
+  // past entries whose songs cannot be played; false when the list is done or a failure ends the
+  // run.
+  bool PlayNextEntry();
+  // In a list of several entries, an entry whose song could not be read or was refused is told to
+  // the host and passed over: true, the status 0 again. False for a single song or a failure of
+  // the line itself, which end the run.
+  bool SkipUnplayableEntry();
+  // A list of several entries goes on past an entry whose song cannot be played.
+  bool SkipsUnplayableEntries() const { return list_.ListCount > 1; }
+  // A run that would end well after skipping entries ends with the first one's status.
+  void TakeFirstSkippedStatus();
   // Whether the end-of-song step is due: at once for Esc, for a loop and on a device that does
   // not ring out; on one that does, after the ring of its last notes for a song that played to
   // its end.

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "graphics/graphics_types.h"
@@ -24,12 +25,19 @@ struct RunState {
   int16_t Status = 0;    // status::Ok; the run ends when it is no longer
   std::string FileName;  // the file a file problem names in the exit message
   // The step that raised Status and the length a file was refused with, for the host. Noted where
-  // a step fails; a failure ends the run, so they are the run's.
+  // a step fails; a failure ends the run, so they are the run's, unless the list skips the entry
+  // (which clears them again).
   platform::program::StatusSource RaisedBy = platform::program::StatusSource::Player;
   uint32_t RefusedLength = 0;
   uint32_t LongestFile = 0;  // with RefusedLength: the longest file of its kind that is read
   std::string BankFile;      // the /B file read last
   std::string BankProblem;   // what is wrong with it, for a BadBank status
+  // A list of several entries goes on past an entry whose song cannot be played; the first such
+  // entry's status, as the host was told it, becomes the run's when the list has played to its
+  // end (StatusOfSkippedEntry then set).
+  std::optional<platform::program::RunStatus> FirstSkipped;
+  uint16_t SkippedEntries = 0;
+  bool StatusOfSkippedEntry = false;
 
   // The file the run's status concerns: the bank file when reading it failed.
   const std::string& reportedFile() const {
@@ -55,7 +63,8 @@ struct PlayListState {
   int16_t LoopCount = 1;
   int16_t RepeatCount = 0;
   int16_t BoostSteps = -1;
-  std::string BankName;  // the /B file's name without its path, while PatchMap is the bank's
+  int16_t SkippedThisPass = 0;  // entries of this pass through the list that were skipped
+  std::string BankName;         // the /B file's name without its path, while PatchMap is the bank's
   platform::FarPtr PatchTable{};
   uint16_t PatchRecordSize = 0;
 };

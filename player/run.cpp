@@ -67,6 +67,11 @@ int16_t Player::raisedBy(platform::program::StatusSource source, int16_t result)
 
 platform::program::RunStatus Player::runStatus() const {
   using platform::program::StatusSource;
+  if (run_.StatusOfSkippedEntry) {
+    platform::program::RunStatus report = *run_.FirstSkipped;
+    report.skippedEntries = run_.SkippedEntries;
+    return report;
+  }
   platform::program::RunStatus report{.status = run_.Status,
                                       .source = run_.RaisedBy,
                                       .device = list_.Device,
@@ -84,6 +89,7 @@ platform::program::RunStatus Player::runStatus() const {
 int16_t Player::Run() {
   if (StartUp()) {
     MainLoop();
+    TakeFirstSkippedStatus();
     TellHost(platform::HostMessage::runEnded());
   }
   TellHost(platform::HostMessage::runStatus(runStatus()));
@@ -137,7 +143,7 @@ bool Player::OnEnter(uint16_t) {
   if (playback_.Playing) return true;
   if (playback_.Paused) TogglePause();
   run_.Status = StartEntry();
-  if (run_.Status != status::Ok) return false;
+  if (run_.Status != status::Ok) return SkipUnplayableEntry() && PlayNextEntry();
   playback_.Playing = true;
   return true;
 }

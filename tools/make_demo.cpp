@@ -269,10 +269,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path directory = argv[1];
+  // The songs are named as they lie beside the list, which finds them there from any folder.
   const std::string list =
       "; PLOVEN demo: \"Ode to Joy\" (public-domain melody), as a MIDI file and as a CMF\r\n"
-      "DEMO\\ODETOJOY.MID /D1 /MGM /P9\r\n"
-      "DEMO\\ODETOJOY.CMF /D0\r\n";
+      "ODETOJOY.MID /D1 /MGM /P9\r\n"
+      "ODETOJOY.CMF /D0\r\n";
   const bool written =
       write(directory / "ODETOJOY.MID", midiFile()) &&
       write(directory / "ODETOJOY.CMF", cmfFile()) &&

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/firmware/interrupt_table.h"
 #include "platform/machine.h"
@@ -121,12 +123,19 @@ int16_t Dos::open(std::string_view dosName, int& handle) {
   // Opened without waiting, so a FIFO with no writer does not hold the open, then looked at.
   const int descriptor = ::open(resolved.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    return errno == ENOENT ? dos_error::FileNotFound : dos_error::PathFileAccess;
+    if (errno != ENOENT) return dos_error::PathFileAccess;
+    // A host file the command line named may lie in a folder that is not there either.
+    std::error_code error;
+    return std::filesystem::is_directory(resolved.hostPath.parent_path(), error)
+               ? dos_error::FileNotFound
+               : dos_error::PathNotFound;
   }
   struct stat about {};
   if (::fstat(descriptor, &about) != 0 || !S_ISREG(about.st_mode)) {
+    const bool folder = S_ISDIR(about.st_mode);
     ::close(descriptor);
-    return dos_error::NotARegularFile;
+    // As DOS answers for a folder where a file was asked for.
+    return folder ? dos_error::PathFileAccess : dos_error::NotARegularFile;
   }
   ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(descriptor, "rb");

@@ -19,7 +19,8 @@ inline constexpr size_t FileLength = Device + WordBytes;
 inline constexpr size_t LongestFile = FileLength + NumberBytes;
 inline constexpr size_t Format = LongestFile + NumberBytes;
 inline constexpr size_t TrackCount = Format + WordBytes;
-inline constexpr size_t NameLength = TrackCount + WordBytes;
+inline constexpr size_t SkippedEntries = TrackCount + WordBytes;
+inline constexpr size_t NameLength = SkippedEntries + WordBytes;
 }  // namespace run_status_field
 inline constexpr size_t RunStatusHeaderBytes = run_status_field::NameLength + 1;
 
@@ -59,6 +60,34 @@ std::string_view nameAfter(const std::vector<uint8_t>& data, size_t headerBytes)
   return {reinterpret_cast<const char*>(data.data() + headerBytes), data.size() - headerBytes};
 }
 
+// A RunStatus's fields in the order the host port carries them.
+HostMessage runStatusMessage(host_port::Message command, const program::RunStatus& status) {
+  HostMessage message{command, {}};
+  appendNumber(message.data, static_cast<uint16_t>(status.status), WordBytes);
+  message.data.push_back(static_cast<uint8_t>(status.source));
+  appendNumber(message.data, static_cast<uint16_t>(status.device), WordBytes);
+  appendNumber(message.data, status.fileLength);
+  appendNumber(message.data, status.longestFile);
+  appendNumber(message.data, status.format, WordBytes);
+  appendNumber(message.data, status.trackCount, WordBytes);
+  appendNumber(message.data, status.skippedEntries, WordBytes);
+  appendName(message.data, status.fileName);
+  return message;
+}
+
+program::RunStatus runStatusAt(const std::vector<uint8_t>& data) {
+  return program::RunStatus{
+      .status = static_cast<int16_t>(wordAt(data, run_status_field::Status)),
+      .source = static_cast<program::StatusSource>(data[run_status_field::Source]),
+      .device = static_cast<int16_t>(wordAt(data, run_status_field::Device)),
+      .fileLength = numberAt(data, run_status_field::FileLength),
+      .longestFile = numberAt(data, run_status_field::LongestFile),
+      .format = wordAt(data, run_status_field::Format),
+      .trackCount = wordAt(data, run_status_field::TrackCount),
+      .fileName = std::string(nameAfter(data, RunStatusHeaderBytes)),
+      .skippedEntries = wordAt(data, run_status_field::SkippedEntries)};
+}
+
 }  // namespace
 
 HostMessage HostMessage::entryStarted(std::string_view name, uint32_t lengthTicks,
@@ -89,16 +118,11 @@ HostMessage HostMessage::runEnded() {
 }
 
 HostMessage HostMessage::runStatus(const program::RunStatus& status) {
-  HostMessage message{host_port::Message::RunStatus, {}};
-  appendNumber(message.data, static_cast<uint16_t>(status.status), WordBytes);
-  message.data.push_back(static_cast<uint8_t>(status.source));
-  appendNumber(message.data, static_cast<uint16_t>(status.device), WordBytes);
-  appendNumber(message.data, status.fileLength);
-  appendNumber(message.data, status.longestFile);
-  appendNumber(message.data, status.format, WordBytes);
-  appendNumber(message.data, status.trackCount, WordBytes);
-  appendName(message.data, status.fileName);
-  return message;
+  return runStatusMessage(host_port::Message::RunStatus, status);
+}
+
+HostMessage HostMessage::entrySkipped(const program::RunStatus& status) {
+  return runStatusMessage(host_port::Message::EntrySkipped, status);
 }
 
 HostPort::HostPort(IoBus& bus) : ports_(bus, host_port::Command, 2, *this) {}
@@ -118,7 +142,7 @@ void HostPort::writeCommand(uint8_t value) {
   open_ = command_ == host_port::Message::EntryStarted ||
           command_ == host_port::Message::EntryLooped || command_ == host_port::Message::Position ||
           command_ == host_port::Message::RunEnded || command_ == host_port::Message::RunStatus ||
-          command_ == host_port::Message::Pace;
+          command_ == host_port::Message::Pace || command_ == host_port::Message::EntrySkipped;
   if (open_ && expectedDataBytes() == 0) deliver();
 }
 
@@ -140,6 +164,7 @@ size_t HostPort::expectedDataBytes() const {
     case host_port::Message::RunEnded:
       return 0;
     case host_port::Message::RunStatus:
+    case host_port::Message::EntrySkipped:
       return expectedWithName(data_, RunStatusHeaderBytes);
   }
   return 0;
@@ -164,15 +189,10 @@ void HostPort::deliver() {
       monitor_->runEnded();
       break;
     case host_port::Message::RunStatus:
-      runStatus_ = program::RunStatus{
-          .status = static_cast<int16_t>(wordAt(data_, run_status_field::Status)),
-          .source = static_cast<program::StatusSource>(data_[run_status_field::Source]),
-          .device = static_cast<int16_t>(wordAt(data_, run_status_field::Device)),
-          .fileLength = numberAt(data_, run_status_field::FileLength),
-          .longestFile = numberAt(data_, run_status_field::LongestFile),
-          .format = wordAt(data_, run_status_field::Format),
-          .trackCount = wordAt(data_, run_status_field::TrackCount),
-          .fileName = std::string(nameAfter(data_, RunStatusHeaderBytes))};
+      runStatus_ = runStatusAt(data_);
+      break;
+    case host_port::Message::EntrySkipped:
+      if (skipListener_) skipListener_(runStatusAt(data_));
       break;
   }
 }

@@ -18,13 +18,16 @@
 //                      count), so the host counts songs and loops apart
 //   05h run status     the status (2 bytes), the step that raised it (1 byte, StatusSource), the
 //                      /D value last asked for (2 bytes), the file length, the longest file that
-//                      is read, format and track count that explain it (4, 4, 2 and 2 bytes), name
-//                      length n (1 byte), n bytes of the
+//                      is read, format and track count that explain it (4, 4, 2 and 2 bytes), the
+//                      entries skipped (2 bytes), name length n (1 byte), n bytes of the
 //                      name the status concerns: a RunStatus (platform/program_status.h), sent once
 //                      when the status is known, before the shut-down
+//   07h entry skipped  as 05h, for an entry of a list whose song could not be played: the list
+//                      goes on with the next entry
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +50,7 @@ enum class Message : uint8_t {
   EntryLooped = 0x04,
   RunStatus = 0x05,
   Pace = 0x06,
+  EntrySkipped = 0x07,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -65,6 +69,8 @@ struct HostMessage {
   static HostMessage runEnded();
   // A file name longer than host_port::LongestName is cut to it.
   static HostMessage runStatus(const program::RunStatus& status);
+  // The same for an entry the list goes on without.
+  static HostMessage entrySkipped(const program::RunStatus& status);
 };
 
 class HostPort final : public PortDevice {
@@ -77,6 +83,9 @@ class HostPort final : public PortDevice {
   void setMonitor(ProgressMonitor* monitor) { monitor_ = monitor ? monitor : &noProgress_; }
   // The run status the program reported last; none before it has.
   const std::optional<program::RunStatus>& runStatus() const { return runStatus_; }
+  // Who is told of each entry the program skips, as it skips it; nullptr: nobody.
+  using SkipListener = std::function<void(const program::RunStatus&)>;
+  void setSkipListener(SkipListener listener) { skipListener_ = std::move(listener); }
 
  private:
   // PortDevice: the command and data ports, both write-only.
@@ -95,6 +104,7 @@ class HostPort final : public PortDevice {
   host_port::Message command_ = host_port::Message::RunEnded;
   std::vector<uint8_t> data_;
   std::optional<program::RunStatus> runStatus_;
+  SkipListener skipListener_;
 };
 
 }  // namespace platform

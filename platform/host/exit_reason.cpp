@@ -46,6 +46,16 @@ class Explainer {
   }
 
   std::string reason() const {
+    const std::string why = statusReason();
+    if (reported_.skippedEntries == 0 || why.empty()) return why;
+    const uint16_t count = reported_.skippedEntries;
+    return std::to_string(count) + (count == 1 ? " entry" : " entries") +
+           " of the list could not be played and " + (count == 1 ? "was" : "were") +
+           " skipped (each is told above); the status is the first one's: " + why;
+  }
+
+ private:
+  std::string statusReason() const {
     if (program::isFileProblem(reported_.status)) return fileError();
     if (reported_.source == program::StatusSource::SongLoad) return songRefusal();
     switch (reported_.status) {
@@ -77,7 +87,6 @@ class Explainer {
     }
   }
 
- private:
   // The name as the user gave it when the host handed it over, else as the program has it.
   std::string shown() const {
     const auto user = context_.userNames.find(dosUpperCase(dosName_));
@@ -118,6 +127,33 @@ class Explainer {
     return folders.currentDirectory.string();
   }
 
+  // Where a name without a drive was looked for: an entry of the user's response file in a folder
+  // of its own in that folder first (the host looked there), then from the current folder.
+  std::string whereLooked() const {
+    const bool fromRoot = dosName_.starts_with('\\') || dosName_.starts_with('/');
+    if (context_.listFolder.empty() || responseFile_ || driveLetter() || fromRoot ||
+        !listedByUser()) {
+      return where();
+    }
+    return context_.listFolder.string() + " or in " + where();
+  }
+
+  // The first folder of the name, in the user's spelling, that the DOS layer does not find; empty
+  // when every folder on the way is there.
+  std::string missingFolder() const {
+    const std::string user = shown();
+    for (size_t at = dosName_.find_first_of("\\/"); at != std::string::npos;
+         at = dosName_.find_first_of("\\/", at + 1)) {
+      if (at == 0 || (driveLetter() && at == 2)) continue;
+      const ResolvedName prefix = context_.dos.resolve(dosName_.substr(0, at));
+      if (prefix.error == dos_error::FileNotFound) {
+        return user.size() == dosName_.size() ? user.substr(0, at) : dosName_.substr(0, at);
+      }
+      if (prefix.error != dos_error::None && prefix.error != dos_error::PathFileAccess) break;
+    }
+    return "";
+  }
+
   // What ZOBRIK-MIDI's loader said of the song, with the figures it read.
   std::string songRefusal() const {
     switch (reported_.status) {
@@ -143,9 +179,14 @@ class Explainer {
 
   std::string fileError() const {
     const std::string kind = responseFile_ ? "response file " : "";
+    // A host path the user named: what is wrong with it as the host found it.
+    if (const auto problem = context_.hostProblems.find(dosUpperCase(dosName_));
+        problem != context_.hostProblems.end() && !problem->second.empty()) {
+      return (responseFile_ ? "response file " : "") + problem->second;
+    }
     switch (resolved_ != dos_error::None ? resolved_ : reported_.status) {
       case dos_error::FileNotFound:
-        return "there is no " + kind + shown() + " in " + where();
+        return "there is no " + kind + shown() + " in " + whereLooked();
       case dos_error::PathNotFound:
         if (const std::optional<char> letter = driveLetter();
             letter && !driveFolder(context_.dos.folders(), *letter)) {
@@ -153,8 +194,12 @@ class Explainer {
                  ":, which this run has not mounted: C: is the current folder, and each file " +
                  "named on the command line has its folder's drive";
         }
-        return "a folder on the way to " + shown() + " does not exist (looked for from " + where() +
-               ")";
+        if (const std::string folder = missingFolder(); !folder.empty()) {
+          return shown() + ": the folder " + folder + " does not exist (looked for in " +
+                 whereLooked() + ")";
+        }
+        return "a folder on the way to " + shown() + " does not exist (looked for from " +
+               whereLooked() + ")";
       case dos_error::AmbiguousName: {
         std::string names;
         for (size_t i = 0; i < matches_.size(); ++i) {
@@ -231,6 +276,10 @@ class Explainer {
 
 std::string exitReason(const program::RunStatus& reported, const RunContext& context) {
   return Explainer(reported, context).reason();
+}
+
+std::string skippedEntryReason(const program::RunStatus& skipped, const RunContext& context) {
+  return Explainer(skipped, context).reason() + "; skipped, the list goes on";
 }
 
 }  // namespace platform::host

@@ -5,6 +5,7 @@
 // the host knows of the run; no file is read again.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -24,9 +25,17 @@ struct RunContext {
   AdapterKind adapter = AdapterKind::Vga;
   // The names as the user gave them, by the upper-cased DOS name the program was handed.
   const std::map<std::string, std::string>& userNames;
+  // The folder of the user's response file when it is not the current one: its entries' names
+  // were looked for there first.
+  std::filesystem::path listFolder = {};
+  // What is wrong with each host path handed over that names no file to read, by its DOS name.
+  std::map<std::string, std::string> hostProblems = {};
 };
 
 // One line without its line end; empty for status 0.
 std::string exitReason(const program::RunStatus& reported, const RunContext& context);
+
+// The line for an entry the program skipped (its status, as it would have ended the run).
+std::string skippedEntryReason(const program::RunStatus& skipped, const RunContext& context);
 
 }  // namespace platform::host

@@ -118,6 +118,46 @@ bool isHostPath(std::string_view word) {
   return before.empty() || before == "." || before == ".." || before == "~";
 }
 
+// A word with a "/" that is a host path although it names no file: its first "/" starts no
+// option (song.mid/d1 is the program's line, nosuchdir/song.mid a path).
+bool looksLikeHostPath(std::string_view word) {
+  if (isHostPath(word)) return true;
+  const size_t slash = word.find('/');
+  if (slash == std::string_view::npos || isOptionWord(word) || isBankWord(word)) return false;
+  const std::string_view after = word.substr(slash, word.find('/', slash + 1) - slash);
+  if (isOptionWord(after)) return false;
+  // A /b glued to a song's name (SONG.MID/BGENMIDI.OP2), as the program reads it.
+  return !(isBankWord(after) && word.substr(0, slash).find('.') != std::string_view::npos);
+}
+
+// A name with a drive letter or from a root is the program's to find from its own drives.
+bool isDriveOrRootName(std::string_view name) {
+  return name.starts_with('\\') || (name.size() >= 2 && name[1] == ':');
+}
+
+// What is wrong with `path`, which `typed` names and which is no file to read: missing, a folder
+// on its way missing, or a folder itself; `lookedIn` ends the line.
+std::string problemOf(const std::string& typed, const fs::path& path, const fs::path& base,
+                      const std::string& lookedIn) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    return typed + " is a folder, not a song file: name the songs in it (" +
+           (typed.ends_with('/') ? typed : typed + "/") + "*.mid)";
+  }
+  // The first folder on the way that is missing, as the user spelled it.
+  const fs::path spelled(typed);
+  fs::path prefix;
+  for (auto part = spelled.begin(); part != spelled.end() && std::next(part) != spelled.end();
+       ++part) {
+    prefix /= *part;
+    const fs::file_status status = fs::status(base / prefix, error);
+    if (fs::is_directory(status)) continue;
+    if (fs::exists(status)) return typed + ": " + prefix.string() + " is no folder";
+    return typed + ": the folder " + prefix.string() + " does not exist" + lookedIn;
+  }
+  return typed + ": no such file" + lookedIn;
+}
+
 std::string upperName(std::string_view name) {
   return dosUpperCase(name);
 }
@@ -139,6 +179,7 @@ class Handover {
   // with the DOS layer; nothing when it cannot be handed over (the reason is in error()).
   std::optional<std::string> map(const std::string& typed, const fs::path& path) {
     const std::string name = path.filename().string();
+    if (name.empty()) return fail("\"" + typed + "\" names no file");
     if (const std::optional<char> bad = unusableCharacter(name)) {
       return fail("\"" + typed + "\" cannot be handed to the program: a DOS name cannot hold " +
                   (*bad == ';' || *bad == '@' ? std::string("\"") + *bad + "\""
@@ -178,6 +219,46 @@ class Handover {
     }
   }
 
+  // A host path that names no file to read (none is there, or a folder), handed over all the
+  // same: the program's open fails as it does for a DOS name, and the line it skips or ends the
+  // run with says what is wrong with the path as the user typed it. Relative to `base`.
+  std::optional<std::string> mapMissing(const std::string& typed, const fs::path& base,
+                                        const std::string& lookedIn = "") {
+    std::error_code error;
+    fs::path path = fs::absolute(base / typed, error).lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    // A file where a folder would be is a song with an option glued to it.
+    for (fs::path folder = path.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+      if (fs::is_regular_file(folder, error)) {
+        return fail("no file \"" + typed + "\": " + folder.string() +
+                    " is a file, not a folder (an option needs a blank before it)");
+      }
+    }
+    const std::optional<std::string> dosName = map(typed, path);
+    if (dosName) result.hostProblems[upperName(*dosName)] = problemOf(typed, path, base, lookedIn);
+    return dosName;
+  }
+
+  // The file a name of a line names: from the response file's own folder first (as spelled, else
+  // in any case as DOS finds it), then as spelled from the current folder.
+  std::optional<fs::path> findFile(const std::string& typed) const {
+    if (!listFolder_.empty()) {
+      if (std::optional<fs::path> file =
+              existingFile(typed, listFolder_, /*anyCase=*/!isDriveOrRootName(typed))) {
+        return file;
+      }
+    }
+    return existingFile(typed, currentDirectory_, false);
+  }
+
+  // Where a relative name of a response file's line was looked for, to end a line about it.
+  std::string lookedIn(const std::string& typed) const {
+    if (listFolder_.empty() || fs::path(typed).is_absolute()) return "";
+    return " (looked for in " + listFolder_.string() + " and then in " +
+           currentDirectory_.string() + ")";
+  }
+
   // An option word, or a bank option unless the word itself names a host file (a path such as
   // /build/song.mid).
   bool endsNames(const std::string& word) const {
@@ -204,7 +285,7 @@ class Handover {
       std::optional<fs::path> file;
       size_t last = at;
       for (;;) {
-        file = existingFile(typed, currentDirectory_, false);
+        file = findFile(typed);
         if (file || last + 1 == options.size() || isOptionWord(options[last + 1]) ||
             isBankWord(options[last + 1]) || options[last + 1].starts_with(';')) {
           break;
@@ -268,6 +349,13 @@ class Handover {
   void mapResponseFile(const std::string& typed, const fs::path& path, const std::string& dosName) {
     const std::optional<std::vector<std::string>> lines = readResponseLines(path);
     if (!lines) return;
+    // A list in a folder of its own finds its songs there first.
+    std::error_code folderError;
+    if (const fs::path folder = fs::weakly_canonical(path.parent_path(), folderError);
+        !folderError && folder != canonicalCurrent_) {
+      listFolder_ = folder;
+      result.listFolder = folder;
+    }
     for (const std::string& line : *lines) {
       if (line.find('\0') != std::string::npos) {
         fail(typed + " holds NUL bytes, so it is no list of songs (UTF-16 text? save it as ASCII " +
@@ -341,11 +429,28 @@ class Handover {
     };
     for (size_t last = end; last > 0; --last) {
       const std::string name(content.substr(0, ends[last - 1]));
-      // A DOS name is the program's to find; only a host path spelled as it is is handed over.
-      if (const std::optional<fs::path> file = existingFile(name, currentDirectory_, false)) {
+      // A DOS name is the program's to find from the current folder; a host path spelled as it is
+      // is handed over, and so is a name found in the response file's own folder.
+      if (const std::optional<fs::path> file = findFile(name)) {
         const std::optional<std::string> dosName = map(name, *file);
         if (!dosName) return std::nullopt;
         return *dosName + withBanks(line.substr(lead + ends[last - 1]));
+      }
+    }
+    if (end > 0) {
+      const std::string name(content.substr(0, ends[0]));
+      if (end == 1 && looksLikeHostPath(name)) {
+        const std::optional<std::string> dosName =
+            mapMissing(name, listFolder_.empty() ? currentDirectory_ : listFolder_, lookedIn(name));
+        if (!dosName) return std::nullopt;
+        return *dosName + withBanks(line.substr(lead + ends[0]));
+      }
+      // The program names the file it could not find as the line spells it.
+      const std::string_view named = content.substr(0, ends[end - 1]);
+      const std::string_view programName =
+          withoutTrailingBlanks(named.substr(0, std::min(named.find('/'), named.size())));
+      if (!programName.empty()) {
+        result.userNames.try_emplace(upperName(programName), std::string(programName));
       }
     }
     const size_t nameEnd = lead + (end > 0 ? ends[end - 1] : 0);
@@ -360,6 +465,7 @@ class Handover {
  private:
   fs::path currentDirectory_;
   fs::path canonicalCurrent_;
+  fs::path listFolder_;  // while a response file's lines are mapped: its folder, if not the current
   std::map<fs::path, std::vector<char>> drivesOf_;
   char nextDrive_ = 'D';
 };
@@ -409,7 +515,14 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
       if (!result.error.empty()) return result;
       tail.push_back("@" + *dosName);
       tail.insert(tail.end(), words.begin() + static_cast<ptrdiff_t>(run), words.end());
+    } else if (looksLikeHostPath(rest.front())) {
+      const std::optional<std::string> dosName =
+          handover.mapMissing(rest.front(), handover.currentDirectory());
+      if (!dosName) return result;
+      tail.push_back("@" + *dosName);
+      tail.insert(tail.end(), words.begin() + 1, words.end());
     } else {
+      result.userNames.try_emplace(upperName(rest.front()), rest.front());
       tail = words;
     }
   } else {
@@ -432,11 +545,6 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
         named.push_back({words[at], std::nullopt});
         ++at;
       }
-      // Several names with one that is no file are refused below: the rest need no look-up.
-      if (named.size() >= 2 &&
-          std::any_of(named.begin(), named.end(), [](const Named& entry) { return !entry.file; })) {
-        break;
-      }
     }
     std::string options = joinWords(words, at);
     if (const std::optional<std::string> banks = handover.mapBankWords(
@@ -446,13 +554,6 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
       return result;
     }
     if (named.size() >= 2) {
-      for (const Named& entry : named) {
-        if (!entry.file) {
-          result.error = "no file \"" + entry.typed + "\": each file named before the options " +
-                         "must exist, or quote a name that holds blanks";
-          return result;
-        }
-      }
       if (named.size() > MaxListedFiles) {
         result.error = std::to_string(named.size()) + " files named; PLOVEN plays at most " +
                        std::to_string(MaxListedFiles) + " in a list";
@@ -460,7 +561,11 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
       }
       std::string list;
       for (const Named& entry : named) {
-        const std::optional<std::string> dosName = handover.map(entry.typed, *entry.file);
+        // An entry that names no file to read goes into the list all the same: the program
+        // skips it, and says why.
+        const std::optional<std::string> dosName =
+            entry.file ? handover.map(entry.typed, *entry.file)
+                       : handover.mapMissing(entry.typed, handover.currentDirectory());
         if (!dosName) return result;
         const std::string line = *dosName + (options.empty() ? "" : " " + options);
         if (lineContent(line).size() > ProgramLineLength) {
@@ -473,6 +578,7 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
         list += line + "\n";
       }
       result.writtenFiles[FileListName] = std::move(list);
+      result.listOfNamedFiles = true;
       tail.push_back(std::string("@") + FileListName);
     } else {
       if (!named.empty()) {
@@ -486,13 +592,21 @@ HandedOver handOverHostFiles(const std::vector<std::string>& words,
           tail.push_back(*line);
         } else {
           if (!result.error.empty()) return result;
-          if (const std::string& typed = named.front().typed; isHostPath(typed)) {
-            // A word that holds a whole line names its file before its options.
-            result.error =
-                "no file \"" + typed.substr(0, std::min(typed.find(" /"), typed.size())) + "\"";
-            return result;
+          const std::string& typed = named.front().typed;
+          // A word that holds a whole line names its file before its options.
+          const size_t nameEnd = std::min(typed.find(" /"), typed.size());
+          const std::string name = typed.substr(0, nameEnd);
+          std::error_code error;
+          if (looksLikeHostPath(name) ||
+              fs::is_directory(handover.currentDirectory() / name, error)) {
+            const std::optional<std::string> dosName =
+                handover.mapMissing(name, handover.currentDirectory());
+            if (!dosName) return result;
+            tail.push_back(*dosName + typed.substr(nameEnd));
+          } else {
+            result.userNames.try_emplace(upperName(name), name);
+            tail.push_back(typed);
           }
-          tail.push_back(named.front().typed);
         }
       }
       if (!options.empty()) tail.push_back(options);

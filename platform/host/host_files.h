@@ -4,7 +4,10 @@
 // a drive letter mounted on its folder unless it lies in the current directory, so a line with
 // any host path keeps its options within the program's 79 characters. The DOS layer learns which
 // host file each such name is, so the file named is the one opened. Two or more files before the
-// options become a list the host writes, each entry with those options.
+// options become a list the host writes, each entry with those options. A response file's names
+// are looked for in its own folder first, then (by the program) in the current one. A host path
+// that names no file to read is handed over all the same, so that the program fails to open it
+// as it fails for a DOS name (and skips it in a list), and the host can say what is wrong with it.
 
 #include <filesystem>
 #include <map>
@@ -31,7 +34,14 @@ struct HandedOver {
   std::map<std::string, std::string> writtenFiles;
   // The names as the user gave them, by the upper-cased DOS name the program was handed.
   std::map<std::string, std::string> userNames;
-  std::string error;  // not empty: the line is refused before the program starts
+  // For a host path handed over that names no file to read, by the same DOS name: what is wrong
+  // with it, in one line that names it as the user typed it.
+  std::map<std::string, std::string> hostProblems;
+  // The folder of the response file named, when it is not the current one: its lines' names are
+  // looked for there first.
+  std::filesystem::path listFolder;
+  bool listOfNamedFiles = false;  // the tail names the list the host wrote for several files
+  std::string error;              // not empty: the line is refused before the program starts
 };
 
 // `words`: the command line after the host options; `currentDirectory`: the host's.

@@ -389,9 +389,12 @@ constexpr std::string_view UsageHead =
 Everything after the host options is the DOS command tail; ploven with an empty tail prints the
 player's own usage. A host file named there (or in a response file named there) reaches the
 program as its own name, after a drive letter for its folder (D:, E:, ...) unless it lies in the
-current directory, so any path keeps the line within the program's 79 characters. Two or more
+current directory, so any path keeps the line within the program's 79 characters. A response
+file's names are looked for in its own folder first, then in the current folder. Two or more
 files before the options play as a list, each with those options:
        ploven [host options] [--] FILE... /dn [/mx] [/bFILE] [/pn] [/rn] [/vn]
+A list of two or more entries plays on past a song it cannot play (missing, a folder, too long,
+damaged), told on standard error as it is skipped; the run then ends with the first one's status.
 /bFILE plays the instrument bank FILE (DMX .OP2, Creative .IBK, AdLib .BNK) in place of the /m
 map; a host path after /b is handed over as a song's is.
 After the program's exit line, a line on standard error tells what a non-zero status means.

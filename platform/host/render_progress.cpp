@@ -89,6 +89,15 @@ std::optional<double> RenderProgress::estimatedSeconds(uint32_t positionTicks,
   return elapsed * lengthTicks_ / done;
 }
 
+void RenderProgress::note(const std::string& line) {
+  if (barOpen_) {
+    std::fputc('\n', out_);
+    drawn_.clear();
+  }
+  std::fprintf(out_, "%s\n", line.c_str());
+  std::fflush(out_);
+}
+
 void RenderProgress::draw(uint32_t positionTicks, uint64_t clock) {
   const int permille = permilleDone(positionTicks, lengthTicks_);
   const uint64_t elapsedClocks = clock - startClock_;

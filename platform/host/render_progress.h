@@ -41,6 +41,9 @@ class RenderProgress {
 
   // Ends the last bar and prints `summary` as a line of its own (nothing for an empty one).
   void finish(const std::string& summary);
+  // `line` as a line of its own while the run goes on: after the bar, which is drawn again on the
+  // next position.
+  void note(const std::string& line);
 
   // `name` in at most `columns` characters, shortened in the middle.
   static std::string fitName(std::string_view name, size_t columns);

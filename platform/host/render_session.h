@@ -116,6 +116,11 @@ class RenderSession final : private ProgressMonitor {
   std::string finish(int exitCode);
   // After finish(): the summary line (when there is sound and every file is whole).
   void tellSummary();
+  // The program skipped entry `name`: when it is the entry told started last, it is no song of
+  // the summary.
+  void entrySkipped(std::string_view name) { summary_.entrySkipped(name); }
+  // A line for the user while the run goes on, after the progress bar.
+  void note(const std::string& line) { progress_.note(line); }
 
  private:
   RenderSession(Machine& machine, ProgressOutput progress)

@@ -24,12 +24,22 @@ std::string soundLength(uint64_t samples, uint32_t rate) {
 }
 
 void RenderSummary::entryStarted(std::string_view name, EntryStart start) {
-  songs_.emplace(name);
+  const bool isNew = songs_.emplace(name).second;
   if (start == EntryStart::Loop) {
     ++loops_;
+    lastStarted_.clear();
   } else {
     ++entries_;
+    lastStarted_ = name;
+    lastWasNew_ = isNew;
   }
+}
+
+void RenderSummary::entrySkipped(std::string_view name) {
+  if (lastStarted_.empty() || name != lastStarted_) return;
+  --entries_;
+  if (lastWasNew_) songs_.erase(lastStarted_);
+  lastStarted_.clear();
 }
 
 std::string RenderSummary::line(uint64_t samples, uint32_t rate, const std::string& soundFile,

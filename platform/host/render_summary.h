@@ -18,6 +18,9 @@ std::string soundLength(uint64_t samples, uint32_t rate);
 class RenderSummary {
  public:
   void entryStarted(std::string_view name, EntryStart start);
+  // The program skipped entry `name`; when it is the entry told started last (a song over at its
+  // start is told started before its play says so), it was no song of the render.
+  void entrySkipped(std::string_view name);
 
   // The line for a run whose sound file holds `samples` at `rate`; `capture` empty for no log.
   std::string line(uint64_t samples, uint32_t rate, const std::string& soundFile,
@@ -29,6 +32,8 @@ class RenderSummary {
   std::set<std::string, std::less<>> songs_;
   int entries_ = 0;
   int loops_ = 0;
+  std::string lastStarted_;  // the entry told started last, until it is skipped
+  bool lastWasNew_ = false;  // its song had not started before
 };
 
 }  // namespace platform::host

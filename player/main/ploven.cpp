@@ -140,23 +140,33 @@ RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
     const bool found = resolved.error == platform::dos_error::None;
     if (found) run.opened.push_back({name, resolved.hostPath});
     run.songPaths.push_back(found ? resolved.hostPath : "");
-    // Files that differ only in case are files all the same: the program tells which they are.
-    if (resolved.error == platform::dos_error::None ||
+    // Files that differ only in case are files all the same: the program tells which they are. A
+    // host path handed over that names no file is none.
+    if ((found && !files.hostProblems.contains(platform::dosUpperCase(name))) ||
         resolved.error == platform::dos_error::AmbiguousName) {
       ++readable;
     }
   }
-  if (!run.list.responseFile.empty() && !run.list.songFiles.empty() && readable == 0) {
+  // The list the host wrote for several files is the user's own words: its entries that name no
+  // file are skipped and told one by one.
+  if (!run.list.responseFile.empty() && !files.listOfNamedFiles && !run.list.songFiles.empty() &&
+      readable == 0) {
     const auto user = files.userNames.find(platform::dosUpperCase(run.list.responseFile));
     const std::string list = user != files.userNames.end() ? user->second : run.list.responseFile;
     const size_t count = run.list.songFiles.size();
     run.notAList = list + " is no list of songs: " +
                    (count == 1 ? std::string("its one entry names no file")
                                : "none of its " + std::to_string(count) + " entries names a file") +
-                   " in the folders this run reaches (C: is the current folder, and each file " +
-                   "named on the command line has its folder's drive); nothing was played";
+                   " in the folders this run reaches (its own folder, the current folder, and " +
+                   "the folder of each file named on the command line); nothing was played";
   }
   return run;
+}
+
+platform::host::RunContext runContext(const platform::Machine& machine, const HostOptions& options,
+                                      const HandedOver& files) {
+  return {machine.dos(),   files.commandTail, options.card,      options.adapter,
+          files.userNames, files.listFolder,  files.hostProblems};
 }
 
 // After the program's exit line, a non-zero status told in words on standard error, from what the
@@ -165,10 +175,31 @@ void tellReason(const platform::Machine& machine, const HostOptions& options,
                 const HandedOver& files) {
   const std::optional<platform::program::RunStatus>& reported = machine.hostPort().runStatus();
   if (!reported) return;
-  const std::string reason = platform::host::exitReason(
-      *reported,
-      {machine.dos(), files.commandTail, options.card, options.adapter, files.userNames});
+  const std::string reason =
+      platform::host::exitReason(*reported, runContext(machine, options, files));
   if (!reason.empty()) std::fprintf(stderr, "ploven: %s\n", reason.c_str());
+}
+
+// Each entry the program skips, told on standard error as it is skipped (apart from a progress
+// bar); `tell` false: nothing told (a measuring pass, whose run is made again).
+void tellSkippedEntries(platform::Machine& machine, platform::host::RenderSession* sound, bool tell,
+                        const HostOptions& options, const HandedOver& files) {
+  if (!tell) {
+    machine.setSkipListener(nullptr);
+    return;
+  }
+  machine.setSkipListener(
+      [&machine, sound, &options, &files](const platform::program::RunStatus& skipped) {
+        const std::string line = "ploven: " + platform::host::skippedEntryReason(
+                                                  skipped, runContext(machine, options, files));
+        if (sound != nullptr) sound->entrySkipped(skipped.fileName);
+        // A failure is told even with -q, which leaves the bar out.
+        if (sound != nullptr && !options.quiet) {
+          sound->note(line);
+        } else {
+          std::fprintf(stderr, "%s\n", line.c_str());
+        }
+      });
 }
 
 // Runs the player, then completes the run's files (also when the emulation itself failed) before
@@ -178,8 +209,9 @@ void tellReason(const platform::Machine& machine, const HostOptions& options,
 int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
                bool& screenshotFailed,
                const std::optional<platform::host::TextModeScreenshot>& screenshot,
-               const HostOptions& options, const HandedOver& files) {
+               const HostOptions& options, const HandedOver& files, bool tellSkips = true) {
   if (sound != nullptr || options.quiet) programOutput.hold();
+  tellSkippedEntries(machine, sound, tellSkips, options, files);
   int exitCode = 0;
   std::string hostFailure;
   bool played = false;
@@ -273,8 +305,8 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     screenshot.emplace(options.screenshotFile);
     machine.setDisplayObserver(&*screenshot);
   }
-  const int exitCode =
-      runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
+  const int exitCode = runProgram(machine, sound.get(), screenshotFailed, screenshot, options,
+                                  files, meter == nullptr);
   if (host.guardFired() && meter == nullptr) tellGuard(options, maxTimeSeconds);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {

@@ -21,8 +21,9 @@ ProgramEnd RunProgram(platform::Machine& machine) {
     end.status = player.Run();
     end.fileName = player.view().run.reportedFile();
     end.bankProblem = player.view().run.BankProblem;
+    if (player.view().run.StatusOfSkippedEntry) end.statusEnd = StatusEnd::ListPlayedPast;
   }
-  machine.dos().print(ExitMessage(end.status, end.fileName, end.bankProblem));
+  machine.dos().print(ExitMessage(end.status, end.fileName, end.bankProblem, end.statusEnd));
   const uint8_t code = ExitCode(end.status);
   machine.dos().terminate(code);
   end.exitCode = code;

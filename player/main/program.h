@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "player/exit_message.h"
+
 namespace platform {
 class Machine;
 }
@@ -17,6 +19,7 @@ struct ProgramEnd {
   int16_t status = 0;       // the run's status, as the exit line prints it
   std::string fileName;     // the player's FileName: what the status concerns
   std::string bankProblem;  // what is wrong with the bank file of a BadBank status
+  StatusEnd statusEnd = StatusEnd::EndedTheRun;
 };
 
 // Runs PLOVEN on `machine`: prints the exit message, ends the DOS process with the exit code and

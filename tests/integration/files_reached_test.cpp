@@ -101,10 +101,12 @@ TEST_F(Lost, DrivesStayInTheirFolders) {
     std::string reason;
   } cases[] = {
       // Rooted at the host's root.
-      {"mine.mid /d1\n" + outside + " /d1\n", "a folder on the way to"},
+      {"mine.mid /d1\n" + outside + " /d1\n", "does not exist (looked for in"},
       // D: is mounted on the folder of the song the first line names by its host path.
-      {"../other/song.mid /d1\nD:..\\..\\..\\OUTSIDE\\X.MID /d1\n", "a folder on the way to"},
-      {"mine.mid /d1\nC:..\\..\\..\\OUTSIDE\\X.MID /d1\n", "a folder on the way to"},
+      {"../other/song.mid /d1\nD:..\\..\\..\\OUTSIDE\\X.MID /d1\n",
+       "the folder D:..\\..\\..\\OUTSIDE does not exist"},
+      {"mine.mid /d1\nC:..\\..\\..\\OUTSIDE\\X.MID /d1\n",
+       "the folder C:..\\..\\..\\OUTSIDE does not exist"},
       {"mine.mid /d1\nZ:" + outside + " /d1\n", "is on drive Z:, which this run has not mounted"},
   };
   for (const auto& c : cases) {
@@ -147,8 +149,6 @@ TEST_F(Lost, MessagesNameWhatTheUserGave) {
     std::vector<std::string> tail;
     std::string said;
   } cases[] = {
-      {{(dir_ / "none" / "SONG.MID").string(), "/d1"},
-       "no file \"" + (dir_ / "none" / "SONG.MID").string() + "\""},
       {{"@songs"}, "songs is a folder"},
       {{"@"}, "\"@\" names no response file"},
       {{"@wide.rsp"}, "wide.rsp holds NUL bytes"},

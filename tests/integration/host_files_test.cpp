@@ -131,10 +131,14 @@ TEST_F(HostRun, EveryRefusalIsToldInWordsAfterTheExitLine) {
        "line"},
       {{"nope.mid", "/d1"},
        {"PLOVEN: 53 ", "Could be a file problem with NOPE.MID"},
-       "there is no NOPE.MID in " + here},
+       "there is no nope.mid in " + here},
+      // A list plays on past the song it cannot read, and ends with that song's status.
       {{"@missing.rsp"},
        {"PLOVEN: 53 ", "Could be a file problem with NOPE.MID"},
-       "there is no NOPE.MID in " + here},
+       "there is no nope.mid in " + here +
+           "; skipped, the list goes on\nploven: 1 entry of the list could not be played and was "
+           "skipped (each is told above); the status is the first one's: there is no nope.mid in " +
+           here},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"--keys=enter"};
@@ -192,13 +196,6 @@ TEST_F(HostRun, ThreeFilesOnTheCommandLinePlayAsAListEachWithTheOptions) {
   EXPECT_GT(each, 0);
   EXPECT_GT(cmf, 0);
   EXPECT_NEAR(static_cast<double>(list), static_cast<double>(2 * each + cmf), 44'100 * 0.1);
-
-  const ProgramRun missing = run({"--headless", a, "nope.mid", c, "/d1"});
-  EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_EQ(missing.out, "") << "nothing plays";
-  EXPECT_EQ(missing.err,
-            "ploven: no file \"nope.mid\": each file named before the options must exist, or "
-            "quote a name that holds blanks\n");
 }
 
 TEST_F(HostRun, AFifoIsRefusedAsASongOrAResponseFileInsteadOfWaiting) {

@@ -128,8 +128,9 @@ TEST_F(SongFileTest, DemoCmfPlaysWithItsOwnInstruments) {
 TEST(DemoList, PlaysBothDemoSongsWithTheirDevices) {
   const std::vector<uint8_t> bytes = readFile(std::string(PLOVEN_SOURCE_DIR) + "/demo/DEMO.RSP");
   const std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find("\r\nDEMO\\ODETOJOY.MID /D1 /MGM /P9\r\n"), std::string::npos);
-  EXPECT_NE(text.find("\r\nDEMO\\ODETOJOY.CMF /D0\r\n"), std::string::npos);
+  // Named from the list's own folder, so that the list plays from any folder.
+  EXPECT_NE(text.find("\r\nODETOJOY.MID /D1 /MGM /P9\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nODETOJOY.CMF /D0\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -167,10 +167,11 @@ TEST(Program, TellsTheHostWhichStepRaisedItsStatusWithTheFiguresThatExplainIt) {
       {"TEXT.MID /D1",
        true,
        {load_status::NotMusic, StatusSource::SongLoad, 1, 0, 0, 0, 0, "TEXT.MID"}},
-      // The figures are the refused song's, not those of the one played before it.
+      // The figures are the refused song's, not those of the one played before it; the list
+      // played to its end past it.
       {"@PLAYED.RSP",
        true,
-       {status::SongAlreadyEnded, StatusSource::SongLoad, 1, 0, 0, 1, 17, "BUSY.MID"}},
+       {status::SongAlreadyEnded, StatusSource::SongLoad, 1, 0, 0, 1, 17, "BUSY.MID", 1}},
       {"SONG.MID /D1", true, {status::Ok, StatusSource::Player, 1, 0, 0, 0, 0, "SONG.MID"}},
   };
   for (const Case& c : cases) {

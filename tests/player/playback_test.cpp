@@ -8,9 +8,11 @@
 
 #include "harness.h"
 #include "platform/firmware/mouse_driver.h"
+#include "platform/hardware/host_port.h"
 #include "platform/hardware/rgb_frame.h"
 #include "player/exit_message.h"
 #include "tests/support/register_log.h"
+#include "tests/support/run_status_printer.h"
 
 namespace player {
 namespace {
@@ -419,6 +421,108 @@ TEST(Playback, RefusedSongsEndTheRunWithTheirStatus) {
     EXPECT_EQ(run.run(), ExitCode(c.status)) << c.what;
     EXPECT_EQ(run.output(), ExitMessage(c.status, "SONG.MID")) << c.what;
   }
+}
+
+// A list of several entries goes on past the songs it cannot play, in the window as in a render:
+// the player's own loop skips them, tells the host of each, and ends with the first one's status.
+TEST(Playback, AListPlaysOnPastTheSongsItCannotPlay) {
+  using platform::program::RunStatus;
+  using platform::program::StatusSource;
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::string list;
+    bool altXAfterASecond;
+    int16_t status;  // the run's
+    std::vector<std::string> played;
+    std::vector<std::string> skipped;
+    uint16_t skippedAtTheEnd;  // as the run status counts them
+  };
+  const Case cases[] = {
+      {"the first and a middle entry",
+       "@LIST.RSP",
+       "NOPE.MID /D0\nA.MID /D0\nTEXT.MID /D0\nB.MID /D0\n",
+       false,
+       platform::dos_error::FileNotFound,
+       {"A.MID", "B.MID"},
+       {"NOPE.MID", "TEXT.MID"},
+       2},
+      {"the last entry, and the list repeated: skipped in each pass",
+       "@LIST.RSP /R2",
+       "A.MID /D0\nTEXT.MID /D0\n",
+       false,
+       platform::program::load_status::NotMusic,
+       {"A.MID", "A.MID"},
+       {"TEXT.MID", "TEXT.MID"},
+       2},
+      {"Alt-X after a skip: the skipped entry's status all the same",
+       "@LIST.RSP",
+       "TEXT.MID /D0\nA.MID /D0\nB.MID /D0\n",
+       true,
+       platform::program::load_status::NotMusic,
+       {"A.MID"},
+       {"TEXT.MID"},
+       1},
+      {"a line that cannot open its device still ends the run",
+       "@LIST.RSP",
+       "NOPE.MID /D0\nA.MID /D0\nB.MID /D7\nA.MID /D0\n",
+       false,
+       status::BadLine,
+       {"A.MID"},
+       {"NOPE.MID"},
+       0},
+  };
+  for (const Case& c : cases) {
+    PlayerRig rig(c.tail);
+    rig.writeFile("LIST.RSP", c.list);
+    rig.writeFile("A.MID", testing::NotesSong(2));
+    rig.writeFile("B.MID", testing::NotesSong(2));
+    rig.writeFile("TEXT.MID", "not a song at all");
+    std::vector<RunStatus> told;
+    rig.machine().setSkipListener([&told](const RunStatus& skipped) { told.push_back(skipped); });
+    rig.script().key("enter");
+    if (c.altXAfterASecond) rig.script().wait(1).key("alt-x");
+    rig.script().quitAfter(Guard);
+    EXPECT_EQ(rig.run(), c.status) << c.what;
+    EXPECT_FALSE(rig.script().guardFired()) << c.what;
+    EXPECT_EQ(rig.progress().names(), c.played) << c.what;
+    std::vector<std::string> skipped;
+    for (const RunStatus& each : told) {
+      skipped.push_back(each.fileName);
+      EXPECT_TRUE(each.source == StatusSource::FileRead || each.source == StatusSource::SongLoad)
+          << c.what;
+    }
+    EXPECT_EQ(skipped, c.skipped) << c.what;
+    const std::optional<RunStatus>& end = rig.machine().hostPort().runStatus();
+    ASSERT_TRUE(end.has_value()) << c.what;
+    EXPECT_EQ(end->skippedEntries, c.skippedAtTheEnd) << c.what;
+    if (c.skippedAtTheEnd > 0) {
+      // The first skipped entry's status and figures, as the host was told them.
+      RunStatus first = told.front();
+      first.skippedEntries = c.skippedAtTheEnd;
+      EXPECT_EQ(*end, first) << c.what;
+    }
+  }
+}
+
+TEST(Playback, EscapeBeforeEnterOnARepeatedListOfOneSkipsNothing) {
+  // Nothing was played in the first pass, and nothing skipped: the second pass plays.
+  PlayerRig rig("@LIST.RSP /R2");
+  rig.writeFile("LIST.RSP", "A.MID /D0\n");
+  rig.writeFile("A.MID", testing::NotesSong(2));
+  rig.script().key("esc").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.progress().names(), std::vector<std::string>{"A.MID"});
+}
+
+TEST(Playback, AListEndsWithTheFirstSkippedSongNamedWithoutTheUsageText) {
+  ProgramRun run("@LIST.RSP");
+  run.writeFile("LIST.RSP", "A.MID /D0\nTEXT.MID /D0\nNOPE.MID /D0\n");
+  run.writeFile("A.MID", testing::NotesSong(2));
+  run.writeFile("TEXT.MID", "not a song at all");
+  run.script().key("enter").quitAfter(Guard);
+  EXPECT_EQ(run.run(), ExitCode(platform::program::load_status::NotMusic));
+  EXPECT_EQ(run.output(), "PLOVEN:-4 \nCould be a file problem with TEXT.MID\n");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ inline void PrintTo(const RunStatus& status, std::ostream* out) {
   *out << "{status " << status.status << ", source " << static_cast<int>(status.source)
        << ", device " << status.device << ", file length " << status.fileLength << ", longest file "
        << status.longestFile << ", format " << status.format << ", tracks " << status.trackCount
-       << ", \"" << status.fileName << "\"}";
+       << ", \"" << status.fileName << "\", skipped entries " << status.skippedEntries << "}";
 }
 
 }  // namespace platform::program

@@ -112,7 +112,8 @@ TEST(HostPort, KeepsTheRunStatusTheProgramReportedLast) {
                                     .fileLength = 0,
                                     .format = 0xFFFF,
                                     .trackCount = 0,
-                                    .fileName = "@LIST.RSP"};
+                                    .fileName = "@LIST.RSP",
+                                    .skippedEntries = 0x0102};
   const std::vector<Write> message = writesOf(HostMessage::runStatus(refused));
   const struct {
     const char* what;
@@ -142,6 +143,38 @@ TEST(HostPort, KeepsTheRunStatusTheProgramReportedLast) {
     EXPECT_EQ(monitor.calls, c.calls) << c.what;
     machine.setProgressMonitor(nullptr);
   }
+}
+
+TEST(HostPort, TellsEachSkippedEntryAtOnceAndKeepsItApartFromTheRunStatus) {
+  const program::RunStatus missing{
+      .status = 53, .source = program::StatusSource::FileRead, .device = 1, .fileName = "NOPE.MID"};
+  const program::RunStatus refused{.status = -4,
+                                   .source = program::StatusSource::SongLoad,
+                                   .device = 1,
+                                   .format = 1,
+                                   .trackCount = 3,
+                                   .fileName = "TEXT.MID"};
+  const program::RunStatus end{.status = 53,
+                               .source = program::StatusSource::FileRead,
+                               .device = 1,
+                               .fileName = "NOPE.MID",
+                               .skippedEntries = 2};
+  Machine machine;
+  std::vector<program::RunStatus> told;
+  machine.setSkipListener([&told](const program::RunStatus& skipped) { told.push_back(skipped); });
+  for (const HostMessage& message :
+       {HostMessage::entrySkipped(missing), HostMessage::entrySkipped(refused),
+        HostMessage::runStatus(end)}) {
+    for (const Write& write : writesOf(message)) machine.out8(write.port, write.value);
+  }
+  EXPECT_EQ(told, (std::vector<program::RunStatus>{missing, refused}));
+  EXPECT_EQ(machine.hostPort().runStatus(), end);
+  // Without a listener a skipped entry goes nowhere.
+  machine.setSkipListener(nullptr);
+  for (const Write& write : writesOf(HostMessage::entrySkipped(missing))) {
+    machine.out8(write.port, write.value);
+  }
+  EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(HostPort, WithoutAMonitorTheMessagesGoNowhereAndReadsFloat) {

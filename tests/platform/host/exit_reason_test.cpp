@@ -145,5 +145,52 @@ TEST(ExitReason, EachStatusIsToldByTheStepThatRaisedIt) {
   }
 }
 
+// A list's entries: the skipped one's line, the end that counts them, and the folders a name was
+// looked for in.
+TEST(ExitReason, SkippedEntriesAreToldByTheirNameAsTyped) {
+  const test_support::ScratchFolder folder;
+  folder.write("work/keep.txt", "");
+  folder.write("lists/SUB/keep.txt", "");
+  MachineConfig config;
+  config.dos.root = folder.root() / "work";
+  config.dos.currentDirectory = folder.root() / "work";
+  const Machine machine(config);
+  const std::map<std::string, std::string> userNames{{"GONE.MID", "gone.mid"},
+                                                     {"NOPE\\X.MID", "nope\\x.mid"}};
+  const std::string work = (folder.root() / "work").string();
+  const std::string lists = (folder.root() / "lists").string();
+  const RunStatus missing{
+      .status = dos_error::FileNotFound, .source = StatusSource::FileRead, .fileName = "GONE.MID"};
+  const RunStatus noFolder{.status = dos_error::PathNotFound,
+                           .source = StatusSource::FileRead,
+                           .fileName = "NOPE\\X.MID"};
+  const RunStatus hostPath{.status = dos_error::PathNotFound,
+                           .source = StatusSource::FileRead,
+                           .fileName = "D:SONG.MID"};
+  RunStatus twoSkipped = missing;
+  twoSkipped.skippedEntries = 2;
+
+  const RunContext plain{machine.dos(), "@LIST.RSP", true, AdapterKind::Vga, userNames};
+  const RunContext elsewhere{machine.dos(),    "@D:LIST.RSP", true,
+                             AdapterKind::Vga, userNames,     folder.root() / "lists"};
+  const RunContext handed{machine.dos(),
+                          "D:SONG.MID /D1",
+                          true,
+                          AdapterKind::Vga,
+                          userNames,
+                          {},
+                          {{"D:SONG.MID", "none/song.mid: the folder none does not exist"}}};
+  EXPECT_EQ(skippedEntryReason(missing, plain),
+            "there is no gone.mid in " + work + "; skipped, the list goes on");
+  EXPECT_EQ(exitReason(twoSkipped, plain),
+            "2 entries of the list could not be played and were skipped (each is told above); the "
+            "status is the first one's: there is no gone.mid in " +
+                work);
+  EXPECT_EQ(exitReason(missing, elsewhere), "there is no gone.mid in " + lists + " or in " + work);
+  EXPECT_EQ(exitReason(noFolder, plain),
+            "nope\\x.mid: the folder nope does not exist (looked for in " + work + ")");
+  EXPECT_EQ(exitReason(hostPath, handed), "none/song.mid: the folder none does not exist");
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -103,7 +103,6 @@ TEST_F(HostFiles, RefusalsBeforeTheProgramStarts) {
     std::string error;
   };
   const Case cases[] = {
-      {{"a.mid", "missing.mid", "/d0"}, "no file \"missing.mid\""},
       {many, "129 files named; PLOVEN plays at most 128"},
       {{longName, "/d1", "/mgm", "/p9"}, "the command line is 89 characters"},
       {{"a.mid", longName, "/d1", "/mgm", "/p9"}, "the list entry for \"" + longName + "\" is 89"},
@@ -127,6 +126,66 @@ TEST_F(HostFiles, HostPathsInAResponseFileAreMappedToo) {
 
   write(here_ + "/long.rsp", "a.mid /d1 /mgm" + std::string(70, ' ') + "/p9\n");
   EXPECT_EQ(handOver({"@long.rsp"}).error.rfind("line 1 of long.rsp is 87 characters", 0), 0u);
+}
+
+TEST_F(HostFiles, APathThatNamesNoFileIsHandedOverWithWhatIsWrongWithIt) {
+  write(here_ + "/a.mid");
+  fs::create_directories(here_ + "/songs");
+  struct Case {
+    std::vector<std::string> words;
+    std::string commandTail;
+    std::string dosName;  // the one the problem is told for
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"nosuchdir/song.mid", "/d1"},
+       "D:song.mid /d1",
+       "D:SONG.MID",
+       "nosuchdir/song.mid: the folder nosuchdir does not exist"},
+      {{"songs/gone.mid", "/d1"}, "D:gone.mid /d1", "D:GONE.MID", "songs/gone.mid: no such file"},
+      {{"songs", "/d1"},
+       "songs /d1",
+       "SONGS",
+       "songs is a folder, not a song file: name the songs in it (songs/*.mid)"},
+      {{"a.mid", "gone.mid", "/d1"}, "@PLOVEN.RSP", "GONE.MID", "gone.mid: no such file"},
+      {{"@lists/gone.rsp"},
+       "@D:gone.rsp",
+       "D:GONE.RSP",
+       "lists/gone.rsp: the folder lists does not exist"},
+  };
+  for (const Case& c : cases) {
+    const HandedOver handed = handOver(c.words);
+    ASSERT_EQ(handed.error, "") << c.words[0];
+    EXPECT_EQ(handed.commandTail, c.commandTail) << c.words[0];
+    EXPECT_EQ(handed.hostProblems.at(c.dosName), c.problem) << c.words[0];
+  }
+  EXPECT_EQ(handOver({"a.mid", "gone.mid", "/d1"}).writtenFiles.at(FileListName),
+            "a.mid /d1\ngone.mid /d1\n");
+  // An option glued to a song's name is the program's line; one glued to a host path is refused.
+  EXPECT_EQ(handOver({"a.mid/d1"}).commandTail, "a.mid/d1");
+  EXPECT_EQ(handOver({here_ + "/a.mid/d1"}).error,
+            "no file \"" + here_ + "/a.mid/d1\": " + here_ +
+                "/a.mid is a file, not a folder (an option needs a blank before it)");
+}
+
+TEST_F(HostFiles, AResponseFilesNamesAreLookedForInItsOwnFolderFirst) {
+  write(far_ + "/list.rsp", "a.mid /d1\nSUB\\B.MID /d0\nsub/b.mid /d0\nhere.mid /d1\n");
+  write(far_ + "/A.MID");
+  fs::create_directories(far_ + "/sub");
+  write(far_ + "/sub/b.mid");
+  write(here_ + "/here.mid");
+  write(here_ + "/a.mid");  // the list's own A.MID wins
+  const HandedOver handed = handOver({"@" + far_ + "/list.rsp"});
+  ASSERT_EQ(handed.error, "");
+  EXPECT_EQ(handed.listFolder, fs::path(far_));
+  EXPECT_EQ(handed.writtenFiles.at("D:LIST.RSP"),
+            "D:A.MID /d1\nE:b.mid /d0\nE:b.mid /d0\nhere.mid /d1\n");
+  EXPECT_EQ(handed.folders.namedFiles.at("D:A.MID"), fs::path(far_ + "/A.MID"));
+  // A list in the current folder is read as it always was: its names are the program's to find.
+  write(here_ + "/mine.rsp", "A.MID /d1\n");
+  const HandedOver mine = handOver({"@mine.rsp"});
+  EXPECT_EQ(mine.listFolder, fs::path());
+  EXPECT_FALSE(mine.writtenFiles.contains("MINE.RSP"));
 }
 
 TEST_F(HostFiles, AHostPathAfterSlashBIsHandedOverAsASongsIs) {
