@@ -200,8 +200,13 @@ TEST_F(Lost, UnderAMemoryLimitARunEndsInWordsAndLeavesNoStagingFile) {
         {"/bin/bash", "-c", "ulimit -v " + std::to_string(limit) + "; exec \"$0\" \"$@\"",
          PLOVEN_BINARY, "--render=out.wav", "--capture=out.vgm", "song.mid", "/d1"},
         dir_.string());
-    // 127: the dynamic loader itself found no room.
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2 || run.exitCode == 127)
+    // 127: the dynamic loader itself found no room. Within a narrow band above that, a shared
+    // library's own start-up code (libadplug's) dies of the limit before the program runs: no
+    // word and no file then, which is all the program could have left.
+    const bool diedBeforeTheProgram = run.exitCode > 128 && run.err.empty() && run.out.empty() &&
+                                      !fs::exists(dir_ / "out.wav") && !fs::exists(dir_ / "out.vgm");
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2 || run.exitCode == 127 ||
+                diedBeforeTheProgram)
         << limit << " KiB: " << run.exitCode << "\n"
         << run.err;
     if (run.exitCode == 2) {
