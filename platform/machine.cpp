@@ -53,6 +53,10 @@ void Machine::setProgressMonitor(ProgressMonitor* monitor) {
   hostPort_->setMonitor(monitor);
 }
 
+void Machine::setVoiceChannelObserver(VoiceChannelObserver* observer) {
+  hostPort_->setVoiceObserver(observer);
+}
+
 void Machine::chargeMainProgram(MainProgramCost cost) {
   if (inInterrupt()) return;
   time_->charge(*this, cost);

@@ -100,6 +100,8 @@ class Machine {
   InputSource& inputSource() { return *input_; }
   // Where the messages of the host port go (see host_port.h); nullptr: nowhere.
   void setProgressMonitor(ProgressMonitor* monitor);
+  // Where the host port's voice channels go; nullptr: nowhere.
+  void setVoiceChannelObserver(VoiceChannelObserver* observer);
   // What the program reported on the host port of its run's status.
   const HostPort& hostPort() const { return *hostPort_; }
   void setDisplayObserver(DisplayObserver* observer) {

@@ -22,6 +22,8 @@ inline constexpr size_t TrackCount = Format + WordBytes;
 inline constexpr size_t NameLength = TrackCount + WordBytes;
 }  // namespace run_status_field
 inline constexpr size_t RunStatusHeaderBytes = run_status_field::NameLength + 1;
+// The voice, then the channel.
+inline constexpr size_t VoiceChannelBytes = 2;
 
 void appendNumber(std::vector<uint8_t>& data, uint32_t value, size_t bytes = NumberBytes) {
   for (size_t byte = 0; byte < bytes; ++byte) {
@@ -94,6 +96,10 @@ HostMessage HostMessage::runStatus(const program::RunStatus& status) {
   return message;
 }
 
+HostMessage HostMessage::voiceChannel(uint8_t voice, uint8_t channel) {
+  return {host_port::Message::VoiceChannel, {voice, channel}};
+}
+
 HostPort::HostPort(IoBus& bus) : ports_(bus, host_port::Command, 2, *this) {}
 
 void HostPort::writePort(uint16_t port, uint8_t value) {
@@ -110,7 +116,8 @@ void HostPort::writeCommand(uint8_t value) {
   // An unknown command opens nothing: its data bytes are ignored up to the next command.
   open_ = command_ == host_port::Message::EntryStarted ||
           command_ == host_port::Message::EntryLooped || command_ == host_port::Message::Position ||
-          command_ == host_port::Message::RunEnded || command_ == host_port::Message::RunStatus;
+          command_ == host_port::Message::RunEnded || command_ == host_port::Message::RunStatus ||
+          command_ == host_port::Message::VoiceChannel;
   if (open_ && expectedDataBytes() == 0) deliver();
 }
 
@@ -131,6 +138,8 @@ size_t HostPort::expectedDataBytes() const {
       return 0;
     case host_port::Message::RunStatus:
       return expectedWithName(data_, RunStatusHeaderBytes);
+    case host_port::Message::VoiceChannel:
+      return VoiceChannelBytes - data_.size();
   }
   return 0;
 }
@@ -160,6 +169,9 @@ void HostPort::deliver() {
           .format = wordAt(data_, run_status_field::Format),
           .trackCount = wordAt(data_, run_status_field::TrackCount),
           .fileName = std::string(nameAfter(data_, RunStatusHeaderBytes))};
+      break;
+    case host_port::Message::VoiceChannel:
+      if (voiceObserver_ != nullptr) voiceObserver_->voiceServes(data_[0], data_[1]);
       break;
   }
 }

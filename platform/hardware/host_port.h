@@ -1,6 +1,6 @@
 #pragma once
 // The host port: two I/O ports through which the program tells the host where its songs start and
-// end and how its run ended, as DOS emulators give their guests a port of the emulator's own. The
+// end, how its run ended and which MIDI channel each of the card's voices serves, as DOS emulators give their guests a port of the emulator's own. The
 // host decodes the messages into its progress monitor (the render host's progress bar and the
 // sound file's start and end) and keeps the run's status for the reason line it prints after the
 // exit line. Writes cost the program no machine time; reads float.
@@ -19,6 +19,9 @@
 //                      length n (1 byte), n bytes of the
 //                      name the status concerns: a RunStatus (platform/program_status.h), sent once
 //                      when the status is known, before the shut-down
+//   06h voice channel  the card's voice (1 byte: 0-8, the melodic voices) and the MIDI channel it
+//                      now serves (1 byte: 0-15); sent whenever that changes, before the voice's
+//                      first write for its new channel
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
 #include <cstdint>
@@ -43,6 +46,7 @@ enum class Message : uint8_t {
   RunEnded = 0x03,
   EntryLooped = 0x04,
   RunStatus = 0x05,
+  VoiceChannel = 0x06,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -60,6 +64,7 @@ struct HostMessage {
   static HostMessage runEnded();
   // A file name longer than host_port::LongestName is cut to it.
   static HostMessage runStatus(const program::RunStatus& status);
+  static HostMessage voiceChannel(uint8_t voice, uint8_t channel);
 };
 
 class HostPort final : public PortDevice {
@@ -70,6 +75,8 @@ class HostPort final : public PortDevice {
 
   // Where the decoded messages go; nullptr: nowhere.
   void setMonitor(ProgressMonitor* monitor) { monitor_ = monitor ? monitor : &noProgress_; }
+  // Where the voices' channels go; nullptr: nowhere.
+  void setVoiceObserver(VoiceChannelObserver* observer) { voiceObserver_ = observer; }
   // The run status the program reported last; none before it has.
   const std::optional<program::RunStatus>& runStatus() const { return runStatus_; }
 
@@ -86,6 +93,7 @@ class HostPort final : public PortDevice {
   IoPort ports_;
   NoProgress noProgress_;
   ProgressMonitor* monitor_ = &noProgress_;
+  VoiceChannelObserver* voiceObserver_ = nullptr;
   bool open_ = false;
   host_port::Message command_ = host_port::Message::RunEnded;
   std::vector<uint8_t> data_;

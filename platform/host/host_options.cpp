@@ -70,6 +70,13 @@ constexpr HostOption Options[] = {
      .clockTime = true,
      .needs = "a time in seconds or m:ss: --end=2:00",
      .help = "a render's file ends at that time of the list's sound (seconds or m:ss)"},
+    {.name = "--stems",
+     .argument = "DIR",
+     .target = &HostOptions::stemsDir,
+     .needs = "a folder: --stems=DIR",
+     .help = "with --render, beside FILE one file per MIDI channel that sounds and\n"
+             "per rhythm instrument, of FILE's kind, in DIR: they add up to FILE",
+     .renderEach = AtRenderEach::Refused},
     {.name = "--screenshot",
      .argument = "FILE.png",
      .target = &HostOptions::screenshotFile,
@@ -431,6 +438,13 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
   if (options.startSeconds && options.endSeconds && *options.startSeconds >= *options.endSeconds) {
     return fail("--start=" + numberText(*options.startSeconds) + " s is not before --end=" +
                 numberText(*options.endSeconds) + " s: the excerpt would hold nothing");
+  }
+  if (!options.stemsDir.empty() && options.renderFile.empty() && options.renderEachDir.empty()) {
+    return fail("--stems splits a render into its channels: add --render=FILE.wav");
+  }
+  if (!options.stemsDir.empty() && findOplCore(options.opl)->oneAtATime) {
+    return fail("--stems needs a chip of its own for each voice, and the " +
+                std::string(options.opl) + " OPL emulator allows one at a time: choose another");
   }
   if (options.normalize && options.gainDecibels != 0) {
     return fail("--normalize chooses the gain itself: give --gain or --normalize, not both");

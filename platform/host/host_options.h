@@ -26,6 +26,7 @@ struct HostOptions {
   std::optional<double> endSeconds;      // --end: a render's file ends there
   std::string screenshotFile;            // --screenshot
   std::string captureFile;               // --capture (VGM)
+  std::string stemsDir;                  // --stems: a render's channels, each to a file in here
   AdapterKind adapter = AdapterKind::Vga;
   bool mouse = true;
   bool card = true;

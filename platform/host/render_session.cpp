@@ -18,11 +18,37 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
   auto session = std::unique_ptr<RenderSession>(new RenderSession(machine, progress));
   const uint64_t origin = machine.clock().now();
   const bool measuring = settings.measure != nullptr;
+  const bool stems = !settings.stemsDirectory.empty() && !settings.soundFile.empty() && !measuring;
+  StemChips* stemChips = nullptr;
+  if (stems) {
+    StemFiles::Opened files = StemFiles::open(
+        settings.stemsDirectory, stemExtension(settings.soundFile), settings.rate,
+        settings.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
+                             : AudioFileWriter::WavSize::Plain);
+    if (!files.files) return {nullptr, files.error};
+    session->stems_ = std::move(files.files);
+  }
   if (!settings.soundFile.empty() || measuring) {
-    std::unique_ptr<OplEmulator> chip = makeOplEmulator(settings.opl, settings.rate);
+    std::unique_ptr<OplEmulator> chip;
+    if (stems) {
+      std::unique_ptr<StemChips> split = StemChips::make(settings.opl, settings.rate,
+                                                         *session->stems_);
+      if (!split) {
+        return {nullptr, "--stems: the " + settings.opl +
+                             " OPL emulator cannot make a chip per voice beside the mix's"};
+      }
+      stemChips = split.get();
+      chip = std::move(split);
+    } else {
+      chip = makeOplEmulator(settings.opl, settings.rate);
+    }
     if (!chip) return {nullptr, "no OPL emulator called " + settings.opl};
     session->sound_ = std::make_unique<SoundPipeline>(std::move(chip), settings.gainDecibels,
                                                       session->gate_, origin);
+    if (stems) {
+      session->stems_->takeLevelOf(session->sound_->gainFactor());
+      session->sound_->observeGains(session->stems_.get());
+    }
   }
   RenderOutputs::Opened files =
       RenderOutputs::open({measuring ? "" : settings.soundFile, settings.captureFile, settings.rate,
@@ -40,6 +66,7 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
     if (VgmWriter* capture = session->outputs_->capture()) card->addListener(capture);
   }
   machine.setProgressMonitor(session.get());
+  machine.setVoiceChannelObserver(stemChips);
   session->attached_ = true;
   return {std::move(session), {}};
 }
@@ -53,9 +80,14 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, En
     // The start-up's silence stays out of the file.
     const uint64_t music = sound_->renderer().timing().sampleAt(machine_.clock().now());
     const double rate = sound_->renderer().timing().rate();
-    gate_.openAt(music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate)));
+    const uint64_t opening = music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate));
+    gate_.openAt(opening);
+    if (stems_) stems_->openAt(opening);
     if (excerptEndSeconds_) {
-      gate_.closeAt(music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate)));
+      const uint64_t closing =
+          music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate));
+      gate_.closeAt(closing);
+      if (stems_) stems_->closeAt(closing);
     }
   }
   started_ = true;
@@ -75,14 +107,18 @@ void RenderSession::entryPosition(uint32_t positionTicks) {
 void RenderSession::runEnded() {
   // A song cut short fades out in the shut-down: the fade stays in the file. A run whose last
   // song played to its end ends with it.
-  if (sound_ && (!started_ || positionTicks_ >= lengthTicks_))
-    gate_.closeAt(sound_->renderer().timing().sampleAt(machine_.clock().now()));
+  if (sound_ && (!started_ || positionTicks_ >= lengthTicks_)) {
+    const uint64_t closing = sound_->renderer().timing().sampleAt(machine_.clock().now());
+    gate_.closeAt(closing);
+    if (stems_) stems_->closeAt(closing);
+  }
 }
 
 void RenderSession::pump() {
   if (!attached_) return;
   if (sound_) sound_->renderer().keepUpWith(machine_.clock().now());
   if (outputs_->failed()) throw OutputFailure(outputs_->failure());
+  if (stems_ && stems_->failed()) throw OutputFailure(stems_->failure());
 }
 
 std::string RenderSession::finish(int exitCode) {
@@ -92,6 +128,10 @@ std::string RenderSession::finish(int exitCode) {
   detach();
   if (exitCode == 0 && started_) outputs_->place();
   finishError_ = outputs_->finish(end);
+  if (stems_) {
+    const std::string stemsError = stems_->finish(outputs_->placed() && finishError_.empty());
+    if (finishError_.empty()) finishError_ = stemsError;
+  }
   finished_ = true;
   progress_.finish("");
   return finishError_;
@@ -121,6 +161,7 @@ void RenderSession::detach() {
     if (VgmWriter* capture = outputs_->capture()) card->removeListener(capture);
   }
   machine_.setProgressMonitor(nullptr);
+  machine_.setVoiceChannelObserver(nullptr);
   attached_ = false;
 }
 

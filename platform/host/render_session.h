@@ -18,7 +18,9 @@
 // Use: open() before the program runs (an unwritable file is reported then, before anything
 // plays); pump() whenever the machine clock has moved; finish() once the program has returned,
 // then tellSummary() after whatever the program had to say.
-// Without a card the sound file holds the run's silence.
+// Without a card the sound file holds the run's silence. With stems the card's sound is also split
+// into a file per channel and rhythm instrument (StemChips, StemFiles), told by the host port
+// which channel each voice serves; they are put in place at finish() when the sound file is.
 
 #include <cstdio>
 #include <memory>
@@ -30,6 +32,7 @@
 #include "platform/host/render_outputs.h"
 #include "platform/host/render_progress.h"
 #include "platform/host/render_summary.h"
+#include "platform/host/stem_files.h"
 #include "platform/host_interface.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sound_pipeline.h"
@@ -51,6 +54,7 @@ struct RenderSettings {
   bool mayPass4GiB = false;
   SampleSink* measure =
       nullptr;  // in place of a sound file: the samples go here, nothing is written
+  std::string stemsDirectory{};  // --stems, beside a sound file; empty for none
 };
 
 // Where the progress bar and the summary line go, whether that is a terminal, and the progress
@@ -121,6 +125,7 @@ class RenderSession final : private ProgressMonitor {
   double excerptStartSeconds_ = 0;
   std::optional<double> excerptEndSeconds_;
   std::unique_ptr<SoundPipeline> sound_;  // none for a log alone
+  std::unique_ptr<StemFiles> stems_;      // none without --stems
   bool measuring_ = false;
   bool attached_ = false;
   uint32_t lengthTicks_ = 0;

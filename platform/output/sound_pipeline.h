@@ -32,6 +32,10 @@ class SoundPipeline {
   SoundRenderer& renderer() { return renderer_; }
   const SoundRenderer& renderer() const { return renderer_; }
 
+  // The level's factor and the gain each sample leaves with, for what follows the mix's level.
+  double gainFactor() const { return level_.factor(); }
+  void observeGains(GainObserver* observer) { level_.setObserver(observer); }
+
   // Makes every sample before `clock` and delivers all of them to the sink: the end of a stream.
   void finishAt(uint64_t clock) {
     renderer_.renderUpTo(clock);

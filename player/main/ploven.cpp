@@ -31,6 +31,7 @@
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
+#include "platform/host/stem_files.h"
 #include "platform/host/stop_signals.h"
 #ifdef PLOVEN_WITH_WINDOW
 #include "platform/host/window/window_host.h"
@@ -229,7 +230,8 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
                                             options.sampleRate,
                                             gainDecibels,
                                             mayPassPlainWav(maxTimeSeconds, options.sampleRate),
-                                            meter};
+                                            meter,
+                                            options.stemsDir};
     auto opened = platform::host::RenderSession::open(machine, settings);
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
@@ -422,6 +424,12 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
   }
   if (!options.captureFile.empty()) {
     outputs.push_back({"--capture", options.captureFile, OutputKind::Capture});
+  }
+  for (size_t stem = 0; !options.stemsDir.empty() && stem < platform::StemCount; ++stem) {
+    outputs.push_back({"--stems",
+                       platform::host::stemFilePath(options.stemsDir, stem,
+                                                    platform::host::stemExtension(options.renderFile)),
+                       OutputKind::Sound});
   }
   if (!options.screenshotFile.empty()) {
     outputs.push_back({"--screenshot", options.screenshotFile, OutputKind::Picture});
