@@ -1,9 +1,10 @@
 #pragma once
 // The host port: two I/O ports through which the program tells the host where its songs start and
-// end, how its run ended and which MIDI channel each of the card's voices serves, as DOS emulators give their guests a port of the emulator's own. The
-// host decodes the messages into its progress monitor (the render host's progress bar and the
-// sound file's start and end) and keeps the run's status for the reason line it prints after the
-// exit line. Writes cost the program no machine time; reads float.
+// end, how its run ended and which MIDI channel each of the card's voices serves, as DOS emulators
+// give their guests a port of the emulator's own. The host decodes the messages into its progress
+// monitor (the render host's progress bar and the sound file's start and end) and keeps the run's
+// status for the reason line it prints after the exit line. Writes cost the program no machine
+// time; reads float.
 //
 // The protocol: a write to the command port begins a message and drops any unfinished one; its
 // data bytes follow on the data port, numbers in little-endian order.

@@ -21,18 +21,19 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
   const bool stems = !settings.stemsDirectory.empty() && !settings.soundFile.empty() && !measuring;
   StemChips* stemChips = nullptr;
   if (stems) {
-    StemFiles::Opened files = StemFiles::open(
-        settings.stemsDirectory, stemExtension(settings.soundFile), settings.rate,
-        settings.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
-                             : AudioFileWriter::WavSize::Plain);
+    StemFiles::Opened files =
+        StemFiles::open(settings.stemsDirectory, stemExtension(settings.soundFile), settings.rate,
+                        settings.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
+                                             : AudioFileWriter::WavSize::Plain);
     if (!files.files) return {nullptr, files.error};
     session->stems_ = std::move(files.files);
+    session->stemsDirectory_ = settings.stemsDirectory;
   }
   if (!settings.soundFile.empty() || measuring) {
     std::unique_ptr<OplEmulator> chip;
     if (stems) {
-      std::unique_ptr<StemChips> split = StemChips::make(settings.opl, settings.rate,
-                                                         *session->stems_);
+      std::unique_ptr<StemChips> split =
+          StemChips::make(settings.opl, settings.rate, *session->stems_);
       if (!split) {
         return {nullptr, "--stems: the " + settings.opl +
                              " OPL emulator cannot make a chip per voice beside the mix's"};
@@ -80,7 +81,8 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, En
     // The start-up's silence stays out of the file.
     const uint64_t music = sound_->renderer().timing().sampleAt(machine_.clock().now());
     const double rate = sound_->renderer().timing().rate();
-    const uint64_t opening = music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate));
+    const uint64_t opening =
+        music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate));
     gate_.openAt(opening);
     if (stems_) stems_->openAt(opening);
     if (excerptEndSeconds_) {
@@ -148,8 +150,11 @@ std::string RenderSession::summary() const {
   if (!outputs_->placed()) return RenderSummary::nothingWritten(outputs_->targets());
   if (AudioFileWriter* sound = outputs_->sound()) {
     const VgmWriter* capture = outputs_->capture();
-    return summary_.line(gate_.passed(), sound_->renderer().timing().rate(), sound->path(),
-                         capture ? capture->path() : "");
+    std::string line = summary_.line(gate_.passed(), sound_->renderer().timing().rate(),
+                                     sound->path(), capture ? capture->path() : "");
+    if (stems_)
+      line += ", " + std::to_string(stems_->placedCount()) + " stems to " + stemsDirectory_;
+    return line;
   }
   return {};
 }

@@ -126,6 +126,7 @@ class RenderSession final : private ProgressMonitor {
   std::optional<double> excerptEndSeconds_;
   std::unique_ptr<SoundPipeline> sound_;  // none for a log alone
   std::unique_ptr<StemFiles> stems_;      // none without --stems
+  std::string stemsDirectory_;
   bool measuring_ = false;
   bool attached_ = false;
   uint32_t lengthTicks_ = 0;

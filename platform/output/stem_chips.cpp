@@ -1,5 +1,6 @@
 #include "platform/output/stem_chips.h"
 
+#include <cstdlib>
 #include <optional>
 
 namespace platform {
@@ -116,7 +117,30 @@ void StemChips::generate(std::span<int16_t> samples) {
     rhythmChips_[stem]->generate(piece_);
     if (rhythmMode_) addInto(stems_[ChannelStemCount + stem], piece_);
   }
+  giveRoundingToLoudest(samples, heardVoices + (rhythmMode_ ? rhythmChips_.size() : 0));
   sink_.consumeStems(stems_);
+}
+
+void StemChips::giveRoundingToLoudest(std::span<const int16_t> mix, size_t heardChips) {
+  const auto rounding = static_cast<int32_t>(heardChips);
+  for (size_t index = 0; index < mix.size(); ++index) {
+    int32_t sum = 0;
+    int32_t loudest = 0;
+    for (size_t stem = 0; stem < StemCount; ++stem) {
+      const int32_t sample = stems_[stem][index];
+      sum += sample;
+      if (std::abs(sample) > loudest) {
+        loudest = std::abs(sample);
+        loudestStem_ = stem;
+      }
+    }
+    // Where every chip rounded to 0, the stem that was loudest last takes it. More than rounding
+    // is the mix's own: a sample that its chip held at full scale.
+    const int32_t left = mix[index] - sum;
+    if (left != 0 && std::abs(left) <= rounding && loudestStem_ < StemCount) {
+      stems_[loudestStem_][index] += left;
+    }
+  }
 }
 
 void StemChips::silenceMadeWithout(size_t samples) {

@@ -19,7 +19,9 @@
 // The wrapper is itself an emulator, so the renderer drives all the chips in the same blocks, and
 // leaves all of them standing through a silence it makes without them: every chip stays on the
 // mix's clock. Each stem sample is the sum of the chips' 16-bit samples that made it, so the stems
-// add up to the mix to within the chips' own rounding, a step per chip that sounds.
+// add up to the mix to within the chips' own rounding, a step per chip that sounds; that rounding
+// is given to the loudest stem of the sample (a stem that never sounded gets none), so the stems
+// add up to the mix exactly, unless the mix's chip held a sample at full scale.
 
 #include <array>
 #include <cstddef>
@@ -36,14 +38,14 @@ namespace platform {
 inline constexpr size_t ChannelStemCount = 16;
 
 struct RhythmStem {
-  std::string_view name;   // as the stem's file is named
-  uint8_t keyBit;          // of register BDh
-  uint8_t ownOperators;    // bit n: the operator at offset 10h + n (voices 6 to 8) is this one's
+  std::string_view name;  // as the stem's file is named
+  uint8_t keyBit;         // of register BDh
+  uint8_t ownOperators;   // bit n: the operator at offset 10h + n (voices 6 to 8) is this one's
 };
 
 // In the order of their key bits, high to low.
 inline constexpr RhythmStem RhythmStems[] = {
-    {"bass-drum", 0x10, 0b001001},  // both operators of voice 6
+    {"bass-drum", 0x10, 0b001001},   // both operators of voice 6
     {"snare-drum", 0x08, 0b010000},  // voice 7's carrier, operator 16
     {"tom-tom", 0x04, 0b000100},     // voice 8's modulator, operator 14
     {"top-cymbal", 0x02, 0b100000},  // voice 8's carrier, operator 17
@@ -84,6 +86,10 @@ class StemChips final : public OplEmulator, public VoiceChannelObserver {
   static constexpr uint8_t NoChannel = 0xFF;
 
   StemChips(std::unique_ptr<OplEmulator> mix, StemSink& sink) : mix_(std::move(mix)), sink_(sink) {}
+  // Each chip rounds its own samples, so the stems' sum may miss the mix's by a step for each of
+  // the `heardChips` that sound: what is missing goes to the loudest stem of the sample (or the
+  // one loudest last, where all rounded to 0).
+  void giveRoundingToLoudest(std::span<const int16_t> mix, size_t heardChips);
 
   std::unique_ptr<OplEmulator> mix_;
   StemSink& sink_;
@@ -92,6 +98,7 @@ class StemChips final : public OplEmulator, public VoiceChannelObserver {
   std::array<uint8_t, VoiceCount> channelOf_{};
   std::array<uint8_t, VoiceCount> nextChannelOf_{};
   bool rhythmMode_ = false;
+  size_t loudestStem_ = StemCount;  // the loudest of the last sample that had one; none yet
   std::vector<int16_t> piece_;
   StemSamples stems_;
 };

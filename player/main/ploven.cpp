@@ -426,10 +426,11 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
     outputs.push_back({"--capture", options.captureFile, OutputKind::Capture});
   }
   for (size_t stem = 0; !options.stemsDir.empty() && stem < platform::StemCount; ++stem) {
-    outputs.push_back({"--stems",
-                       platform::host::stemFilePath(options.stemsDir, stem,
-                                                    platform::host::stemExtension(options.renderFile)),
-                       OutputKind::Sound});
+    outputs.push_back(
+        {"--stems",
+         platform::host::stemFilePath(options.stemsDir, stem,
+                                      platform::host::stemExtension(options.renderFile)),
+         OutputKind::Sound});
   }
   if (!options.screenshotFile.empty()) {
     outputs.push_back({"--screenshot", options.screenshotFile, OutputKind::Picture});
