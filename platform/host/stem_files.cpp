@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -55,9 +56,15 @@ StemFiles::Opened StemFiles::open(const std::string& directory, const std::strin
 
 StemFiles::~StemFiles() = default;
 
+void StemFiles::takeLevelOf(double gainFactor) {
+  gainFactor_ = gainFactor;
+  for (Stem& stem : stems_) stem.silentFloor = SilentFloor * gainFactor;
+}
+
 void StemFiles::Stem::consume(std::span<const int16_t> samples) {
   if (!sounded) {
-    sounded = std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    sounded = std::any_of(samples.begin(), samples.end(),
+                          [this](int16_t s) { return std::abs(int{s}) > silentFloor; });
   }
   writer->consume(samples);
 }

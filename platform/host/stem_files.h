@@ -10,8 +10,8 @@
 // the same gate as the mix (RecordingGate), so it holds the very stretch the mixed file holds.
 //
 // Every file is written beside its target (StagedOutput) and takes its name at finish() when the
-// run keeps its mixed file and the stem sounded; the others, and all of them when the run keeps
-// nothing, are removed, so no half-written stem is left.
+// run keeps its mixed file and the stem sounded (passed the floor a silent operator leaves); the
+// others, and all of them when the run keeps nothing, are removed, so no half-written stem is left.
 
 #include <array>
 #include <cstdint>
@@ -54,7 +54,7 @@ class StemFiles final : public StemSink, public GainObserver {
   void gainsApplied(std::span<const double> gains) override;
 
   // The factor of the mix's level (SoundPipeline::gainFactor), before the first samples.
-  void takeLevelOf(double gainFactor) { gainFactor_ = gainFactor; }
+  void takeLevelOf(double gainFactor);
 
   // As the mixed file's gate is set.
   void openAt(uint64_t sample);
@@ -69,12 +69,18 @@ class StemFiles final : public StemSink, public GainObserver {
   size_t placedCount() const { return placed_; }
 
  private:
+  // What a stem holds that never passes this many steps (before the level) is no sound: the chip
+  // leaves -1 half the time for an operator that is silent but whose phase turns (a rhythm
+  // instrument beside its partner's, a channel's voices after its notes), a step or two for each.
+  static constexpr double SilentFloor = 16;
+
   // One stem: its samples waiting for their gains, its gate and its file.
   struct Stem final : SampleSink {
     std::unique_ptr<StagedOutput> stage;
     std::unique_ptr<AudioFileWriter> writer;
     RecordingGate gate;
     std::deque<int32_t> waiting;
+    double silentFloor = SilentFloor;  // at the level
     bool sounded = false;
     void consume(std::span<const int16_t> samples) override;
   };

@@ -1,20 +1,24 @@
 #pragma once
 // The card's sound split into stems: one per MIDI channel and one per rhythm instrument, which add
 // up to the mix. The mix's chip is wrapped with one chip of the same core per melodic voice and one
-// per rhythm instrument, each given every write of its voice's registers and the chip-wide ones
-// (01h, 08h, BDh), so each sounds exactly that voice as the mix has it: its envelope, its phase and
-// the chip's vibrato and tremolo are where the mix's are, whichever channel played it before. A
-// voice's samples go to the stem of the channel it serves, as the driver tells the host
+// per rhythm instrument, so each sounds exactly its voice as the mix has it: its envelope, its
+// phase and the chip's vibrato and tremolo are where the mix's are, whichever channel played it
+// before. A voice's samples go to the stem of the channel it serves, as the driver tells the host
 // (VoiceChannelObserver): from the first write after the message, the new note's first, the voice
 // is the new channel's. A voice that passed from one channel to another while still sounding is
 // therefore heard whole in the one stem or the other, never in both, and never missing.
 //
-// The rhythm instruments share voices 7 and 8 and read each other's phases (the hi-hat and top
-// cymbal the phases of operators 13 and 17, the snare drum that of 13), so each rhythm chip gets
-// every write of voices 6 to 8 and every rhythm key, and the operators of the other instruments
-// are kept silent in it by an attack rate of 0: keyed, their phases restart as the mix's do, and
-// their envelopes never rise. In melodic mode the voices' own chips are heard, in rhythm mode the
-// rhythm chips in place of voices 6 to 8.
+// Every chip gets every write, in the same order, since Nuked OPL3 times each write two of its own
+// samples after the one before: a chip given fewer writes would hear them sooner. What a chip must
+// not sound is changed in the value alone. In a voice's chip every other voice has its key up and
+// its pitch at zero, so that its operators give exactly 0 (an operator that is silent but whose
+// phase turns gives -1 half the time), and no rhythm key goes down. The rhythm instruments share
+// voices 7 and 8 and read each other's phases (the hi-hat and top cymbal the phases of operators
+// 13 and 17, the snare drum that of 13), so a rhythm instrument's chip keeps every key and pitch
+// of voices 6 to 8, and the other instruments' operators have an attack rate of 0 and the half
+// sine: keyed, their phases restart as the mix's do, their envelopes never rise and they give
+// exactly 0. In melodic mode the voices' own chips are heard, in rhythm mode the rhythm chips in
+// place of voices 6 to 8.
 //
 // The wrapper is itself an emulator, so the renderer drives all the chips in the same blocks, and
 // leaves all of them standing through a silence it makes without them: every chip stays on the
