@@ -79,6 +79,13 @@ HostMessage HostMessage::position(uint32_t positionTicks) {
   return message;
 }
 
+HostMessage HostMessage::pace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) {
+  HostMessage message{host_port::Message::Pace, {}};
+  appendNumber(message.data, microsecondsPerQuarter);
+  appendNumber(message.data, ticksPerQuarter, WordBytes);
+  return message;
+}
+
 HostMessage HostMessage::runEnded() {
   return {host_port::Message::RunEnded, {}};
 }
@@ -117,7 +124,7 @@ void HostPort::writeCommand(uint8_t value) {
   open_ = command_ == host_port::Message::EntryStarted ||
           command_ == host_port::Message::EntryLooped || command_ == host_port::Message::Position ||
           command_ == host_port::Message::RunEnded || command_ == host_port::Message::RunStatus ||
-          command_ == host_port::Message::VoiceChannel;
+          command_ == host_port::Message::Pace || command_ == host_port::Message::VoiceChannel;
   if (open_ && expectedDataBytes() == 0) deliver();
 }
 
@@ -134,6 +141,8 @@ size_t HostPort::expectedDataBytes() const {
       return expectedWithName(data_, EntryHeaderBytes);
     case host_port::Message::Position:
       return NumberBytes - data_.size();
+    case host_port::Message::Pace:
+      return NumberBytes + WordBytes - data_.size();
     case host_port::Message::RunEnded:
       return 0;
     case host_port::Message::RunStatus:
@@ -155,6 +164,9 @@ void HostPort::deliver() {
       break;
     case host_port::Message::Position:
       monitor_->entryPosition(numberAt(data_, 0));
+      break;
+    case host_port::Message::Pace:
+      monitor_->entryPace(numberAt(data_, 0), wordAt(data_, NumberBytes));
       break;
     case host_port::Message::RunEnded:
       monitor_->runEnded();

@@ -11,6 +11,9 @@
 //   01h entry started  length of the song in ticks (4 bytes), name length n (1 byte), n bytes of
 //                      name; the message is complete with its last name byte
 //   02h position       song position in ticks (4 bytes)
+//   06h pace           the tempo in microseconds per quarter (4 bytes) and the ticks per quarter
+//                      (2 bytes) in force at the position told next, so the host can tell how
+//                      long the rest of the song lasts
 //   03h run ended      no data: the main loop has ended, the shut-down follows
 //   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
 //                      count), so the host counts songs and loops apart
@@ -20,7 +23,7 @@
 //                      length n (1 byte), n bytes of the
 //                      name the status concerns: a RunStatus (platform/program_status.h), sent once
 //                      when the status is known, before the shut-down
-//   06h voice channel  the card's voice (1 byte: 0-8, the melodic voices) and the MIDI channel it
+//   07h voice channel  the card's voice (1 byte: 0-8, the melodic voices) and the MIDI channel it
 //                      now serves (1 byte: 0-15); sent whenever that changes, before the voice's
 //                      first write for its new channel
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
@@ -47,7 +50,8 @@ enum class Message : uint8_t {
   RunEnded = 0x03,
   EntryLooped = 0x04,
   RunStatus = 0x05,
-  VoiceChannel = 0x06,
+  Pace = 0x06,
+  VoiceChannel = 0x07,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -62,6 +66,7 @@ struct HostMessage {
   static HostMessage entryStarted(std::string_view name, uint32_t lengthTicks,
                                   EntryStart start = EntryStart::NewEntry);
   static HostMessage position(uint32_t positionTicks);
+  static HostMessage pace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter);
   static HostMessage runEnded();
   // A file name longer than host_port::LongestName is cut to it.
   static HostMessage runStatus(const program::RunStatus& status);

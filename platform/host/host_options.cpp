@@ -32,7 +32,9 @@ constexpr HostOption Options[] = {
      .target = &HostOptions::renderFile,
      .needs = "a file name: --render=FILE.wav",
      .help = "headless, Enter pressed at the start, the sound written to FILE\n"
-             "(.wav or .flac), a progress bar on standard error; ends with the list",
+             "(.wav or .flac), a progress bar on standard error; ends with the list;\n"
+             "--render=- writes WAV (FLAC with --flac) to standard output, and the\n"
+             "program's own lines go to standard error",
      .headless = true,
      .renderEach = AtRenderEach::Refused},
     {.name = "--keys",
@@ -70,6 +72,15 @@ constexpr HostOption Options[] = {
      .clockTime = true,
      .needs = "a time in seconds or m:ss: --end=2:00",
      .help = "a render's file ends at that time of the list's sound (seconds or m:ss)"},
+    {.name = "--fade",
+     .argument = "SECONDS",
+     .target = &HostOptions::fadeSeconds,
+     .lowest = 0,
+     .highest = 86'400,
+     .needs = "a number of seconds {range}: --fade=5",
+     .help = "the sound fades out over the last SECONDS before --end, the time guard\n"
+             "or Alt-X (which then ends the run once the fade is done); a list that\n"
+             "plays to its end keeps its own ending"},
     {.name = "--stems",
      .argument = "DIR",
      .target = &HostOptions::stemsDir,
@@ -135,9 +146,37 @@ constexpr HostOption Options[] = {
      .renderEach = AtRenderEach::Own},
     {.name = "--flac",
      .target = SetsFlag{&HostOptions::flac},
-     .help = "with --render-each, FLAC files in place of WAV",
+     .help = "with --render-each, FLAC files in place of WAV; with --render=-, FLAC\n"
+             "on standard output",
      .renderEach = AtRenderEach::Own,
-     .aside = "a --render file's kind is its extension"},
+     .aside = "a --render file's kind is its extension",
+     .withStandardOutput = true},
+    {.name = "--mute",
+     .argument = "CH,...",
+     .target = &HostOptions::muted,
+     .lowest = 0,
+     .highest = 15,
+     .needs = "channels {range}, as the panel numbers them: --mute=0,9",
+     .help = "those channels muted from the start, by the program's own click on\n"
+             "each one's number (in renders and windows; needs the mouse)"},
+    {.name = "--solo",
+     .argument = "CH,...",
+     .target = &HostOptions::soloed,
+     .lowest = 0,
+     .highest = 15,
+     .needs = "channels {range}, as the panel numbers them: --solo=9",
+     .help = "that channel soloed from the start, by the program's right-click;\n"
+             "several channels: every other one muted by its click"},
+    {.name = "--quiet",
+     .shortName = "-q",
+     .target = SetsFlag{&HostOptions::quiet},
+     .help = "nothing on standard error but failures: no progress bar, summary,\n"
+             "note or warning; the program's own lines only when the run failed"},
+    {.name = "--verbose",
+     .shortName = "-v",
+     .target = SetsFlag{&HostOptions::verbose},
+     .help = "before the run, what it reads, the devices its lines open, the OPL\n"
+             "emulator, the rate and where the sound and logs go"},
     {.name = "--scale",
      .argument = "N",
      .target = &HostOptions::scale,
@@ -294,6 +333,26 @@ std::string setOption(const HostOption& option, std::optional<std::string_view> 
             if (refusal.empty()) options.*member = read;
             return refusal;
           },
+          [&](std::vector<int> HostOptions::*member) {
+            std::vector<int> channels;
+            std::string_view rest = value.value_or("");
+            if (rest.empty()) return needsRefusal(option);
+            for (;;) {
+              const size_t comma = rest.find(',');
+              int channel = 0;
+              if (!parseNumber(rest.substr(0, comma), channel) || channel < option.lowest ||
+                  channel > option.highest) {
+                return needsRefusal(option);
+              }
+              if (std::find(channels.begin(), channels.end(), channel) == channels.end()) {
+                channels.push_back(channel);
+              }
+              if (comma == std::string_view::npos) break;
+              rest.remove_prefix(comma + 1);
+            }
+            options.*member = std::move(channels);
+            return std::string();
+          },
           [&](double HostOptions::*member) { return number(options.*member); },
           [&](uint32_t HostOptions::*member) { return number(options.*member); },
           [&](AdapterKind HostOptions::*member) { return choice(options.*member, AdapterNames); },
@@ -320,6 +379,7 @@ std::string defaultOf(const HostOption& option) {
 std::string usageName(const HostOption& option) {
   std::string name(option.name);
   if (!option.alias.empty()) name += " (" + std::string(option.alias) + ")";
+  if (!option.shortName.empty()) name += " (" + std::string(option.shortName) + ")";
   std::string argument(option.argument);
   for (const std::string_view choice : choicesOf(option)) {
     if (!argument.empty()) argument += '|';
@@ -413,6 +473,14 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
       ++index;
       break;
     }
+    const auto shortForm =
+        std::find_if(std::begin(Options), std::end(Options), [&](const HostOption& each) {
+          return !each.shortName.empty() && each.shortName == argument;
+        });
+    if (shortForm != std::end(Options)) {
+      setOption(*shortForm, std::nullopt, options);
+      continue;
+    }
     if (!argument.starts_with("--")) break;
 
     const size_t equals = argument.find('=');
@@ -439,6 +507,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
     return fail("--start=" + numberText(*options.startSeconds) + " s is not before --end=" +
                 numberText(*options.endSeconds) + " s: the excerpt would hold nothing");
   }
+  if (options.quiet && options.verbose) return fail("give -q or -v, not both");
   if (!options.stemsDir.empty() && options.renderFile.empty() && options.renderEachDir.empty()) {
     return fail("--stems splits a render into its channels: add --render=FILE.wav");
   }

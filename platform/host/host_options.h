@@ -24,6 +24,7 @@ struct HostOptions {
   std::optional<double> maxTimeSeconds;  // --max-time; unset: the headless default guard
   std::optional<double> startSeconds;    // --start: a render's file begins there
   std::optional<double> endSeconds;      // --end: a render's file ends there
+  double fadeSeconds = 0;                // --fade: a run cut short fades out over that long
   std::string screenshotFile;            // --screenshot
   std::string captureFile;               // --capture (VGM)
   std::string stemsDir;                  // --stems: a render's channels, each to a file in here
@@ -39,6 +40,10 @@ struct HostOptions {
   bool flac = false;          // --flac: --render-each writes FLAC files
   std::optional<int> scale;   // unset: the window host chooses
   bool fullscreen = false;
+  bool quiet = false;       // -q: nothing on standard error but failures
+  bool verbose = false;     // -v: what the run reads, plays on and writes, before it starts
+  std::vector<int> muted;   // --mute: channels the program's own click mutes at the start
+  std::vector<int> soloed;  // --solo: the channel it solos (several: every other one muted)
   bool help = false;
   bool version = false;
   std::vector<std::string> tail;  // the words after the host options
@@ -46,6 +51,11 @@ struct HostOptions {
   // Whether one of the options that make a run headless was given.
   bool runsHeadless() const;
 };
+
+// The --render name that writes the sound to standard output.
+inline constexpr std::string_view StandardOutputName = "-";
+// How messages name it.
+inline constexpr std::string_view StandardOutputText = "standard output";
 
 // What --normalize brings a render's integrated loudness to, in LUFS (EBU R128).
 inline constexpr double NormalizedLoudness = -16;
@@ -70,8 +80,9 @@ using OptionTarget =
                  std::optional<std::string> HostOptions::*,  // text that may be empty
                  std::optional<double> HostOptions::*, double HostOptions::*,  // numbers in range
                  uint32_t HostOptions::*, std::optional<int> HostOptions::*,   // whole ones
-                 AdapterKind HostOptions::*,                                   // of AdapterNames
-                 std::string_view HostOptions::*>;                             // of OplCores
+                 std::vector<int> HostOptions::*,   // whole ones in range, separated by commas
+                 AdapterKind HostOptions::*,        // of AdapterNames
+                 std::string_view HostOptions::*>;  // of OplCores
 
 // What --render-each does with an option given beside it.
 enum class AtRenderEach {
@@ -82,9 +93,10 @@ enum class AtRenderEach {
 };
 
 struct HostOption {
-  std::string_view name{};      // "--rate"
-  std::string_view alias{};     // a short name that counts only alone on the command line: "-h"
-  std::string_view argument{};  // the usage's word after "=" (a choice shows its choices instead)
+  std::string_view name{};       // "--rate"
+  std::string_view alias{};      // a short name that counts only alone on the command line: "-h"
+  std::string_view shortName{};  // a short name taken wherever the long one is: "-q"
+  std::string_view argument{};   // the usage's word after "=" (a choice shows its choices instead)
   OptionTarget target{};
   double lowest = 0;  // a number's range, both ends included
   double highest = 0;
@@ -99,7 +111,8 @@ struct HostOption {
   std::string_view defaultText{};
   bool headless = false;  // given, it makes the run headless
   AtRenderEach renderEach = AtRenderEach::Passed;
-  std::string_view aside{};  // added to the refusal of one of --render-each's own without it
+  std::string_view aside{};         // added to the refusal of one of --render-each's own without it
+  bool withStandardOutput = false;  // one of --render-each's own that --render=- takes too
 };
 
 // Every host option, in the usage's order.

@@ -11,13 +11,18 @@ namespace platform::host {
 
 class ProgramOutput {
  public:
+  // From now on the text goes to standard error: standard output carries the sound.
+  void toStandardError() { standardError_ = true; }
   void print(std::string_view text);
   // From now on the text is held.
   void hold() { holding_ = true; }
   // Passes on what was held; the text that follows goes out at once.
   void release();
+  // Drops what was held (a quiet run that ended well); the text that follows goes out at once.
+  void discard();
 
  private:
+  bool standardError_ = false;
   bool holding_ = false;
   std::string held_;
 };

@@ -313,7 +313,9 @@ std::string renderEachConflict(const HostOptions& options) {
   const bool renderEach = !options.renderEachDir.empty();
   for (const HostOption& option : hostOptionTable()) {
     if (!optionGiven(option, options)) continue;
-    if (!renderEach && option.renderEach == AtRenderEach::Own) {
+    const bool toStandardOutput =
+        option.withStandardOutput && options.renderFile == StandardOutputName;
+    if (!renderEach && option.renderEach == AtRenderEach::Own && !toStandardOutput) {
       std::string refusal = std::string(option.name) + " goes with --render-each=DIR";
       if (!option.aside.empty()) refusal += " (" + std::string(option.aside) + ")";
       return refusal;

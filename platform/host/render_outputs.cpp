@@ -1,19 +1,28 @@
 #include "platform/host/render_outputs.h"
 
+#include <unistd.h>
+
+#include "platform/host/host_options.h"
 #include "platform/host/render_summary.h"
 
 namespace platform::host {
 
 RenderOutputs::Opened RenderOutputs::open(const Files& files, uint64_t origin) {
   auto outputs = std::unique_ptr<RenderOutputs>(new RenderOutputs(files.rate));
-  if (!files.sound.empty()) {
+  const auto wavSize =
+      files.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB : AudioFileWriter::WavSize::Plain;
+  if (files.sound == StandardOutputName) {
+    // Standard output is no file to stage: the sound goes out as it is made.
+    AudioFileWriter::Opened stream = AudioFileWriter::openStream(
+        STDOUT_FILENO, std::string(StandardOutputText), files.flac, files.rate, wavSize);
+    if (!stream.writer) return {nullptr, stream.error};
+    outputs->sound_ = std::move(stream.writer);
+  } else if (!files.sound.empty()) {
     StagedOutput::Opened staged = StagedOutput::open(files.sound, "sound");
     if (!staged.output) return {nullptr, staged.error};
     outputs->soundStage_ = std::move(staged.output);
     AudioFileWriter::Opened file = AudioFileWriter::openDescriptor(
-        outputs->soundStage_->takeDescriptor(), files.sound, files.rate,
-        files.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
-                          : AudioFileWriter::WavSize::Plain);
+        outputs->soundStage_->takeDescriptor(), files.sound, files.rate, wavSize);
     if (!file.writer) return {nullptr, file.error};
     outputs->sound_ = std::move(file.writer);
   }
@@ -66,8 +75,10 @@ std::string RenderOutputs::finish(uint64_t end) {
 }
 
 std::string RenderOutputs::targets() const {
-  if (!soundStage_) return captureStage_ ? captureStage_->target() : std::string();
-  return soundStage_->target() + (captureStage_ ? " or " + captureStage_->target() : "");
+  const std::string sound = soundStage_ ? soundStage_->target() : sound_ ? sound_->path() : "";
+  const std::string capture = captureStage_ ? captureStage_->target() : "";
+  if (sound.empty() || capture.empty()) return sound + capture;
+  return sound + " or " + capture;
 }
 
 }  // namespace platform::host

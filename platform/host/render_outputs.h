@@ -18,7 +18,8 @@ namespace platform::host {
 class RenderOutputs {
  public:
   struct Files {
-    std::string sound;    // empty for none
+    std::string sound;    // empty for none; StandardOutputName: to standard output
+    bool flac = false;    // on standard output: FLAC, else WAV
     std::string capture;  // empty for none
     uint32_t rate = 44'100;
     // Whether the sound may pass what a plain WAV holds: it is then written so that it becomes

@@ -1,23 +1,12 @@
 #include "platform/host/render_progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cmath>
 
+#include "platform/host/terminal_line.h"
 #include "platform/machine_clock.h"
 
 namespace platform::host {
-
-namespace {
-
-int terminalColumns(std::FILE* out) {
-  winsize size{};
-  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return RenderProgress::DefaultColumns;
-}
-
-}  // namespace
 
 RenderProgress::RenderProgress(std::FILE* out, bool terminal, int columns, ProgressChannel channel)
     : out_(out), terminal_(terminal), columns_(columns), channel_(channel) {}
@@ -62,6 +51,9 @@ void RenderProgress::entryStarted(std::string_view name, uint32_t lengthTicks, u
   }
   name_ = std::string(name);
   startClock_ = clock;
+  microsecondsPerQuarter_ = 0;
+  ticksPerQuarter_ = 0;
+  shownLength_.reset();
   barOpen_ = true;
   drawn_.clear();
   draw(0, clock);
@@ -72,39 +64,62 @@ void RenderProgress::entryPosition(uint32_t positionTicks, uint64_t clock) {
   if (barOpen_) draw(positionTicks, clock);
 }
 
+void RenderProgress::entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) {
+  microsecondsPerQuarter_ = microsecondsPerQuarter;
+  ticksPerQuarter_ = ticksPerQuarter;
+}
+
 void RenderProgress::finish(const std::string& summary) {
   endBar();
   if (!summary.empty()) std::fprintf(out_, "%s\n", summary.c_str());
   std::fflush(out_);
 }
 
+std::optional<double> RenderProgress::estimatedSeconds(uint32_t positionTicks,
+                                                       uint64_t elapsedClocks) const {
+  const double elapsed = static_cast<double>(elapsedClocks) / PitClockHz;
+  if (lengthTicks_ == 0) return elapsed;
+  const uint32_t done = std::min(positionTicks, lengthTicks_);
+  if (microsecondsPerQuarter_ != 0 && ticksPerQuarter_ != 0) {
+    const double left = static_cast<double>(lengthTicks_ - done) * microsecondsPerQuarter_ /
+                        ticksPerQuarter_ / 1'000'000;
+    return elapsed + left;
+  }
+  if (done == 0) return std::nullopt;
+  return elapsed * lengthTicks_ / done;
+}
+
 void RenderProgress::draw(uint32_t positionTicks, uint64_t clock) {
-  // A song of no length is done as soon as it starts.
-  const uint64_t done = lengthTicks_ == 0 ? 1 : std::min(positionTicks, lengthTicks_);
-  const uint64_t whole = lengthTicks_ == 0 ? 1 : lengthTicks_;
   const int permille = permilleDone(positionTicks, lengthTicks_);
   const uint64_t elapsedClocks = clock - startClock_;
-  const uint64_t elapsed = elapsedClocks / PitClockHz;
-  // The length at the pace played so far; before any tick has passed it is not known.
-  std::string times = clockText(elapsed);
-  if (done > 0 && lengthTicks_ > 0) {
-    const uint64_t lengthSeconds =
-        static_cast<uint64_t>(static_cast<double>(elapsedClocks) * whole / done / PitClockHz);
-    times += " / " + clockText(lengthSeconds) + ", " +
-             clockText(lengthSeconds > elapsed ? lengthSeconds - elapsed : 0) + " left";
-  } else if (lengthTicks_ == 0) {
-    times += " / " + clockText(elapsed) + ", 0:00 left";
+  uint64_t elapsed = elapsedClocks / PitClockHz;
+  if (const std::optional<double> estimate = estimatedSeconds(positionTicks, elapsedClocks);
+      estimate &&
+      (!shownLength_ || std::abs(*estimate - static_cast<double>(*shownLength_)) >= HeldSeconds)) {
+    shownLength_ = static_cast<uint64_t>(std::llround(*estimate));
   }
-  const int filled = permille * BarCells / 1000;
-  const std::string bar =
-      std::string(static_cast<size_t>(filled), '#') + std::string(BarCells - filled, '.');
+  // A finished entry has played for as long as it lasts.
+  if (permille == 1000 && shownLength_) elapsed = *shownLength_;
+  std::string times = clockText(elapsed);
+  if (shownLength_) {
+    times += " / " + clockText(*shownLength_) + ", " +
+             clockText(*shownLength_ > elapsed ? *shownLength_ - elapsed : 0) + " left";
+  }
   char percent[16];
   std::snprintf(percent, sizeof percent, "%3d%%", permille / 10);
+  const size_t room = lineRoom(columns_ > 0 ? columns_ : terminalColumns(out_));
+  // The bar gives way first, then the name; what still does not fit is cut at the end.
+  const size_t fixedColumns =
+      std::string_view(" [] ").size() + std::string_view(percent).size() + 1 + times.size();
+  const int cells = static_cast<int>(std::clamp<long long>(
+      static_cast<long long>(room) - static_cast<long long>(fixedColumns + textColumns(name_)),
+      ShortestBarCells, BarCells));
+  const int filled = permille * cells / 1000;
+  const std::string bar =
+      std::string(static_cast<size_t>(filled), '#') + std::string(cells - filled, '.');
   const std::string tail = " [" + bar + "] " + percent + " " + times;
-  const int columns = columns_ > 0 ? columns_ : terminalColumns(out_);
-  // One column is left free, so that a full line does not wrap on terminals that wrap early.
-  const size_t room = static_cast<size_t>(std::max(8, columns - 1 - static_cast<int>(tail.size())));
-  const std::string line = fitName(name_, room) + tail;
+  const size_t nameRoom = std::max(ShortestName, room > tail.size() ? room - tail.size() : 0);
+  const std::string line = cutToColumns(fitName(name_, nameRoom) + tail, room);
   // The main loop reports far more often than the line changes.
   if (line == drawn_) return;
   std::fprintf(out_, "\r%s\033[K", line.c_str());

@@ -2,13 +2,19 @@
 // The render host's progress on standard error: on a terminal, one bar per entry, redrawn in place
 // as it moves and ended with the line when it is full: the entry's whole file name (shortened in
 // the middle only when the terminal is too narrow), the bar and its percentage, the position and
-// the length as m:ss and the time left. The length is the measured length in ticks turned into
-// time at the pace the entry has played so far, so it is exact for a steady tempo and settles as
-// the entry plays. Elsewhere nothing until the final summary line. The percentage also goes to the
-// progress channel of a --render-each parent, whatever the bar looks like and wherever it goes.
+// the length as m:ss and the time left. The line is cut to the terminal's width (terminal_line.h),
+// the bar made shorter first. The length is the time played so far and the ticks still to come at
+// the tempo the program reports with each position, so it is exact for a steady tempo from the
+// start (at the pace played so far, should no tempo come). It is shown in whole seconds and held:
+// a new estimate replaces it only when it lies HeldSeconds or more away, so the jitter of a
+// position's report around a half second never shows, and the line of a finished entry shows the
+// same figure for its position and its length. Elsewhere nothing until the final summary line. The
+// percentage also goes to the progress channel of a --render-each parent, whatever the bar looks
+// like and wherever it goes.
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,15 +25,19 @@ namespace platform::host {
 class RenderProgress {
  public:
   static constexpr int BarCells = 20;
-  static constexpr int DefaultColumns = 80;
+  static constexpr int ShortestBarCells = 8;
+  static constexpr size_t ShortestName = 12;
+  static constexpr double HeldSeconds = 0.75;
 
-  // `columns` 0: the terminal's width (DefaultColumns when it cannot be told).
+  // `columns` 0: the terminal's width (terminal_line.h).
   RenderProgress(std::FILE* out, bool terminal, int columns = 0,
                  ProgressChannel channel = ProgressChannel());
 
   // `clock` is the machine clock at the call.
   void entryStarted(std::string_view name, uint32_t lengthTicks, uint64_t clock);
   void entryPosition(uint32_t positionTicks, uint64_t clock);
+  // The tempo in force at the position told next.
+  void entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter);
 
   // Ends the last bar and prints `summary` as a line of its own (nothing for an empty one).
   void finish(const std::string& summary);
@@ -43,6 +53,8 @@ class RenderProgress {
  private:
   void draw(uint32_t positionTicks, uint64_t clock);
   void endBar();
+  // The entry's length in seconds as it looks at `positionTicks`; none before it can be told.
+  std::optional<double> estimatedSeconds(uint32_t positionTicks, uint64_t elapsedClocks) const;
 
   std::FILE* out_;
   bool terminal_;
@@ -52,6 +64,9 @@ class RenderProgress {
   std::string name_;
   uint32_t lengthTicks_ = 0;
   uint64_t startClock_ = 0;
+  uint32_t microsecondsPerQuarter_ = 0;  // 0: no tempo told for this entry
+  uint16_t ticksPerQuarter_ = 0;
+  std::optional<uint64_t> shownLength_;  // seconds
   std::string drawn_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/hardware/adlib_card.h"
@@ -13,6 +14,11 @@ ProgressOutput ProgressOutput::standardError() {
   return {stderr, isatty(fileno(stderr)) != 0, ProgressChannel::fromEnvironment()};
 }
 
+ProgressOutput ProgressOutput::none() {
+  static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+  return {nowhere, false};
+}
+
 RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings& settings,
                                           ProgressOutput progress) {
   auto session = std::unique_ptr<RenderSession>(new RenderSession(machine, progress));
@@ -21,10 +27,10 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
   const bool stems = !settings.stemsDirectory.empty() && !settings.soundFile.empty() && !measuring;
   StemChips* stemChips = nullptr;
   if (stems) {
-    StemFiles::Opened files =
-        StemFiles::open(settings.stemsDirectory, stemExtension(settings.soundFile), settings.rate,
-                        settings.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
-                                             : AudioFileWriter::WavSize::Plain);
+    StemFiles::Opened files = StemFiles::open(
+        settings.stemsDirectory, stemExtension(settings.soundFile, settings.flac), settings.rate,
+        settings.mayPass4GiB ? AudioFileWriter::WavSize::MayPass4GiB
+                             : AudioFileWriter::WavSize::Plain);
     if (!files.files) return {nullptr, files.error};
     session->stems_ = std::move(files.files);
     session->stemsDirectory_ = settings.stemsDirectory;
@@ -49,11 +55,12 @@ RenderSession::Opened RenderSession::open(Machine& machine, const RenderSettings
     if (stems) {
       session->stems_->takeLevelOf(session->sound_->gainFactor());
       session->sound_->observeGains(session->stems_.get());
+      session->sound_->followFades(session->stems_.get());
     }
   }
   RenderOutputs::Opened files =
-      RenderOutputs::open({measuring ? "" : settings.soundFile, settings.captureFile, settings.rate,
-                           settings.mayPass4GiB},
+      RenderOutputs::open({measuring ? "" : settings.soundFile, settings.flac, settings.captureFile,
+                           settings.rate, settings.mayPass4GiB},
                           origin);
   if (!files.outputs) return {nullptr, files.error};
   session->outputs_ = std::move(files.outputs);
@@ -85,11 +92,19 @@ void RenderSession::entryStarted(std::string_view name, uint32_t lengthTicks, En
         music + static_cast<uint64_t>(std::llround(excerptStartSeconds_ * rate));
     gate_.openAt(opening);
     if (stems_) stems_->openAt(opening);
+    std::optional<uint64_t> excerptEnd;
     if (excerptEndSeconds_) {
-      const uint64_t closing =
-          music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate));
-      gate_.closeAt(closing);
-      if (stems_) stems_->closeAt(closing);
+      excerptEnd = music + static_cast<uint64_t>(std::llround(*excerptEndSeconds_ * rate));
+      gate_.closeAt(*excerptEnd);
+      if (stems_) stems_->closeAt(*excerptEnd);
+    }
+    if (fadeSeconds_ > 0) {
+      const auto length = static_cast<uint64_t>(std::llround(fadeSeconds_ * rate));
+      const auto fadeTo = [&](uint64_t end) {
+        sound_->fadeOut(std::max(opening, end - std::min(end, length)), end);
+      };
+      if (excerptEnd) fadeTo(*excerptEnd);
+      if (guardClock_ != 0) fadeTo(sound_->renderer().timing().sampleAt(guardClock_));
     }
   }
   started_ = true;
@@ -106,6 +121,10 @@ void RenderSession::entryPosition(uint32_t positionTicks) {
   if (sound_) progress_.entryPosition(positionTicks, machine_.clock().now());
 }
 
+void RenderSession::entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) {
+  if (sound_) progress_.entryPace(microsecondsPerQuarter, ticksPerQuarter);
+}
+
 void RenderSession::runEnded() {
   // A song cut short fades out in the shut-down: the fade stays in the file. A run whose last
   // song played to its end ends with it.
@@ -118,6 +137,7 @@ void RenderSession::runEnded() {
 
 void RenderSession::pump() {
   if (!attached_) return;
+  closeAtSilence();
   if (sound_) sound_->renderer().keepUpWith(machine_.clock().now());
   if (outputs_->failed()) throw OutputFailure(outputs_->failure());
   if (stems_ && stems_->failed()) throw OutputFailure(stems_->failure());
@@ -126,6 +146,7 @@ void RenderSession::pump() {
 std::string RenderSession::finish(int exitCode) {
   if (!attached_) return {};
   const uint64_t end = machine_.clock().now();
+  closeAtSilence();
   if (sound_) sound_->finishAt(end);
   detach();
   if (exitCode == 0 && started_) outputs_->place();
@@ -157,6 +178,12 @@ std::string RenderSession::summary() const {
     return line;
   }
   return {};
+}
+
+void RenderSession::closeAtSilence() {
+  if (!sound_) return;
+  gate_.closeAt(sound_->silentFrom());
+  if (stems_) stems_->closeAt(sound_->silentFrom());
 }
 
 void RenderSession::detach() {

@@ -12,7 +12,8 @@
 // The sound file holds the music: it begins when the first entry starts and ends when the player's
 // main loop ends, unless the run was ended while a song still played (Alt-X, the time guard, a
 // signal): then the shut-down's fade stays in, so the file never ends mid-note. The VGM log keeps
-// every write. A write that fails ends the run at once: pump() throws OutputFailure, and finish()
+// every write. With --fade a run cut short ends in its fade instead (fadeBefore(), QuitFade).
+// A write that fails ends the run at once: pump() throws OutputFailure, and finish()
 // completes what reached the files.
 //
 // Use: open() before the program runs (an unwritable file is reported then, before anything
@@ -53,7 +54,8 @@ struct RenderSettings {
   // a WAV is then written so that it becomes RF64 past 4 GiB.
   bool mayPass4GiB = false;
   SampleSink* measure =
-      nullptr;  // in place of a sound file: the samples go here, nothing is written
+      nullptr;        // in place of a sound file: the samples go here, nothing is written
+  bool flac = false;  // --flac: a sound on standard output is FLAC
   std::string stemsDirectory{};  // --stems, beside a sound file; empty for none
 };
 
@@ -64,6 +66,8 @@ struct ProgressOutput {
   bool terminal;
   ProgressChannel channel = ProgressChannel();
   static ProgressOutput standardError();
+  // Nowhere: a quiet run shows no bar and no summary.
+  static ProgressOutput none();
 };
 
 // A file could not be written: the run ends at once. what() is the one line to show.
@@ -93,6 +97,18 @@ class RenderSession final : private ProgressMonitor {
     excerptEndSeconds_ = endSeconds;
   }
 
+  // The sound fades out over the last `seconds` before each end known ahead: --end's, and that of
+  // the time guard, whose Alt-X comes at the machine clock `guardClock` (0: no guard). The file
+  // then ends with the fade, in silence, at that end; a fade longer than the stretch the file
+  // holds falls from the stretch's start. A list that ends before a fade begins keeps its own
+  // ending. Before the program runs.
+  void fadeBefore(double seconds, uint64_t guardClock) {
+    fadeSeconds_ = seconds;
+    guardClock_ = guardClock;
+  }
+  // The sound on its way to the file; none for a log alone.
+  SoundPipeline* pipeline() { return sound_.get(); }
+
   // Makes the sound that the machine's clock has passed, in the renderer's blocks; throws
   // OutputFailure once a file cannot be written.
   void pump();
@@ -111,9 +127,12 @@ class RenderSession final : private ProgressMonitor {
 
   void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) override;
   void entryPosition(uint32_t positionTicks) override;
+  void entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) override;
   void runEnded() override;
 
   void detach();
+  // A fade ends the file where it reaches silence, before the silence is made.
+  void closeAtSilence();
   // The line after the run: empty for a run that measured, or logged only and played.
   std::string summary() const;
 
@@ -124,6 +143,8 @@ class RenderSession final : private ProgressMonitor {
   RecordingGate gate_;
   double excerptStartSeconds_ = 0;
   std::optional<double> excerptEndSeconds_;
+  double fadeSeconds_ = 0;
+  uint64_t guardClock_ = 0;
   std::unique_ptr<SoundPipeline> sound_;  // none for a log alone
   std::unique_ptr<StemFiles> stems_;      // none without --stems
   std::string stemsDirectory_;

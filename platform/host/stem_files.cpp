@@ -12,7 +12,8 @@
 
 namespace platform::host {
 
-std::string stemExtension(const std::string& soundFile) {
+std::string stemExtension(const std::string& soundFile, bool flac) {
+  if (flac) return ".flac";
   std::string extension = std::filesystem::path(soundFile).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -91,8 +92,12 @@ void StemFiles::gainsApplied(std::span<const double> gains) {
       leveled_[index] =
           static_cast<int16_t>(std::clamp(std::nearbyint(sample * gains[index]), Lowest, Highest));
     }
-    stem.gate.consume(leveled_);
+    stem.fade.consume(leveled_);
   }
+}
+
+void StemFiles::fadeOut(uint64_t start, uint64_t end) {
+  for (Stem& stem : stems_) stem.fade.fade(start, end);
 }
 
 void StemFiles::openAt(uint64_t sample) {

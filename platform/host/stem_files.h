@@ -6,8 +6,9 @@
 //
 // Each stem takes the mix's level sample for sample: the gain's factor and the gain the peak limit
 // gave that sample of the mix (GainObserver), with no limit of its own, so the stems still add up
-// to the mix where the limit acts; each is rounded on its own, half a step at most. Each passes
-// the same gate as the mix (RecordingGate), so it holds the very stretch the mixed file holds.
+// to the mix where the limit acts; each is rounded on its own, half a step at most. Each fades as
+// the mix does (FadeFollower) and passes the same gate (RecordingGate), so it holds the very
+// stretch the mixed file holds.
 //
 // Every file is written beside its target (StagedOutput) and takes its name at finish() when the
 // run keeps its mixed file and the stem sounded (passed the floor a silent operator leaves); the
@@ -23,18 +24,20 @@
 #include "platform/host/recording_gate.h"
 #include "platform/host/staged_output.h"
 #include "platform/output/audio_file_writer.h"
+#include "platform/output/fade_out.h"
 #include "platform/output/gain_stage.h"
+#include "platform/output/sound_pipeline.h"
 #include "platform/output/stem_chips.h"
 
 namespace platform::host {
 
-// The stems' extension for the mixed file `soundFile`: ".flac" beside a FLAC file, else ".wav"
-// (the mixed file's writer refuses another kind).
-std::string stemExtension(const std::string& soundFile);
+// The stems' extension for the mixed file `soundFile`: ".flac" beside a FLAC file (or standard
+// output written as FLAC, `flac`), else ".wav" (the mixed file's writer refuses another kind).
+std::string stemExtension(const std::string& soundFile, bool flac);
 // The file of stem `stem` (see StemChips) in `directory`, with `extension`.
 std::string stemFilePath(const std::string& directory, size_t stem, const std::string& extension);
 
-class StemFiles final : public StemSink, public GainObserver {
+class StemFiles final : public StemSink, public GainObserver, public FadeFollower {
  public:
   struct Opened {
     std::unique_ptr<StemFiles> files;  // null when a file cannot be written
@@ -56,6 +59,9 @@ class StemFiles final : public StemSink, public GainObserver {
   // The factor of the mix's level (SoundPipeline::gainFactor), before the first samples.
   void takeLevelOf(double gainFactor);
 
+  // FadeFollower: each stem fades as the mix does.
+  void fadeOut(uint64_t start, uint64_t end) override;
+
   // As the mixed file's gate is set.
   void openAt(uint64_t sample);
   void closeAt(uint64_t sample);
@@ -74,11 +80,12 @@ class StemFiles final : public StemSink, public GainObserver {
   // instrument beside its partner's, a channel's voices after its notes), a step or two for each.
   static constexpr double SilentFloor = 16;
 
-  // One stem: its samples waiting for their gains, its gate and its file.
+  // One stem: its samples waiting for their gains, its fade, its gate and its file.
   struct Stem final : SampleSink {
     std::unique_ptr<StagedOutput> stage;
     std::unique_ptr<AudioFileWriter> writer;
     RecordingGate gate;
+    FadeOut fade{gate};
     std::deque<int32_t> waiting;
     double silentFloor = SilentFloor;  // at the level
     bool sounded = false;

@@ -36,4 +36,8 @@ int stopSignal() {
   return caught;
 }
 
+void requestStop(int signal) {
+  if (caught == 0) caught = signal;
+}
+
 }  // namespace platform::host

@@ -12,4 +12,8 @@ void catchStopSignals();
 // The signal that asked the run to end; 0 while none did.
 int stopSignal();
 
+// Asks for the end of the run as `signal` would, without sending it: Ctrl-C pressed in the window,
+// where the terminal does not see it. The run ends as Alt-X ends it and exits with 128 + `signal`.
+void requestStop(int signal);
+
 }  // namespace platform::host

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -25,22 +27,75 @@ std::optional<int> formatForExtension(const std::string& path) {
   return std::nullopt;
 }
 
+// The header of a mono 16-bit PCM WAV whose length is unknown: the RIFF and data sizes are
+// 0xFFFFFFFF.
+std::array<uint8_t, AudioFileWriter::WavStreamHeaderBytes> wavStreamHeader(uint32_t rate) {
+  std::array<uint8_t, AudioFileWriter::WavStreamHeaderBytes> header{};
+  size_t at = 0;
+  const auto text = [&](std::string_view word) {
+    for (const char c : word) header[at++] = static_cast<uint8_t>(c);
+  };
+  const auto number = [&](uint32_t value, int bytes) {
+    for (int index = 0; index < bytes; ++index)
+      header[at++] = static_cast<uint8_t>(value >> (8 * index));
+  };
+  constexpr uint32_t Unknown = 0xFFFF'FFFF;
+  constexpr uint16_t Pcm = 1;
+  constexpr uint16_t FrameBytes = 2;
+  text("RIFF");
+  number(Unknown, 4);
+  text("WAVEfmt ");
+  number(16, 4);  // the format chunk's size
+  number(Pcm, 2);
+  number(1, 2);  // one channel
+  number(rate, 4);
+  number(rate * FrameBytes, 4);
+  number(FrameBytes, 2);
+  number(16, 2);  // bits per sample
+  text("data");
+  number(Unknown, 4);
+  return header;
+}
+
 }  // namespace
 
 AudioFileWriter::Opened AudioFileWriter::open(const std::string& path, uint32_t rate,
                                               uint64_t sampleLimit, WavSize size) {
-  return openWith(path, rate, -1, sampleLimit, size);
+  return openWith(path, formatForExtension(path), rate, -1, sampleLimit, size);
 }
 
 AudioFileWriter::Opened AudioFileWriter::openDescriptor(int descriptor, const std::string& name,
                                                         uint32_t rate, WavSize size) {
-  return openWith(name, rate, descriptor, 0, size);
+  return openWith(name, formatForExtension(name), rate, descriptor, 0, size);
 }
 
-AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name, uint32_t rate,
+AudioFileWriter::Opened AudioFileWriter::openStream(int descriptor, const std::string& name,
+                                                    bool flac, uint32_t rate, WavSize size) {
+  const int own = ::dup(descriptor);
+  if (own < 0) return {nullptr, "cannot write sound to " + name + ": " + std::strerror(errno)};
+  const bool seekable = ::lseek(own, 0, SEEK_CUR) >= 0;
+  if (flac || seekable) {
+    return openWith(name,
+                    flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                    rate, own, 0, size);
+  }
+  const std::array<uint8_t, WavStreamHeaderBytes> header = wavStreamHeader(rate);
+  if (::write(own, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
+    const std::string reason = std::strerror(errno);
+    ::close(own);
+    return {nullptr, "cannot write sound to " + name + ": " + reason};
+  }
+  Opened opened =
+      openWith(name, SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, rate, own, 0, size);
+  // A pipe's header is never brought up to date.
+  if (opened.writer) opened.writer->headerRefreshSamples_ = 0;
+  return opened;
+}
+
+AudioFileWriter::Opened AudioFileWriter::openWith(const std::string& name,
+                                                  std::optional<int> format, uint32_t rate,
                                                   int descriptor, uint64_t sampleLimit,
                                                   WavSize size) {
-  std::optional<int> format = formatForExtension(name);
   const bool wav = format && (*format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
   const bool growsToRf64 = wav && size == WavSize::MayPass4GiB;
   if (growsToRf64) format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
@@ -118,7 +173,8 @@ void AudioFileWriter::writeBlock() {
     if (written != count) {
       const std::string reason = errno != 0 ? std::strerror(errno) : sf_strerror(file_);
       error_ = "cannot write sound to " + path_ + ": " + reason;
-    } else if (samplesInFile_ - samplesAtHeader_ >= headerRefreshSamples_) {
+    } else if (headerRefreshSamples_ != 0 &&
+               samplesInFile_ - samplesAtHeader_ >= headerRefreshSamples_) {
       sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
       samplesAtHeader_ = samplesInFile_;
     }

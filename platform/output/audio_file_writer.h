@@ -9,8 +9,10 @@
 // closes it (a killed process) still reads to within those seconds. Opening checks the extension
 // and creates the file, so a bad name or an unwritable path is reported before anything plays.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ namespace platform {
 class AudioFileWriter final : public SampleSink {
  public:
   static constexpr uint32_t HeaderRefreshSeconds = 2;
+  static constexpr size_t WavStreamHeaderBytes = 44;  // the header of a WAV on a pipe
 
   struct Opened {
     std::unique_ptr<AudioFileWriter> writer;  // null when the file cannot be written
@@ -44,6 +47,14 @@ class AudioFileWriter final : public SampleSink {
   // user knows, for its format and for messages.
   static Opened openDescriptor(int descriptor, const std::string& name, uint32_t rate,
                                WavSize size = WavSize::Plain);
+
+  // Writes to a stream that stays open for others (standard output), named `name` in messages:
+  // FLAC or WAV. A stream that can seek (a redirected file) gets the very bytes a file of that
+  // name gets. A WAV on one that cannot (a pipe), which libsndfile does not write, gets a plain
+  // 44-byte header whose RIFF and data sizes are 0xFFFFFFFF, as programs that write WAV to pipes
+  // give it, and then the samples: readers of pipes read to the end of the stream.
+  static Opened openStream(int descriptor, const std::string& name, bool flac, uint32_t rate,
+                           WavSize size = WavSize::Plain);
 
   AudioFileWriter(const AudioFileWriter&) = delete;
   AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -70,14 +81,14 @@ class AudioFileWriter final : public SampleSink {
   static constexpr size_t BlockSamples = 16 * 1024;
 
   AudioFileWriter(sf_private_tag* file, std::string path, uint32_t rate, uint64_t sampleLimit);
-  static Opened openWith(const std::string& name, uint32_t rate, int descriptor,
-                         uint64_t sampleLimit, WavSize size);
+  static Opened openWith(const std::string& name, std::optional<int> format, uint32_t rate,
+                         int descriptor, uint64_t sampleLimit, WavSize size);
   void writeBlock();
 
   sf_private_tag* file_;
   std::string path_;
-  uint64_t headerRefreshSamples_;
-  uint64_t sampleLimit_;  // 0: none
+  uint64_t headerRefreshSamples_;  // 0: never
+  uint64_t sampleLimit_;           // 0: none
   uint64_t samplesWritten_ = 0;
   uint64_t samplesInFile_ = 0;
   uint64_t samplesAtHeader_ = 0;

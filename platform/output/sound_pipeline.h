@@ -1,7 +1,8 @@
 #pragma once
 // The card's sound on its way to a host: the OPL emulator's samples made by the renderer at the
 // writes' own samples, then the output level (the gain and the peak limit, see GainStage), then
-// the host's sink. Every host builds its sound here, so a window plays what a render writes,
+// the fade-out a host may ask for (FadeOut; it passes the sound as it is until then), then the
+// host's sink. Every host builds its sound here, so a window plays what a render writes,
 // sample for sample.
 //
 // The level's look-ahead holds the last DelaySamples back: they reach the sink with the next
@@ -10,12 +11,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/output/fade_out.h"
 #include "platform/output/gain_stage.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sample_sink.h"
 #include "platform/output/sound_renderer.h"
 
 namespace platform {
+
+// Who fades as the pipeline's sound does (a render's stems, which add up to it).
+class FadeFollower {
+ public:
+  virtual ~FadeFollower() = default;
+  virtual void fadeOut(uint64_t start, uint64_t end) = 0;
+};
 
 class SoundPipeline {
  public:
@@ -24,7 +33,7 @@ class SoundPipeline {
   // The stream's sample 0 begins at the machine clock `origin`.
   SoundPipeline(std::unique_ptr<OplEmulator> chip, double gainDecibels, SampleSink& sink,
                 uint64_t origin)
-      : level_(sink, gainDecibels), renderer_(std::move(chip), level_, origin) {}
+      : fade_(sink), level_(fade_, gainDecibels), renderer_(std::move(chip), level_, origin) {}
   SoundPipeline(const SoundPipeline&) = delete;
   SoundPipeline& operator=(const SoundPipeline&) = delete;
 
@@ -35,6 +44,16 @@ class SoundPipeline {
   // The level's factor and the gain each sample leaves with, for what follows the mix's level.
   double gainFactor() const { return level_.factor(); }
   void observeGains(GainObserver* observer) { level_.setObserver(observer); }
+  // The sound falls to silence from sample `start` to sample `end`, in the numbers of the
+  // renderer's timing, and stays silent after (see FadeOut::fade).
+  void fadeOut(uint64_t start, uint64_t end) {
+    fade_.fade(start, end);
+    if (fadeFollower_ != nullptr) fadeFollower_->fadeOut(start, end);
+  }
+  // nullptr: none.
+  void followFades(FadeFollower* follower) { fadeFollower_ = follower; }
+  // The first sample of the silence a fade ends in; FadeOut::Never without one.
+  uint64_t silentFrom() const { return fade_.silentFrom(); }
 
   // Makes every sample before `clock` and delivers all of them to the sink: the end of a stream.
   void finishAt(uint64_t clock) {
@@ -43,8 +62,10 @@ class SoundPipeline {
   }
 
  private:
+  FadeOut fade_;
   GainStage level_;
   SoundRenderer renderer_;
+  FadeFollower* fadeFollower_ = nullptr;
 };
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/firmware/dos.h"
+#include "platform/firmware/mouse_driver.h"
 #include "platform/hardware/host_port.h"
 #include "platform/host/exit_reason.h"
 #include "platform/host/headless/headless_host.h"
@@ -27,6 +30,7 @@
 #include "platform/host/host_options.h"
 #include "platform/host/output_check.h"
 #include "platform/host/program_output.h"
+#include "platform/host/quit_fade.h"
 #include "platform/host/render_each.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
@@ -34,16 +38,22 @@
 #include "platform/host/stem_files.h"
 #include "platform/host/stop_signals.h"
 #ifdef PLOVEN_WITH_WINDOW
+#include "platform/host/window/display_connection.h"
 #include "platform/host/window/window_host.h"
 #endif
 #include "platform/host_interface.h"
 #include "platform/machine.h"
+#include "platform/machine_clock.h"
 #include "platform/machine_config.h"
 #include "platform/output/audio_file_writer.h"
 #include "platform/output/gain_stage.h"
 #include "platform/output/loudness_meter.h"
+#include "player/devices.h"
 #include "player/exit_message.h"
+#include "player/main/option_warnings.h"
 #include "player/main/program.h"
+#include "player/text_fields.h"
+#include "player/zone_table.h"
 
 namespace {
 
@@ -77,6 +87,11 @@ int refuse(const std::string& message) {
   return 2;
 }
 
+// A line on standard error that tells no failure: a quiet run leaves it out.
+void note(const HostOptions& options, const std::string& message) {
+  if (!options.quiet) std::fprintf(stderr, "ploven: %s\n", message.c_str());
+}
+
 // What the program prints on standard output; one for the process, as standard output is.
 platform::host::ProgramOutput programOutput;
 
@@ -98,6 +113,8 @@ struct RunFiles {
   player::PlayListLines list;
   // Each file the host handed over, the response file and the song of every entry.
   std::vector<platform::host::RunInput> opened;
+  // For each entry, the host file of its song; empty when there is none.
+  std::vector<std::string> songPaths;
   // Not empty: no entry of the response file names a file the run can read, so it is no list (a
   // system file, say), told without a word of its text.
   std::string notAList;
@@ -121,9 +138,9 @@ RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
   size_t readable = 0;
   for (const std::string& name : run.list.songFiles) {
     const platform::ResolvedName resolved = dos.resolve(name);
-    if (resolved.error == platform::dos_error::None) {
-      run.opened.push_back({name, resolved.hostPath});
-    }
+    const bool found = resolved.error == platform::dos_error::None;
+    if (found) run.opened.push_back({name, resolved.hostPath});
+    run.songPaths.push_back(found ? resolved.hostPath : "");
     // Files that differ only in case are files all the same: the program tells which they are.
     if (resolved.error == platform::dos_error::None ||
         resolved.error == platform::dos_error::AmbiguousName) {
@@ -163,7 +180,7 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
                bool& screenshotFailed,
                const std::optional<platform::host::TextModeScreenshot>& screenshot,
                const HostOptions& options, const HandedOver& files) {
-  if (sound != nullptr) programOutput.hold();
+  if (sound != nullptr || options.quiet) programOutput.hold();
   int exitCode = 0;
   std::string hostFailure;
   bool played = false;
@@ -182,7 +199,11 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
   }
   machine.setDisplayObserver(nullptr);
   const std::string fileFailure = sound != nullptr ? sound->finish(played ? exitCode : 2) : "";
-  programOutput.release();
+  if (options.quiet && played && exitCode == 0 && fileFailure.empty()) {
+    programOutput.discard();
+  } else {
+    programOutput.release();
+  }
   if (played) tellReason(machine, options, files);
   if (sound != nullptr) sound->tellSummary();
   if (!hostFailure.empty()) return refuse(hostFailure);
@@ -193,12 +214,14 @@ int runProgram(platform::Machine& machine, platform::host::RenderSession* sound,
 
 // A run the time guard ended says so: else a song that would play for hours (a slow tempo, a
 // long rest) ends without a word of why.
-void tellGuard(double maxTimeSeconds) {
+void tellGuard(const HostOptions& options, double maxTimeSeconds) {
   const auto seconds = static_cast<long long>(maxTimeSeconds);
-  std::fprintf(stderr,
-               "ploven: the time guard ended the run at %lld:%02lld:%02lld of sound: the list "
-               "plays longer (--max-time=SECONDS to change the guard, 0 for none)\n",
-               seconds / 3600, seconds / 60 % 60, seconds % 60);
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  note(options, std::string("the time guard ended the run at ") + clock +
+                    " of sound: the list plays longer (--max-time=SECONDS to change the guard, 0 "
+                    "for none)");
 }
 
 // One headless run. With `meter` it is the first pass of a normalized render: the sound goes to
@@ -231,13 +254,21 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
                                             gainDecibels,
                                             mayPassPlainWav(maxTimeSeconds, options.sampleRate),
                                             meter,
+                                            options.flac,
                                             options.stemsDir};
-    auto opened = platform::host::RenderSession::open(machine, settings);
+    auto opened = platform::host::RenderSession::open(
+        machine, settings,
+        options.quiet ? platform::host::ProgressOutput::none()
+                      : platform::host::ProgressOutput::standardError());
     if (!opened.session) return refuse(opened.error);
     sound = std::move(opened.session);
     sound->keepOnly(options.startSeconds.value_or(0), options.endSeconds);
+    sound->fadeBefore(options.fadeSeconds, platform::clocksFromSeconds(maxTimeSeconds));
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
+  platform::host::QuitFade quitFade(options.fadeSeconds);
+  if (sound) quitFade.attach(sound->pipeline());
+  devices.quitFade = &quitFade;
   HeadlessHost host(machine, std::move(script), maxTimeSeconds, devices);
   std::optional<platform::host::TextModeScreenshot> screenshot;
   if (!options.screenshotFile.empty() && meter == nullptr) {
@@ -246,7 +277,7 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   }
   const int exitCode =
       runProgram(machine, sound.get(), screenshotFailed, screenshot, options, files);
-  if (host.guardFired() && meter == nullptr) tellGuard(maxTimeSeconds);
+  if (host.guardFired() && meter == nullptr) tellGuard(options, maxTimeSeconds);
   // A run ended by a signal says so, once its files are complete.
   if (const int signal = platform::host::stopSignal(); signal != 0 && exitCode != 2) {
     return 128 + signal;
@@ -256,34 +287,76 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
 
 // The gain that brings a measured render to the normalized loudness; where that takes a peak past
 // the output's ceiling, the peak limit holds it there.
-double normalizingGain(const platform::LoudnessMeter& meter) {
+double normalizingGain(const HostOptions& options, const platform::LoudnessMeter& meter) {
   const double loudness = meter.integratedLoudness();
   if (!std::isfinite(loudness) || meter.peak() == 0) return 0;
   const double wanted = platform::host::NormalizedLoudness - loudness;
   const bool limit = meter.peak() * std::pow(10.0, wanted / 20) > platform::GainStage::PeakCeiling;
-  std::fprintf(stderr, "ploven: measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS%s\n",
-               loudness, wanted, platform::host::NormalizedLoudness,
-               limit ? ", its highest peaks held at -1 dBFS" : "");
+  char measured[160];
+  std::snprintf(measured, sizeof measured,
+                "measured %.1f LUFS; rendering again at %+.1f dB for %.0f LUFS%s", loudness, wanted,
+                platform::host::NormalizedLoudness,
+                limit ? ", its highest peaks held at -1 dBFS" : "");
+  note(options, measured);
   return wanted;
+}
+
+// A click of the program's mouse on a channel's number, as --mute and --solo give it.
+struct ChannelClick {
+  int x;
+  int y;
+  uint16_t buttons;
+};
+
+std::vector<ChannelClick> startClicks(const HostOptions& options) {
+  std::vector<int> muted = options.muted;
+  bool soloClick = false;
+  if (options.soloed.size() == 1) {
+    soloClick = true;
+  } else {
+    // The program solos one channel at a time: several are heard alone with the others muted.
+    for (int channel = 0; channel < player::ChannelCount && !options.soloed.empty(); ++channel) {
+      const bool kept =
+          std::find(options.soloed.begin(), options.soloed.end(), channel) != options.soloed.end();
+      if (!kept && std::find(muted.begin(), muted.end(), channel) == muted.end()) {
+        muted.push_back(channel);
+      }
+    }
+  }
+  const auto clickOn = [](int channel, uint16_t buttons) {
+    const player::ZoneRecord label = player::ChannelLabel(channel);
+    return ChannelClick{label.x + label.width / 2, label.y + label.height / 2, buttons};
+  };
+  std::vector<ChannelClick> clicks;
+  for (const int channel : muted) clicks.push_back(clickOn(channel, platform::mouse_button::Left));
+  if (soloClick) {
+    clicks.push_back(clickOn(options.soloed.front(), platform::mouse_button::Right));
+  }
+  return clicks;
 }
 
 int runHeadless(const HostOptions& options, const HandedOver& files,
                 std::vector<platform::host::ScriptStep> script) {
-  if (!options.renderFile.empty()) {
-    // A render run starts playing at once: Enter comes before the script's own steps.
-    std::vector<platform::host::ScriptStep> steps;
-    steps.reserve(script.size() + 1);
-    steps.emplace_back(platform::host::KeyStep{*platform::keyFromName("enter")});
-    std::move(script.begin(), script.end(), std::back_inserter(steps));
-    script = std::move(steps);
+  // The channels are muted and soloed before anything plays, then a render starts playing at
+  // once: Enter comes before the script's own steps.
+  std::vector<platform::host::ScriptStep> steps;
+  for (const ChannelClick& click : startClicks(options)) {
+    const platform::host::ScriptStep step =
+        platform::host::ClickStep{click.x, click.y, click.buttons};
+    steps.push_back(step);
   }
+  if (!options.renderFile.empty()) {
+    steps.emplace_back(platform::host::KeyStep{*platform::keyFromName("enter")});
+  }
+  std::move(script.begin(), script.end(), std::back_inserter(steps));
+  script = std::move(steps);
   double gainDecibels = options.gainDecibels;
   if (options.normalize) {
     // The render is deterministic, so a first pass measures exactly what the second one writes.
     platform::LoudnessMeter meter(options.sampleRate);
     const int measured = playHeadless(options, files, script, 0, &meter);
     if (platform::host::stopSignal() != 0 || measured == 2) return measured;
-    gainDecibels = normalizingGain(meter);
+    gainDecibels = normalizingGain(options, meter);
   }
   return playHeadless(options, files, std::move(script), gainDecibels, nullptr);
 }
@@ -315,10 +388,9 @@ int runRenderEach(const HostOptions& options, const HandedOver& files, RunFiles 
     return player::ExitCode(list.status);
   }
   if (list.repeatCount != 1) {
-    std::fputs(
-        "ploven: the list's /R is not applied: each entry is rendered once to its own file "
-        "(an entry's own /R repeats it within its file)\n",
-        stderr);
+    note(options,
+         "the list's /R is not applied: each entry is rendered once to its own file (an entry's "
+         "own /R repeats it within its file)");
   }
   platform::host::RenderEachRun each;
   each.directory = options.renderEachDir;
@@ -366,11 +438,21 @@ int becomeWindowProgram(char** argv) {
 #endif
 
 #ifdef PLOVEN_WITH_WINDOW
+std::vector<platform::host::WindowOptions::Click> windowClicks(const HostOptions& options) {
+  std::vector<platform::host::WindowOptions::Click> clicks;
+  for (const ChannelClick& click : startClicks(options)) {
+    clicks.push_back({click.x, click.y, click.buttons});
+  }
+  return clicks;
+}
+
 int runWindow(const HostOptions& options, const HandedOver& files) {
   // Signals end a window run as they end a headless one, before SDL could take them.
   platform::host::catchStopSignals();
   if (!platform::host::displayAvailable()) {
-    return refuse(std::string(NoWindow) + ": no display (use --headless or --render=FILE.wav)");
+    return refuse(std::string(NoWindow) + ": " +
+                  platform::host::missingDisplayReason(std::getenv("DISPLAY"),
+                                                       std::getenv("WAYLAND_DISPLAY")));
   }
   platform::Machine machine(machineConfig(options, files));
   std::unique_ptr<platform::host::RenderSession> capture;
@@ -393,7 +475,9 @@ int runWindow(const HostOptions& options, const HandedOver& files) {
                                                .fullscreen = options.fullscreen,
                                                .sampleRate = options.sampleRate,
                                                .opl = std::string(options.opl),
-                                               .gainDecibels = options.gainDecibels});
+                                               .gainDecibels = options.gainDecibels,
+                                               .fadeSeconds = options.fadeSeconds,
+                                               .startClicks = windowClicks(options)});
   } catch (const std::exception& failure) {
     machine.setDisplayObserver(nullptr);
     if (capture) capture->finish(2);
@@ -419,18 +503,18 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
                          const std::vector<platform::host::ScriptStep>& steps) {
   using platform::host::OutputKind;
   std::vector<platform::host::NamedOutput> outputs;
-  if (!options.renderFile.empty()) {
+  if (!options.renderFile.empty() && options.renderFile != platform::host::StandardOutputName) {
     outputs.push_back({"--render", options.renderFile, OutputKind::Sound});
   }
   if (!options.captureFile.empty()) {
     outputs.push_back({"--capture", options.captureFile, OutputKind::Capture});
   }
   for (size_t stem = 0; !options.stemsDir.empty() && stem < platform::StemCount; ++stem) {
-    outputs.push_back(
-        {"--stems",
-         platform::host::stemFilePath(options.stemsDir, stem,
-                                      platform::host::stemExtension(options.renderFile)),
-         OutputKind::Sound});
+    outputs.push_back({"--stems",
+                       platform::host::stemFilePath(
+                           options.stemsDir, stem,
+                           platform::host::stemExtension(options.renderFile, options.flac)),
+                       OutputKind::Sound});
   }
   if (!options.screenshotFile.empty()) {
     outputs.push_back({"--screenshot", options.screenshotFile, OutputKind::Picture});
@@ -441,6 +525,83 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
     }
   }
   return platform::host::checkOutputs(outputs, options.tail, run.opened);
+}
+
+bool isCmfFile(const std::string& path) {
+  // Only a regular file is looked into: a FIFO would wait for a writer.
+  std::error_code unknown;
+  if (path.empty() || !std::filesystem::is_regular_file(path, unknown)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char magic[4] = {};
+  const bool read = std::fread(magic, 1, sizeof magic, file) == sizeof magic;
+  std::fclose(file);
+  return read && std::string_view(magic, sizeof magic) == "CTMF";
+}
+
+// What the run's options will do that the user probably did not mean, before it starts.
+void tellWarnings(const HostOptions& options, const HandedOver& files, const RunFiles& run,
+                  bool scriptGiven) {
+  if (options.quiet) return;
+  const std::string_view tail = files.commandTail;
+  const std::string commandLine(tail.substr(0, tail.find_first_of(std::string_view("\0\r", 2))));
+  std::vector<player::WarnedEntry> entries;
+  std::string listName;
+  if (!run.list.responseFile.empty()) {
+    const auto user = files.userNames.find(platform::dosUpperCase(run.list.responseFile));
+    listName = user != files.userNames.end() ? user->second : run.list.responseFile;
+    for (size_t index = 0; index < run.list.entries.size(); ++index) {
+      entries.push_back({run.list.entries[index],
+                         index < run.songPaths.size() && isCmfFile(run.songPaths[index])});
+    }
+  }
+  const bool cmfSong = listName.empty() && !run.songPaths.empty() && isCmfFile(run.songPaths[0]);
+  std::vector<std::string> warnings = player::runWarnings(commandLine, cmfSong, listName, entries);
+  if (options.headless && !scriptGiven && options.renderFile.empty() && !options.tail.empty()) {
+    warnings.push_back(
+        "--headless without --keys presses nothing: the program waits for Enter until the time "
+        "guard ends it, and no song is read or played; give --keys='enter ...' or "
+        "--render=FILE.wav");
+  }
+  for (const std::string& warning : warnings) {
+    std::fprintf(stderr, "ploven: warning: %s\n", warning.c_str());
+  }
+}
+
+// What -v tells before the run: the files it reads, the device each line opens, the emulator, the
+// rate and where the sound and the logs go.
+void tellRun(const HostOptions& options, const RunFiles& run) {
+  if (!options.verbose) return;
+  // Each file once, by the name it was first given (the user's before the program's).
+  std::vector<std::filesystem::path> told;
+  for (const platform::host::RunInput& input : run.opened) {
+    if (std::find(told.begin(), told.end(), input.file) != told.end()) continue;
+    told.push_back(input.file);
+    std::fprintf(stderr, "ploven: reads %s from %s\n", input.shown.c_str(),
+                 input.file.string().c_str());
+  }
+  for (const std::string& entry : run.list.entries) {
+    const std::string line = player::WithoutComment(entry);
+    const size_t option = line.find("/D");
+    std::string device = "the device opened before it";
+    if (option != std::string::npos) {
+      const int number = option + 2 < line.size() ? line[option + 2] - '0' : -1;
+      const player::DeviceFacts* facts = player::FactsOf(number);
+      device = "device " + std::to_string(number) +
+               (facts != nullptr ? " (" + std::string(facts->panelName) + ")" : " (none such)");
+    }
+    std::fprintf(stderr, "ploven: plays %s on %s\n", entry.c_str(), device.c_str());
+  }
+  std::string sound = "OPL emulator " + std::string(options.opl) + " at " +
+                      std::to_string(options.sampleRate) + " Hz";
+  if (options.gainDecibels != 0) sound += ", gain " + std::to_string(options.gainDecibels) + " dB";
+  if (!options.renderFile.empty()) {
+    sound += ", sound to " + (options.renderFile == platform::host::StandardOutputName
+                                  ? std::string(platform::host::StandardOutputText)
+                                  : options.renderFile);
+  }
+  if (!options.captureFile.empty()) sound += ", register log to " + options.captureFile;
+  std::fprintf(stderr, "ploven: %s\n", sound.c_str());
 }
 
 int runPloven(int argc, char** argv) {
@@ -455,6 +616,19 @@ int runPloven(int argc, char** argv) {
   if (options.version) {
     std::fputs(platform::host::versionText().c_str(), stdout);
     return 0;
+  }
+  if (options.renderFile == platform::host::StandardOutputName) {
+    if (isatty(STDOUT_FILENO) != 0) {
+      return refuse(
+          "--render=- writes the sound to standard output, which is a terminal here: pipe it "
+          "(| aplay) or send it to a file (> song.wav)");
+    }
+    programOutput.toStandardError();
+  }
+  if ((!options.muted.empty() || !options.soloed.empty()) && !options.mouse) {
+    return refuse(
+        "--mute and --solo click the channels for the program: they need its mouse "
+        "(leave out --no-mouse)");
   }
   std::error_code error;
   const HandedOver files =
@@ -471,6 +645,8 @@ int runPloven(int argc, char** argv) {
   if (const std::string refusal = checkOutputs(options, run, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
+  tellWarnings(options, files, run, options.keyScript.has_value());
+  tellRun(options, run);
   // An empty tail only prints the program's usage: no window is needed for that.
   [[maybe_unused]] const bool wantsWindow = !options.runsHeadless() && !options.tail.empty();
 #ifdef PLOVEN_WITH_WINDOW

@@ -250,12 +250,13 @@ TEST_P(StealingTest, TakesTheVoiceTheRuleNames) {
   EXPECT_EQ(driver.notesCutShort(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllVoicesBusy, StealingTest,
-    testing::Values(StealCase{"OldestOfTheBusiestChannel", 6, false, 0},
-                    StealCase{"BusiestChannelEvenIfItsNotesAreYounger", 3, false, 3},
-                    StealCase{"PedalHeldNotesFirst", 6, true, 6}),
-    [](const testing::TestParamInfo<StealCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(AllVoicesBusy, StealingTest,
+                         testing::Values(StealCase{"OldestOfTheBusiestChannel", 6, false, 0},
+                                         StealCase{"BusiestChannelEvenIfYounger", 3, false, 3},
+                                         StealCase{"PedalHeldNotesFirst", 6, true, 6}),
+                         [](const testing::TestParamInfo<StealCase>& param) {
+                           return param.param.name;
+                         });
 
 TEST_F(SharedVoicesTest, AHeldNoteThatDiedAwayGivesUpItsVoiceWithoutBeingCutShort) {
   struct Case {

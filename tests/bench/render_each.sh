@@ -7,31 +7,31 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 ploven=$(realpath "${1:-build/ploven}")
 shift || true
-corpus='..\shared\corpus'
+corpus=$(realpath ../shared/corpus)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cat >"$scratch/SONGS.RSP" <<LIST
 DEMO\\ODETOJOY.MID /D1 /MGM /P9
 DEMO\\ODETOJOY.CMF /D0
-$corpus\\CMF\\2.CMF /D0
-$corpus\\CMF\\MICHAELD.CMF /D0
-$corpus\\CMF\\SNDTRACK.CMF /D0
-$corpus\\MID\\GRABBAG.MID /D1 /MGM /P9
-$corpus\\MID\\TEST16.MID /D0 /MGM
-$corpus\\MID\\5432gone_redfarn.mid /D1 /MGM /P9
-$corpus\\MID\\boogi_marabi_redfarn.mid /D1 /MGM /P9
-$corpus\\MID\\chemistry_lab.mid /D1 /MGM /P9
-$corpus\\MID\\freedoom_e2m5.mid /D1 /MGM /P9
-$corpus\\MID\\freedoom_victor.mid /D1 /MGM /P9
-$corpus\\MID\\freedoom_shawn2.mid /D1 /MGM /P9
-$corpus\\MID\\GRABBAG.MID /D0 /MMT
-$corpus\\MID\\5432gone_redfarn.mid /D0 /MGM
-$corpus\\MID\\boogi_marabi_redfarn.mid /D0 /MMT
-$corpus\\MID\\chemistry_lab.mid /D0 /MGM /V3
-$corpus\\MID\\freedoom_e2m5.mid /D0 /MGM
-$corpus\\MID\\freedoom_victor.mid /D0
-$corpus\\MID\\freedoom_shawn2.mid /D0 /MMT
+$corpus/cmf/2.CMF /D0
+$corpus/cmf/MICHAELD.CMF /D0
+$corpus/cmf/SNDTRACK.CMF /D0
+$corpus/mid/GRABBAG.MID /D1 /MGM /P9
+$corpus/mid/TEST16.MID /D0 /MGM
+$corpus/mid/5432gone_redfarn.mid /D1 /MGM /P9
+$corpus/mid/boogi_marabi_redfarn.mid /D1 /MGM /P9
+$corpus/mid/chemistry_lab.mid /D1 /MGM /P9
+$corpus/mid/freedoom_e2m5.mid /D1 /MGM /P9
+$corpus/mid/freedoom_victor.mid /D1 /MGM /P9
+$corpus/mid/freedoom_shawn2.mid /D1 /MGM /P9
+$corpus/mid/GRABBAG.MID /D0 /MMT
+$corpus/mid/5432gone_redfarn.mid /D0 /MGM
+$corpus/mid/boogi_marabi_redfarn.mid /D0 /MMT
+$corpus/mid/chemistry_lab.mid /D0 /MGM /V3
+$corpus/mid/freedoom_e2m5.mid /D0 /MGM
+$corpus/mid/freedoom_victor.mid /D0
+$corpus/mid/freedoom_shawn2.mid /D0 /MMT
 LIST
 
 now() { date +%s.%N; }

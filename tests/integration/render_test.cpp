@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/machine_clock.h"
+#include "platform/output/fade_out.h"
 #include "tests/integration/run_ploven.h"
 #include "tests/support/played_song.h"
 #include "tests/support/scratch_folder.h"
@@ -211,6 +212,67 @@ TEST_F(Render, AnExcerptIsThatStretchOfTheWholeRenderSampleForSample) {
   EXPECT_NE(refused.err.find("--start=45 s is not before --end=30 s"), std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(dir_ / "none.wav"));
+}
+
+// --fade: a run cut short ends in a ramp to silence over its last seconds, each sample the whole
+// render's times the ramp, and every sample before the ramp is the whole render's own. Where the
+// end is known ahead (--end, the guard) the ramp comes before it; Alt-X starts it and ends the run
+// once it is done. A list that ends before the fade would begin keeps its ending.
+TEST_F(Render, AFadeRampsTheLastSecondsOfARunCutShortAndLeavesTheRestAsItWas) {
+  const std::string song = std::string(PLOVEN_CORPUS_DIR) + "/mid/GRABBAG.MID";
+  const fs::path whole = dir_ / "whole.wav";
+  ASSERT_EQ(runPloven({"--render=" + whole.string(), song, "/d1"}).exitCode, 0);
+  const Sound full = readSound(whole);
+  ASSERT_GT(full.seconds, 60);
+  const size_t rate = static_cast<size_t>(full.rate);
+  struct Case {
+    std::vector<std::string> options;
+    size_t from;         // seconds of the whole render where the file begins
+    double shortest;     // the file's length in seconds, at least
+    double longest;      // and at most; 0: the rest of the whole render
+    double rampSeconds;  // at the file's end; 0: none
+  };
+  const Case cases[] = {
+      {{"--start=30", "--end=45", "--fade=5"}, 30, 15, 15, 5},
+      {{"--start=0:30", "--end=0:33", "--fade=5"}, 30, 3, 3, 3},  // from the excerpt's start
+      {{"--start=30", "--end=45", "--fade=0"}, 30, 15, 15, 0},
+      // The guard counts from the start of the run, the file from the start of the music.
+      {{"--max-time=20", "--fade=5"}, 0, 19.9, 20, 5},
+      {{"--keys=wait:20 alt-x", "--fade=5"}, 0, 24.9, 25.1, 5},
+      {{"--end=20:00", "--fade=5"}, 0, 0, 0, 0},
+      {{"--max-time=100", "--fade=5"}, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.options[0] + " " + c.options.back();
+    const fs::path out = dir_ / "faded.wav";
+    std::vector<std::string> arguments{"--render=" + out.string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {song, "/d1"});
+    const ProgramRun run = runPloven(arguments);
+    ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
+    const Sound faded = readSound(out);
+    const size_t length = faded.samples.size();
+    if (c.longest == 0) {
+      EXPECT_EQ(length, full.samples.size() - c.from * rate) << what;
+    } else {
+      EXPECT_GE(faded.seconds, c.shortest) << what;
+      EXPECT_LE(faded.seconds, c.longest) << what;
+    }
+    ASSERT_LE(c.from * rate + length, full.samples.size()) << what;
+    const auto ramp = static_cast<size_t>(std::llround(c.rampSeconds * full.rate));
+    ASSERT_LE(ramp, length) << what;
+    for (size_t i = 0; i < length; ++i) {
+      const int16_t unfaded = full.samples[c.from * rate + i];
+      const int16_t expected =
+          i < length - ramp
+              ? unfaded
+              : platform::FadeOut::scaled(unfaded, platform::FadeOut::gainAt(length - i, ramp));
+      ASSERT_EQ(faded.samples[i], expected) << what << ": sample " << i << " of " << length;
+    }
+    if (ramp > 0) {
+      EXPECT_LT(TailLevel(faded, rate / 10), -80) << what << ": the last 0.1 s";
+    }
+  }
 }
 
 TEST_F(Render, AnUnwritableOrUnknownFileEndsAtOnce) {

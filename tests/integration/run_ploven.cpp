@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/host/progress_channel.h"
 
@@ -110,7 +112,14 @@ ProgramRun runCommand(const std::vector<std::string>& command, const std::string
     ::close(progress[0]);
   }
   run.out = slurp(outFile);
-  run.err = slurp(errFile);
+  // The warnings come apart from the rest, which tests compare as a whole.
+  const std::string err = slurp(errFile);
+  for (size_t start = 0; start < err.size();) {
+    const size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+    const std::string_view line = std::string_view(err).substr(start, end - start);
+    (line.starts_with("ploven: warning: ") ? run.warnings : run.err) += line;
+    start = end;
+  }
   std::filesystem::remove_all(scratch);
   return run;
 }

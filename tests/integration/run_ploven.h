@@ -12,7 +12,8 @@ namespace integration {
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
-  std::string err;
+  std::string err;       // standard error but for the warnings
+  std::string warnings;  // the "ploven: warning: " lines before the run, each whole
   std::string progress;  // what the run sent on its progress channel, when it was given one
   std::vector<std::string> outLines() const;
 };

@@ -50,8 +50,45 @@ int peakBetween(const std::vector<int16_t>& samples, double from, double to, int
 constexpr int SilentPeak = 32;
 constexpr int SoundingPeak = 300;
 
+constexpr uint16_t Division = 96;  // at 120 beats a minute a tick is 1/192 s
+constexpr double Tick = 0.5 / Division;
+constexpr uint32_t NoteStarts = 3 * Division;  // 1.5 s
+constexpr uint32_t ChordEnds = 6 * Division;   // 3 s
+constexpr uint32_t NoteEnds = 9 * Division;    // 4.5 s
+
+// The largest difference between the mix and its stems added together, in steps.
+int largestDifference(const std::vector<int16_t>& mix,
+                      const std::vector<std::vector<int16_t>>& stems) {
+  int difference = 0;
+  for (size_t i = 0; i < mix.size(); ++i) {
+    int sum = 0;
+    for (const std::vector<int16_t>& stem : stems) sum += stem[i];
+    difference = std::max(difference, std::abs(sum - mix[i]));
+  }
+  return difference;
+}
+
 class Stems : public ::testing::Test {
  protected:
+  // Channel 1 holds a chord of nine notes from the start to ChordEnds; channel 2 plays a note from
+  // NoteStarts to NoteEnds. Its file's path.
+  std::string writeMovingVoice() {
+    song_builder::Smf smf(0, Division);
+    song_builder::Track& track = smf.addTrack();
+    // Organs, which hold while keyed.
+    track.tempo(0, 500'000).programChange(0, 0, 16).programChange(0, 1, 19);
+    // The chord stays well under full scale.
+    for (uint8_t note = 48; note < 48 + 9 * 3; note += 3) track.noteOn(0, 0, note, 64);
+    track.noteOn(NoteStarts, 1, 72, 120);
+    for (uint8_t note = 48; note < 48 + 9 * 3; note += 3) {
+      track.noteOff(note == 48 ? ChordEnds - NoteStarts : 0, 0, note);
+    }
+    track.noteOff(NoteEnds - ChordEnds, 1, 72);
+    track.endOfTrack(Division);
+    scratch_.write("MOVE.MID", smf.bytes());
+    return (dir_ / "MOVE.MID").string();
+  }
+
   test_support::ScratchFolder scratch_;
   const fs::path& dir_ = scratch_.root();
 };
@@ -61,26 +98,7 @@ class Stems : public ::testing::Test {
 // channel 2's: its writes must sound in channel 2's stem only, and what the voice sounded before
 // in channel 1's only.
 TEST_F(Stems, AVoiceThatPassesToAnotherChannelSoundsInTheStemOfTheChannelItServes) {
-  constexpr uint16_t Division = 96;  // at 120 beats a minute a tick is 1/192 s
-  constexpr double Tick = 0.5 / Division;
-  constexpr uint32_t NoteStarts = 3 * Division;  // 1.5 s
-  constexpr uint32_t ChordEnds = 6 * Division;   // 3 s
-  constexpr uint32_t NoteEnds = 9 * Division;    // 4.5 s
-  song_builder::Smf smf(0, Division);
-  song_builder::Track& track = smf.addTrack();
-  // Organs, which hold while keyed.
-  track.tempo(0, 500'000).programChange(0, 0, 16).programChange(0, 1, 19);
-  // The chord stays well under full scale.
-  for (uint8_t note = 48; note < 48 + 9 * 3; note += 3) track.noteOn(0, 0, note, 64);
-  track.noteOn(NoteStarts, 1, 72, 120);
-  for (uint8_t note = 48; note < 48 + 9 * 3; note += 3) {
-    track.noteOff(note == 48 ? ChordEnds - NoteStarts : 0, 0, note);
-  }
-  track.noteOff(NoteEnds - ChordEnds, 1, 72);
-  track.endOfTrack(Division);
-  const std::string song = (dir_ / "MOVE.MID").string();
-  scratch_.write("MOVE.MID", smf.bytes());
-
+  const std::string song = writeMovingVoice();
   const fs::path stems = dir_ / "stems";
   const ProgramRun run = runPloven({"--render=" + (dir_ / "mix.wav").string(),
                                     "--stems=" + stems.string(), song, "/d2", "/mgm"});
@@ -92,11 +110,7 @@ TEST_F(Stems, AVoiceThatPassesToAnotherChannelSoundsInTheStemOfTheChannelItServe
   ASSERT_EQ(first.size(), mix.size());
   ASSERT_EQ(second.size(), mix.size());
 
-  int difference = 0;
-  for (size_t i = 0; i < mix.size(); ++i) {
-    difference = std::max(difference, std::abs(first[i] + second[i] - mix[i]));
-  }
-  EXPECT_LE(difference, 2) << "a step for each stem at most";
+  EXPECT_LE(largestDifference(mix, {first, second}), 1) << "half a step for each stem at most";
 
   // Channel 2 is silent until its note, and then sounds.
   EXPECT_LT(peakBetween(second, 0, NoteStarts * Tick - 0.05), SilentPeak);
@@ -106,6 +120,27 @@ TEST_F(Stems, AVoiceThatPassesToAnotherChannelSoundsInTheStemOfTheChannelItServe
   EXPECT_GT(peakBetween(first, NoteStarts * Tick + 0.05, ChordEnds * Tick), SoundingPeak);
   EXPECT_LT(peakBetween(first, NoteEnds * Tick - 0.5, NoteEnds * Tick), SilentPeak);
   EXPECT_GT(peakBetween(second, NoteEnds * Tick - 0.5, NoteEnds * Tick), SoundingPeak);
+}
+
+// An excerpt with a fade, louder than the limit lets through: each stem is the same stretch, takes
+// the mix's gain and limit sample for sample, and fades with it.
+TEST_F(Stems, TheStemsOfALimitedFadedExcerptStillAddUpToIt) {
+  const std::string song = writeMovingVoice();
+  const fs::path stems = dir_ / "stems";
+  const ProgramRun run =
+      runPloven({"--render=" + (dir_ / "mix.flac").string(), "--stems=" + stems.string(),
+                 "--start=1", "--end=4", "--fade=1", "--gain=24", song, "/d2", "/mgm"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(namesIn(stems), (std::set<std::string>{"01-channel01.flac", "02-channel02.flac"}));
+  const std::vector<int16_t> mix = readSamples(dir_ / "mix.flac");
+  const std::vector<int16_t> first = readSamples(stems / "01-channel01.flac");
+  const std::vector<int16_t> second = readSamples(stems / "02-channel02.flac");
+  ASSERT_EQ(mix.size(), 3u * 44'100);
+  ASSERT_EQ(first.size(), mix.size());
+  ASSERT_EQ(second.size(), mix.size());
+  EXPECT_EQ(peakBetween(mix, 0, 3), 29'203) << "the limit acts";
+  EXPECT_LE(largestDifference(mix, {first, second}), 2) << "the level's and the fade's rounding";
+  EXPECT_LE(peakBetween(first, 2.99, 3) + peakBetween(second, 2.99, 3), 2) << "faded out";
 }
 
 TEST_F(Stems, ARunThatCannotSplitItsSoundIsRefusedWithItsReason) {

@@ -115,7 +115,14 @@ TEST(PollMouse, AClickGivesTheCodeOfTheFirstZoneUnderTheCursor) {
 TEST(MainLoop, AClickWinsOverAKeyReadInTheSamePass) {
   PlayerRig rig("SONG.MID /D0");
   rig.writeFile("SONG.MID", testing::NotesSong(4));
-  rig.script().wait(0.5).key("enter").click(360, 12).quitAfter(Guard);  // Enter and "ALT-X QUITS"
+  // The key goes straight into the keyboard: a script's click after a key waits for the next pass.
+  rig.script()
+      .wait(0.5)
+      .action([](platform::Machine& machine) {
+        machine.keyboard().push(*platform::keyFromName("enter"));
+      })
+      .click(360, 12)  // "ALT-X QUITS"
+      .quitAfter(Guard);
   EXPECT_EQ(rig.run(), 0);
   EXPECT_TRUE(rig.progress().starts.empty()) << "the Enter was lost";
   EXPECT_FALSE(rig.script().guardFired());

@@ -1,16 +1,23 @@
 #pragma once
 // Readable names for the cases of a parameterised test, where GoogleTest would show the case's
-// bytes. A name holds letters, digits and underscores only.
+// bytes. A name holds letters, digits and underscores only, and is short: ctest pads every line of
+// its report to its longest test name, so that one long name widens them all.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/machine_config.h"
 
 namespace test_support {
+
+// The longest name of a parameterised test's case, and of a whole test as ctest names it
+// (Instance/Suite.Test/Case); tests/integration checks every test program against them.
+inline constexpr size_t LongestCaseName = 32;
+inline constexpr size_t LongestTestName = 100;
 
 // A description as a name: each run of other characters becomes one underscore.
 inline std::string caseName(std::string_view words) {

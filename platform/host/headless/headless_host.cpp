@@ -66,12 +66,14 @@ std::optional<uint64_t> HeadlessHost::chargeAtOnce(Machine& machine, MainProgram
 }
 
 void HeadlessHost::beforeKeyboardService(Machine&) {
+  if (machine_.keyboard().empty()) inputUnseen_ = false;
   runDueSteps();
   const bool stop = devices_.stopRequested && devices_.stopRequested();
-  if ((stop || (maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_)) &&
-      machine_.keyboard().empty()) {
+  const bool guard = maxTimeClocks_ != 0 && machine_.clock().now() >= maxTimeClocks_;
+  if ((stop || guard) && machine_.keyboard().empty() && (guard || altXMayGo())) {
     machine_.keyboard().push(AltXKey);
-    guardFired_ = true;
+    // A stop signal's Alt-X is not the guard's: the run then says it was stopped, not timed out.
+    guardFired_ = guard;
   }
   moveOverIdlePasses();
 }
@@ -119,6 +121,10 @@ uint64_t HeadlessHost::nextEvent() const {
   if (maxTimeClocks_ != 0 && machine_.clock().now() < maxTimeClocks_) {
     event = std::min(event, maxTimeClocks_);
   }
+  if (devices_.quitFade != nullptr && devices_.quitFade->requested() &&
+      !devices_.quitFade->due(machine_.clock().now())) {
+    event = std::min(event, *devices_.quitFade->dueClock());
+  }
   if (next_ < script_.size() && stepStarted_) {
     const ScriptStep& step = script_[next_];
     if (const auto* wait = std::get_if<WaitStep>(&step)) {
@@ -147,6 +153,14 @@ void HeadlessHost::moveMouse(int x, int y, uint16_t buttons) {
   }
   machine_.mouse().setPosition({static_cast<int16_t>(x), static_cast<int16_t>(y)});
   machine_.mouse().setButtons(buttons);
+}
+
+bool HeadlessHost::altXMayGo() {
+  QuitFade* fade = devices_.quitFade;
+  if (fade == nullptr) return true;
+  const uint64_t now = machine_.clock().now();
+  if (!fade->requested()) fade->request(now);
+  return fade->due(now);
 }
 
 void HeadlessHost::finishStep() {
@@ -183,13 +197,20 @@ void HeadlessHost::startStep() {
 
 void HeadlessHost::runDueSteps() {
   while (next_ < script_.size()) {
+    const ScriptStep& due = script_[next_];
+    if (!stepStarted_ && inputUnseen_ &&
+        (std::holds_alternative<ClickStep>(due) || std::holds_alternative<HoldStep>(due))) {
+      return;
+    }
     if (!stepStarted_) startStep();
     const uint64_t elapsed = machine_.clock().now() - stepStartClock_;
     const ScriptStep& step = script_[next_];
     if (const auto* key = std::get_if<KeyStep>(&step)) {
       // One key at a time: the next waits until the program has read this one.
       if (!machine_.keyboard().empty()) return;
+      if (key->key == AltXKey && !altXMayGo()) return;
       machine_.keyboard().push(key->key);
+      inputUnseen_ = true;
     } else if (const auto* wait = std::get_if<WaitStep>(&step)) {
       if (elapsed < clocksFromSeconds(wait->seconds)) return;
     } else if (std::holds_alternative<ClickStep>(step)) {
@@ -198,6 +219,9 @@ void HeadlessHost::runDueSteps() {
       if (elapsed < clocksFromSeconds(hold->seconds)) return;
       inputGiven_ = true;
       moveMouse(mouseX_, mouseY_, buttons_.release(mouse_button::Left));
+    }
+    if (std::holds_alternative<ClickStep>(step) || std::holds_alternative<HoldStep>(step)) {
+      inputUnseen_ = true;
     }
     finishStep();
   }

@@ -3,7 +3,8 @@
 // the main program's polls and port reads, so every wait of the program ends and a song plays in
 // a fraction of its length. Input comes from a key script, whose steps are carried out when the
 // program next asks the keyboard or the mouse, so a screenshot never shows a half-drawn picture;
-// a guard presses Alt-X after a set time, and so does a request to stop (a signal).
+// a guard presses Alt-X after a set time, and so does a request to stop (a signal). With --fade
+// the script's and a signal's Alt-X wait for the sound to fade out (QuitFade).
 //
 // Waiting costs nothing: a pass of the main loop that found nothing to do (no key, no input, no
 // change of the picture, no write to the card, no interrupt, and as long as the pass before) is
@@ -20,6 +21,7 @@
 
 #include "platform/host/button_latch.h"
 #include "platform/host/headless/key_script.h"
+#include "platform/host/quit_fade.h"
 #include "platform/host_interface.h"
 
 namespace platform::host {
@@ -33,6 +35,9 @@ struct HeadlessDevices {
   std::function<void()> afterTimePassed;
   // Asked at every keyboard call: true once the run should end as by Alt-X (a signal came).
   std::function<bool()> stopRequested;
+  // Where the script's Alt-X and a signal's wait for the sound's fade (--fade); none: they go at
+  // once. The guard's never waits: its fade comes before it.
+  QuitFade* quitFade = nullptr;
 };
 
 class HeadlessHost final : public MainProgramTime, public InputSource {
@@ -68,6 +73,9 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   void startStep();
   void finishStep();
   void moveMouse(int x, int y, uint16_t buttons);
+  // Whether an Alt-X of the script's or of a signal may reach the program now; the first ask
+  // starts the fade it waits for.
+  bool altXMayGo();
   // The first clock at which something may happen that the program would see.
   uint64_t nextEvent() const;
   // Whether anything the program could see changed since the last look, and the look taken now.
@@ -92,6 +100,11 @@ class HeadlessHost final : public MainProgramTime, public InputSource {
   uint64_t seenWrites_ = 0;
   uint64_t seenInterrupts_ = 0;
   bool inputGiven_ = false;  // a key or a mouse change from the script since the last look
+  // A key of the script, or a click or hold it has let go, that the program's main loop may still
+  // be handling: a click or a hold after it waits for the loop's next keyboard poll that finds no
+  // key waiting. A click wins over a key read in the same pass, and a click let go is followed by
+  // the program's wait for the button's release, which would take the next click for its own.
+  bool inputUnseen_ = false;
   uint64_t lastPollClock_ = 0;
   uint64_t lastPassClocks_ = 0;
   bool polledMemoryLast_ = false;

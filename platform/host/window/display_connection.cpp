@@ -43,4 +43,25 @@ bool displayConnectionLost() {
   return lost;
 }
 
+std::string missingDisplayReason(const char* x11Display, const char* waylandDisplay) {
+  constexpr const char* Otherwise = "or use --headless or --render=FILE.wav to play without one";
+  const auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (named(x11Display)) {
+    const std::string display = x11Display;
+    return "no X server answers on display " + display + " (DISPLAY=" + display +
+           "): start it, set DISPLAY to a display that runs (xvfb-run gives a virtual one), " +
+           Otherwise;
+  }
+  if (named(waylandDisplay)) {
+    return std::string("the Wayland display ") + waylandDisplay +
+           " (WAYLAND_DISPLAY) does not answer and DISPLAY is not set: start the desktop's "
+           "X server (Xwayland) or set DISPLAY, " +
+           Otherwise;
+  }
+  return std::string(
+             "no display: DISPLAY is not set (run it in a desktop session, or under "
+             "xvfb-run for a virtual display), ") +
+         Otherwise;
+}
+
 }  // namespace platform::host

@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL_video.h>
 
+#include <string>
+
 namespace platform::host {
 
 // Watches the connection that `window` was made on; watching it again changes nothing.
@@ -13,5 +15,9 @@ void watchDisplayConnection(SDL_Window* window);
 
 // Whether a watched connection was lost.
 bool displayConnectionLost();
+
+// Why no window could be opened where none could, from the display the environment names
+// (DISPLAY, WAYLAND_DISPLAY; nullptr or empty when unset): the display, and what to do.
+std::string missingDisplayReason(const char* x11Display, const char* waylandDisplay);
 
 }  // namespace platform::host

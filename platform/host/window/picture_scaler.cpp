@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform::host {
 
@@ -44,13 +45,79 @@ RowSource rowSource(int row, int outputHeight, int sourceHeight) {
           static_cast<uint32_t>((firstPart * WholeShare + sourceHeight / 2) / sourceHeight)};
 }
 
+struct Share {
+  int source;
+  uint32_t share;  // in 256ths
+};
+
+// The source lines (rows or columns) that output line `line` of `outputCount` covers, each with the
+// part of it that it covers; the last takes what the rounding of the others left.
+std::vector<Share> lineShares(int line, int outputCount, int sourceCount) {
+  const long long top = static_cast<long long>(line) * sourceCount;
+  const long long bottom = top + sourceCount;
+  const int first = static_cast<int>(top / outputCount);
+  const int last = std::min(static_cast<int>((bottom - 1) / outputCount), sourceCount - 1);
+  std::vector<Share> shares;
+  uint32_t given = 0;
+  for (int source = first; source < last; ++source) {
+    const long long part =
+        std::min<long long>(bottom, static_cast<long long>(source + 1) * outputCount) -
+        std::max<long long>(top, static_cast<long long>(source) * outputCount);
+    const auto share = static_cast<uint32_t>((part * WholeShare + sourceCount / 2) / sourceCount);
+    shares.push_back({source, share});
+    given += share;
+  }
+  shares.push_back({last, WholeShare - std::min(given, WholeShare)});
+  return shares;
+}
+
+// The output lines that source lines [first, end) reach, when `sourceCount` become `outputCount`.
+std::pair<int, int> outputLines(int first, int end, int sourceCount, int outputCount) {
+  return {static_cast<int>(static_cast<long long>(first) * outputCount / sourceCount),
+          static_cast<int>((static_cast<long long>(end) * outputCount + sourceCount - 1) /
+                           sourceCount)};
+}
+
+// Below scale 1: every output pixel of the band blends the source pixels it covers.
+Rect scaleBandDown(const RgbFrame& picture, const Rect& band, const Rect& placed,
+                   std::span<uint32_t> output, int pitch) {
+  const auto [firstColumn, endColumn] =
+      outputLines(band.x, band.x + band.width, picture.width, placed.width);
+  const auto [firstRow, endRow] =
+      outputLines(band.y, band.y + band.height, picture.height, placed.height);
+  std::vector<std::vector<Share>> columns;
+  for (int column = firstColumn; column < endColumn; ++column) {
+    columns.push_back(lineShares(column, placed.width, picture.width));
+  }
+  for (int row = firstRow; row < endRow; ++row) {
+    const std::vector<Share> rows = lineShares(row, placed.height, picture.height);
+    uint32_t* out = &output[static_cast<size_t>(placed.y + row) * pitch + placed.x + firstColumn];
+    for (const std::vector<Share>& column : columns) {
+      uint32_t sums[3] = {0, 0, 0};
+      for (const Share& from : rows) {
+        const uint8_t* line = &picture.rgb[static_cast<size_t>(from.source) * picture.width * 3];
+        for (const Share& across : column) {
+          const uint8_t* rgb = line + static_cast<size_t>(across.source) * 3;
+          const uint32_t weight = from.share * across.share;
+          for (int channel = 0; channel < 3; ++channel) sums[channel] += rgb[channel] * weight;
+        }
+      }
+      constexpr uint32_t Whole = WholeShare * WholeShare;
+      *out++ = (((sums[0] + Whole / 2) / Whole) << 16) | (((sums[1] + Whole / 2) / Whole) << 8) |
+               ((sums[2] + Whole / 2) / Whole);
+    }
+  }
+  return {placed.x + firstColumn, placed.y + firstRow, endColumn - firstColumn, endRow - firstRow};
+}
+
 }  // namespace
 
 Rect scaleBand(const RgbFrame& picture, const Rect& band, const Rect& placed,
                std::span<uint32_t> output, int pitch) {
   const int sourceWidth = picture.width;
   const int sourceHeight = picture.height;
-  if (sourceWidth <= 0 || sourceHeight <= 0 || placed.height <= 0) return {};
+  if (sourceWidth <= 0 || sourceHeight <= 0 || placed.width <= 0 || placed.height <= 0) return {};
+  if (placed.width % sourceWidth != 0) return scaleBandDown(picture, band, placed, output, pitch);
   const int scale = placed.width / sourceWidth;
   const int firstRow =
       static_cast<int>(static_cast<long long>(band.y) * placed.height / sourceHeight);

@@ -1,8 +1,10 @@
 #pragma once
 // Scaling the adapter's picture into the window. Only the areas that changed are scaled and sent
-// to the screen, so a moving meter costs its needle's tiles, not a frame. Columns are repeated an
-// integer number of times; rows are stretched to the shown height, each output row taking the
-// source rows it covers, weighted by how much of it they cover.
+// to the screen, so a moving meter costs its needle's tiles, not a frame. At a whole scale columns
+// are repeated that many times; rows are stretched to the shown height, each output row taking the
+// source rows it covers, weighted by how much of it they cover. Below scale 1 (a window smaller
+// than the picture) columns are made smaller the same way as rows, each output pixel the blend of
+// the source pixels it covers.
 
 #include <cstdint>
 #include <span>

@@ -6,10 +6,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/host/window/display_connection.h"
 
 namespace platform::host {
+
+namespace {
+
+// "scale 2", or for a window smaller than the picture, "83% of scale 1".
+std::string scaleText(double scale) {
+  if (scale >= 1) return "scale " + std::to_string(static_cast<int>(scale));
+  return std::to_string(static_cast<int>(scale * 100)) + "% of scale 1";
+}
+
+}  // namespace
 
 bool WindowDisplay::hasFocus() const {
   return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -29,13 +40,22 @@ bool WindowDisplay::open(Size pictureSize) {
       height = desktop.h;
     }
   } else {
-    int scale = options_.scale.value_or(DefaultScale);
-    SDL_Rect usable{};
-    if (!options_.scale && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      scale = windowScale(scale, pictureSize, {usable.w, usable.h});
-    }
+    const int scale = options_.scale.value_or(DefaultScale);
     width *= scale;
     height *= scale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      const WindowScale fitted = windowScale(scale, pictureSize, {usable.w, usable.h});
+      if (fitted.shrunk && options_.scale) {
+        std::fprintf(stderr,
+                     "ploven: --scale=%d makes a %d x %d window, larger than the %d x %d of the "
+                     "screen that windows may use; the window opens at %s (%d x %d)\n",
+                     scale, width, height, usable.w, usable.h, scaleText(fitted.scale).c_str(),
+                     fitted.window.width, fitted.window.height);
+      }
+      width = fitted.window.width;
+      height = fitted.window.height;
+    }
   }
   // Only changed areas are sent to the screen; a window surface kept in a texture would draw the
   // whole window again for each of them.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -88,7 +89,8 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
       options_(std::move(options)),
       display_({options_.scale, options_.fullscreen}),
       mouse_(&machine.mouse()),
-      timing_(options_.sampleRate, machine.clock().now()) {
+      timing_(options_.sampleRate, machine.clock().now()),
+      quitFade_(options_.fadeSeconds) {
   std::unique_ptr<OplEmulator> chip = makeOplEmulator(options_.opl, options_.sampleRate);
   if (!chip) throw std::runtime_error("unknown OPL emulator " + options_.opl);
   // SIGINT and SIGTERM are the host's own (stop_signals.h), as in a headless run.
@@ -135,6 +137,7 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
       pipeline_ = std::make_unique<SoundPipeline>(std::move(chip), options_.gainDecibels, queue_,
                                                   timing_.origin());
       card->addListener(&pipeline_->renderer());
+      quitFade_.attach(pipeline_.get());
     }
   }
   if (sound_) {
@@ -187,6 +190,7 @@ void WindowHost::spend(Machine&, uint64_t clocks) {
 
 void WindowHost::beforeKeyboardService(Machine&) {
   pumpIfDue();
+  polledSinceStartClick_ = true;
   // One keyboard poll per pass of the main loop: a pass that drew nothing and got no input found
   // nothing to do, and the next may as well wait a little.
   const uint64_t changes = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
@@ -262,6 +266,24 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
 
 void WindowHost::beforeMouseService(Machine&) {
   pumpIfDue();
+  const bool userIdle = buttons_.buttons() == 0 && !buttons_.releaseWaiting();
+  if (nextStartClick_ < options_.startClicks.size() && userIdle) {
+    if (startClickPressed_) {
+      // The read before saw the click: it is let go for this one.
+      mouse_->setButtons(0);
+      startClickPressed_ = false;
+      polledSinceStartClick_ = false;
+      ++nextStartClick_;
+      return;
+    }
+    if (polledSinceStartClick_) {
+      const WindowOptions::Click& click = options_.startClicks[nextStartClick_];
+      mouse_->setPosition({static_cast<int16_t>(click.x), static_cast<int16_t>(click.y)});
+      mouse_->setButtons(click.buttons);
+      startClickPressed_ = true;
+      return;
+    }
+  }
   mouse_->setButtons(buttons_.beforeRead());
 }
 
@@ -277,7 +299,7 @@ void WindowHost::pump(bool fetch) {
     // The run ends as Alt-X ends it, with its fade and complete files; a window system that has
     // gone is drawn on no more.
     stopTaken_ = true;
-    altXPending_ = true;
+    askToQuit();
     if (displayConnectionLost()) {
       windowFailed_ = true;
       display_.abandon();
@@ -286,7 +308,9 @@ void WindowHost::pump(bool fetch) {
   if (fetch && !displayConnectionLost()) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
-  if (altXPending_ && machine_.keyboard().push(AltXKey)) altXPending_ = false;
+  if (altXPending_ && quitFade_.due(machine_.clock().now()) && machine_.keyboard().push(AltXKey)) {
+    altXPending_ = false;
+  }
   followMoveRequest();
   updateWindow();
 }
@@ -294,10 +318,10 @@ void WindowHost::pump(bool fetch) {
 void WindowHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      altXPending_ = true;
+      askToQuit();
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) altXPending_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) askToQuit();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) display_.repaint();
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         display_.resized();
@@ -311,8 +335,20 @@ void WindowHost::handle(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
+      if (event.key.keysym.sym == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0 &&
+          (event.key.keysym.mod & KMOD_ALT) == 0) {
+        // Ctrl-C in the window stops the run as it does in the terminal (the program has no use
+        // for the key): the run ends as Alt-X ends it, with exit code 130.
+        requestStop(SIGINT);
+        break;
+      }
       if (const auto key = biosKeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
-        machine_.keyboard().push(*key);  // a full buffer drops the key, as the PC does with a beep
+        if (*key == AltXKey && options_.fadeSeconds > 0) {
+          if (event.key.repeat == 0) askToQuit();  // a key held down is one Alt-X
+        } else {
+          machine_.keyboard().push(
+              *key);  // a full buffer drops the key, as the PC does with a beep
+        }
         inputSinceLastPoll_ = true;
       }
       break;
@@ -337,6 +373,11 @@ void WindowHost::handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void WindowHost::askToQuit() {
+  altXPending_ = true;
+  quitFade_.request(machine_.clock().now());
 }
 
 Point WindowHost::pictureToDriver(Point picturePixel) const {

@@ -6,8 +6,10 @@
 // picture when it changed (at most once per display frame); a pass of the program that found
 // nothing to do lets the main thread wait a little, the clock moved ahead by as long first.
 //
-// SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), and a lost
-// connection to the window system end the run as Alt-X ends it, as in a headless run.
+// SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), Ctrl-C pressed
+// in the window (taken as SIGINT) and a lost connection to the window system end the run as Alt-X
+// ends it, as in a headless run. With a fade (--fade) each of them, the Alt-X key and closing the
+// window fade the sound out first (QuitFade); a second one ends the wait.
 //
 // Use: build the machine, create the host on the main thread (it attaches itself to the machine
 // and starts the sound), run the program, let the host go before the machine.
@@ -23,6 +25,7 @@
 
 #include "platform/firmware/mouse_driver.h"
 #include "platform/host/button_latch.h"
+#include "platform/host/quit_fade.h"
 #include "platform/host/window/picture_tracker.h"
 #include "platform/host/window/real_time_clock.h"
 #include "platform/host/window/sound_device.h"
@@ -42,6 +45,15 @@ struct WindowOptions {
   uint32_t sampleRate = 44'100;
   std::string opl = std::string(DefaultOplEmulator);  // the OPL emulator, by its option name
   double gainDecibels = 0;                            // --gain
+  double fadeSeconds = 0;                             // --fade: Alt-X waits for the fade
+  // Clicks of the program's mouse made for the user once the program reads its input (--mute and
+  // --solo), each at a position of the mouse driver: x, y and the buttons.
+  struct Click {
+    int x;
+    int y;
+    uint16_t buttons;
+  };
+  std::vector<Click> startClicks;
 };
 
 // True when a window can be opened here (SDL finds a video driver and a display).
@@ -103,6 +115,8 @@ class WindowHost final : public MainProgramTime, public InputSource {
   // shows the picture if it changed.
   void pump(bool fetch);
   void handle(const SDL_Event& event);
+  // An Alt-X of the host's making, handed to the program once the fade allows.
+  void askToQuit();
   // Shows the picture if it changed; true when a change waits for the next frame of the display.
   bool updateWindow();
   void followMoveRequest();
@@ -136,7 +150,14 @@ class WindowHost final : public MainProgramTime, public InputSource {
   uint64_t changesAtLastPoll_ = 0;
   int idlePasses_ = 0;
   bool inputSinceLastPoll_ = false;
+  QuitFade quitFade_;
   bool altXPending_ = false;
+  // The start clicks: the next one, whether a read has seen it pressed, and whether the program's
+  // main loop has polled the keyboard since the last one was let go (a click made while the
+  // program waits for the release of the one before would be taken for that one).
+  size_t nextStartClick_ = 0;
+  bool startClickPressed_ = false;
+  bool polledSinceStartClick_ = false;
   bool stopTaken_ = false;  // a stop signal or a lost display has asked for Alt-X
   ButtonLatch buttons_;
 };

@@ -1,6 +1,7 @@
 #include "platform/host/window/window_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform::host {
 
@@ -8,25 +9,48 @@ Size shownSize(Size picture) {
   return {picture.width, picture.width * 3 / 4};
 }
 
-int windowScale(int requested, Size picture, Size usableDisplay) {
-  const Size shown = shownSize(picture);
-  int scale = std::max(requested, 1);
-  while (scale > 1 && (shown.width * scale > usableDisplay.width ||
-                       shown.height * scale > usableDisplay.height)) {
-    --scale;
+namespace {
+
+// `shown` made as large as fits in `area`, keeping its shape; rounded down, so that it fits.
+Size fittedSize(Size shown, Size area) {
+  if (shown.width <= 0 || shown.height <= 0) return shown;
+  if (int64_t{area.width} * shown.height <= int64_t{area.height} * shown.width) {
+    return {area.width, static_cast<int>(int64_t{area.width} * shown.height / shown.width)};
   }
-  return scale;
+  return {static_cast<int>(int64_t{area.height} * shown.width / shown.height), area.height};
+}
+
+bool fits(Size size, Size area) {
+  return size.width <= area.width && size.height <= area.height;
+}
+
+}  // namespace
+
+WindowScale windowScale(int requested, Size picture, Size usableDisplay) {
+  const Size shown = shownSize(picture);
+  const int asked = std::max(requested, 1);
+  for (int scale = asked; scale >= 1; --scale) {
+    const Size window{shown.width * scale, shown.height * scale};
+    if (fits(window, usableDisplay)) return {static_cast<double>(scale), window, scale < asked};
+  }
+  const Size window = fittedSize(shown, usableDisplay);
+  if (window.width <= 0 || window.height <= 0) return {1, shown, asked > 1};
+  return {static_cast<double>(window.width) / shown.width, window, true};
 }
 
 Rect pictureRect(Size picture, Size output) {
   const Size shown = shownSize(picture);
-  int scale = 1;
+  Size placed = shown;
   if (shown.width > 0 && shown.height > 0) {
-    scale = std::max(1, std::min(output.width / shown.width, output.height / shown.height));
+    const int scale = std::min(output.width / shown.width, output.height / shown.height);
+    if (scale >= 1) {
+      placed = {shown.width * scale, shown.height * scale};
+    } else if (output.width > 0 && output.height > 0) {
+      placed = fittedSize(shown, output);
+    }
   }
-  const int width = shown.width * scale;
-  const int height = shown.height * scale;
-  return {(output.width - width) / 2, (output.height - height) / 2, width, height};
+  return {(output.width - placed.width) / 2, (output.height - placed.height) / 2, placed.width,
+          placed.height};
 }
 
 Point modePixelAt(const Rect& placed, Size picture, Point outputPoint) {

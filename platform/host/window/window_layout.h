@@ -23,12 +23,20 @@ using Rect = PixelRect;
 // The picture as a monitor shows it, at scale 1: as wide as the mode, three quarters as tall.
 Size shownSize(Size picture);
 
-// The scale of a window: the one asked for, made smaller (down to 1) while the window would not
-// fit in `usableDisplay`, the part of the screen that windows may use.
-int windowScale(int requested, Size picture, Size usableDisplay);
+// The scale of a window and the size it opens at. The scale asked for stands while the window fits
+// in `usableDisplay`, the part of the screen that windows may use; otherwise it is the largest
+// whole scale that fits, and below 1 (a screen smaller than the shown picture) the fraction that
+// makes the picture as large as the screen allows, so that the whole picture shows.
+struct WindowScale {
+  double scale = 1;
+  Size window;
+  bool shrunk = false;  // smaller than the scale asked for
+};
+WindowScale windowScale(int requested, Size picture, Size usableDisplay);
 
-// The picture's place in an output area (the window, or the whole screen): the largest integer
-// scale of the shown size that fits, at least 1, centred.
+// The picture's place in an output area (the window, or the whole screen), centred: the largest
+// whole scale of the shown size that fits, or where even scale 1 does not, the shown size made
+// smaller to fit, still 4:3.
 Rect pictureRect(Size picture, Size output);
 
 // The mode pixel under a point of the output area, clamped to the picture.

@@ -24,6 +24,10 @@ class RecordingMonitor final : public ProgressMonitor {
   void entryPosition(uint32_t positionTicks) override {
     calls.push_back("position " + std::to_string(positionTicks));
   }
+  void entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) override {
+    calls.push_back("pace " + std::to_string(microsecondsPerQuarter) + " " +
+                    std::to_string(ticksPerQuarter));
+  }
   void runEnded() override { calls.push_back("end"); }
   std::vector<std::string> calls;
 };
@@ -55,6 +59,9 @@ TEST(HostPort, DecodesEachMessageOnceItIsCompleteAndIgnoresWhatIsNotAMessage) {
   } cases[] = {
       {"an entry with its name and length", entryStarted, {"start A.MID 16909060"}},
       {"a position", writesOf(HostMessage::position(480)), {"position 480"}},
+      {"the pace before a position, tempo and ticks per quarter",
+       writesOf(HostMessage::pace(0x0A0B0C, 0x0102)) + writesOf(HostMessage::position(7)),
+       {"pace 658188 258", "position 7"}},
       {"the run's end", writesOf(HostMessage::runEnded()), {"end"}},
       {"an entry without a name", writesOf(HostMessage::entryStarted("", 7)), {"start  7"}},
       {"the same entry again, a loop",

@@ -91,6 +91,11 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
       {{"--max-time=1e7"}, "--max-time needs a number of seconds: --max-time=300"},
       {{"--max-time=+5"}, "--max-time needs a number of seconds: --max-time=300"},
       {{"--max-time=nan"}, "--max-time needs a number of seconds: --max-time=300"},
+      {{"--fade=-1"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade=five"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade=86401"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
+      {{"--fade=inf"}, "--fade needs a number of seconds from 0 to 86400: --fade=5"},
       {{"--render"}, "--render needs a file name: --render=FILE.wav"},
       {{"--screenshot="}, "--screenshot needs a file name: --screenshot=FILE.png"},
       {{"--capture"}, "--capture needs a file name: --capture=FILE.vgm"},
@@ -104,6 +109,15 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
        "--render-each writes a file of its own per entry; it does not go with --render"},
       {{"--render-each=d", "--capture=a.vgm"},
        "--render-each writes a file of its own per entry; it does not go with --capture"},
+      {{"--mute=16"}, "--mute needs channels from 0 to 15, as the panel numbers them: --mute=0,9"},
+      {{"--mute="}, "--mute needs channels from 0 to 15, as the panel numbers them: --mute=0,9"},
+      {{"--mute=1,,2"},
+       "--mute needs channels from 0 to 15, as the panel numbers them: --mute=0,9"},
+      {{"--solo=1,"}, "--solo needs channels from 0 to 15, as the panel numbers them: --solo=9"},
+      {{"--solo=-1"}, "--solo needs channels from 0 to 15, as the panel numbers them: --solo=9"},
+      {{"-q", "-v"}, "give -q or -v, not both"},
+      {{"--flac", "--render=a.flac"},
+       "--flac goes with --render-each=DIR (a --render file's kind is its extension)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseHostOptions(c.arguments).error, c.refusal) << c.arguments[0];
@@ -116,6 +130,20 @@ TEST(HostOptions, EachRefusalTellsWhatTheOptionTakes) {
   }
   EXPECT_EQ(parseHostOptions({"--gain=+3"}).options.gainDecibels, 3);
   EXPECT_EQ(*parseHostOptions({"--max-time=9999999.99"}).options.maxTimeSeconds, 9999999.99);
+  EXPECT_EQ(parseHostOptions({"--fade=2.5"}).options.fadeSeconds, 2.5);
+}
+
+TEST(HostOptions, ChannelListsShortNamesAndFlacOnStandardOutput) {
+  const ParsedOptions parsed = parseHostOptions(
+      {"-q", "--mute=0,9,9,15", "--solo=3", "--flac", "--render=-", "song.mid", "-v", "/d1"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.options.quiet);
+  EXPECT_FALSE(parsed.options.verbose) << "-v in the tail is the tail's";
+  EXPECT_EQ(parsed.options.muted, (std::vector<int>{0, 9, 15}));
+  EXPECT_EQ(parsed.options.soloed, (std::vector<int>{3}));
+  EXPECT_TRUE(parsed.options.flac);
+  EXPECT_EQ(parsed.options.tail, (std::vector<std::string>{"song.mid", "-v", "/d1"}));
+  EXPECT_TRUE(parseHostOptions({"--verbose"}).options.verbose);
 }
 
 TEST(HostOptions, AnExcerptIsGivenInSecondsOrMinutesAndSecondsAndMustHoldSomething) {
@@ -204,6 +232,7 @@ TEST(HostOptions, TheReadmeNamesEveryOptionAndNoOther) {
   for (const HostOption& option : hostOptionTable()) {
     inTable.insert(std::string(option.name));
     if (!option.alias.empty()) inTable.insert(std::string(option.alias));
+    if (!option.shortName.empty()) inTable.insert(std::string(option.shortName));
   }
   for (const std::string& name : inTable) {
     EXPECT_TRUE(inReadme.contains(name)) << name << " is missing from the README's table";
@@ -316,6 +345,18 @@ TEST(HeadlessHost, StepsAddedInCodeRunAtTheProgramsInputPollsAfterTheGivenOnes) 
   EXPECT_TRUE(host.guardFired());
 }
 
+TEST(HeadlessHost, AStopSignalsAltXIsNotTakenForTheGuards) {
+  Machine machine;
+  HeadlessDevices devices;
+  devices.stopRequested = [] { return true; };
+  HeadlessHost host(machine, {}, 0, devices);
+  uint16_t key = 0;
+  while ((key = readKey(machine)) == 0) {
+  }
+  EXPECT_EQ(key, 0x2D00);
+  EXPECT_FALSE(host.guardFired());
+}
+
 TEST(HeadlessHost, AClickIsHeldForOneMouseStatusReadThenReleased) {
   Machine machine;
   std::vector<uint16_t> buttonStates;
@@ -327,6 +368,30 @@ TEST(HeadlessHost, AClickIsHeldForOneMouseStatusReadThenReleased) {
   host.beforeMouseService(machine);  // the next read finds it released
   EXPECT_EQ(buttonStates, (std::vector<uint16_t>{2, 0}));
   EXPECT_EQ(readKey(machine), 0x1C0D) << "the script goes on after the click";
+}
+
+// The program's main loop polls the keyboard, then the mouse: a click seen in the pass that read a
+// key takes that pass instead of the key, and one pressed while the program waits for the last
+// click's release is taken for that one. So a click after a key or a click waits for the next
+// keyboard poll that finds no key waiting.
+TEST(HeadlessHost, AClickAfterAKeyOrAClickWaitsForTheProgramsNextPass) {
+  Machine machine;
+  std::vector<uint16_t> buttonStates;
+  HeadlessDevices devices;
+  devices.setMouse = [&](int, int, uint16_t buttons) { buttonStates.push_back(buttons); };
+  HeadlessHost host(machine, parseKeyScript("enter click:10,20 rclick:30,40").steps, 0, devices);
+  EXPECT_EQ(readKey(machine), 0x1C0D);  // the pass that reads the key
+  host.beforeMouseService(machine);     // and polls the mouse after it
+  EXPECT_EQ(buttonStates, (std::vector<uint16_t>{})) << "the click waits for the next pass";
+  host.beforeKeyboardService(machine);  // the next pass
+  host.beforeMouseService(machine);
+  EXPECT_EQ(buttonStates, (std::vector<uint16_t>{1}));
+  host.beforeMouseService(machine);  // the program's wait for the release
+  host.beforeMouseService(machine);
+  EXPECT_EQ(buttonStates, (std::vector<uint16_t>{1, 0})) << "the right click waits too";
+  host.beforeKeyboardService(machine);
+  host.beforeMouseService(machine);
+  EXPECT_EQ(buttonStates, (std::vector<uint16_t>{1, 0, 2}));
 }
 
 TEST(HeadlessHost, AClickWithoutAMousePassesAtOnce) {

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "platform/host/progress_channel.h"
+#include "platform/host/render_each_display.h"
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_progress.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/terminal_screen.h"
 
 namespace platform::host {
 namespace {
@@ -157,6 +159,52 @@ TEST(ProgressChannel, OnlyASocketNamedInTheEnvironmentIsSentTo) {
   std::fseek(file, 0, SEEK_END);
   EXPECT_EQ(std::ftell(file), 0);
   std::fclose(file);
+}
+
+TEST(RenderEachDisplay, LinesFitTheTerminalAndAWrappedLineLeavesNothingBehind) {
+  const std::string failure =
+      "A-SONG-WITH-A-NAME-LONGER-THAN-ANY-TERMINAL-COLUMN.wav: entry 2 (SONG.MID /d1) failed: "
+      "PLOVEN: 51; the song has 17 tracks, and PLOVEN plays at most 16";
+  for (const size_t columns : {size_t{40}, size_t{60}, size_t{120}}) {
+    SCOPED_TRACE(columns);
+    std::FILE* out = std::tmpfile();
+    RenderEachDisplay display(out, true, static_cast<int>(columns));
+    display.started(0, "A-SONG-WITH-A-NAME-LONGER-THAN-ANY-TERMINAL-COLUMN.wav");
+    display.started(1, "SHORT.wav");
+    display.started(2, "GRABBAG.wav");
+    display.progressed(0, 98);
+    display.progressed(1, 40);
+    display.redraw(true);
+    display.finished(0, failure);
+    display.progressed(1, 70);
+    display.redraw(true);
+    display.finished(1, "SHORT.wav: entry 3 rendered in 1.0 s");
+    display.redraw(true);
+    display.summary("ploven: 3 entries, 2 rendered to out, 1 failed (entry 2), 3 at a time");
+    std::string written(8192, '\0');
+    std::rewind(out);
+    written.resize(std::fread(written.data(), 1, written.size(), out));
+    std::fclose(out);
+
+    test_support::TerminalScreen screen(columns);
+    screen.write(written);
+    // The finished lines and the summary as the terminal wraps them, and nothing of the running
+    // lines, none of which wrapped.
+    std::vector<std::string> expected;
+    int wraps = 0;
+    for (const std::string& line :
+         {failure, std::string("SHORT.wav: entry 3 rendered in 1.0 s"),
+          std::string("ploven: 3 entries, 2 rendered to out, 1 failed (entry 2), 3 at a time")}) {
+      for (size_t at = 0; at < line.size(); at += columns) {
+        std::string row = line.substr(at, columns);
+        row.erase(row.find_last_not_of(' ') + 1);
+        expected.push_back(row);
+      }
+      wraps += static_cast<int>((line.size() - 1) / columns);
+    }
+    EXPECT_EQ(screen.rows(), expected) << screen.text();
+    EXPECT_EQ(screen.wraps(), wraps) << screen.text();
+  }
 }
 
 TEST(RenderEach, EveryHostOptionButItsOwnPassesToTheChildren) {

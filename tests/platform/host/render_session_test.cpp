@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/hardware/host_port.h"
@@ -174,28 +176,87 @@ TEST(RenderSession, DrawsABarPerEntryOnATerminalAndCountsSongsAndLoops) {
   EXPECT_NE(text.find("\rONE.MID [" + full + "] 100% 0:10 / 0:10, 0:00 left\033[K\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\rA-VERY-LONG-NAME-INDEED.MID [" + full + "]"), std::string::npos)
-      << "the whole name; a song of no length is complete";
+  EXPECT_NE(text.find("\rA-VERY-LONG-NAME-INDEED.MID [###"), std::string::npos)
+      << "the whole name, the bar shortened for it: " << text;
+  EXPECT_NE(text.find("#] 100%"), std::string::npos) << "a song of no length is complete";
   EXPECT_NE(text.find("\nploven: 2 songs with 1 loop, 0:10.0"), std::string::npos) << text;
 }
 
-TEST(RenderProgress, ShortensANameInTheMiddleOnlyWhenTheTerminalIsTooNarrow) {
-  EXPECT_EQ(RenderProgress::fitName("GRABBAG.MID", 20), "GRABBAG.MID");
-  EXPECT_EQ(RenderProgress::fitName("A-VERY-LONG-NAME-INDEED.MID", 12), "A-VER....MID");
-  std::FILE* out = std::tmpfile();
-  RenderProgress narrow(out, true, 60);
-  narrow.entryStarted("THE-LONGEST-NAME-OF-ANY-SONG-IN-THIS-LIST.MID", 10, 0);
-  narrow.finish("");
-  std::string text(200, '\0');
+std::string drawnText(std::FILE* out) {
+  std::string text(4096, '\0');
   std::rewind(out);
   text.resize(std::fread(text.data(), 1, text.size(), out));
   std::fclose(out);
-  const std::string line = text.substr(1, text.find("\033[K") - 1);
-  EXPECT_EQ(line.size(), 59u) << line;
-  EXPECT_TRUE(line.starts_with("THE-LONGEST")) << line;
-  EXPECT_NE(line.find("...IS-LIST.MID ["), std::string::npos) << line;
+  return text;
+}
+
+// The lines drawn in place, without the carriage return before and the erasure after each.
+std::vector<std::string> drawnLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+    lines.push_back(text.substr(at + 1, text.find("\033[K", at) - at - 1));
+  }
+  return lines;
+}
+
+TEST(RenderProgress, FitsItsLineToTheTerminalBarFirstThenTheNameInTheMiddle) {
+  EXPECT_EQ(RenderProgress::fitName("GRABBAG.MID", 20), "GRABBAG.MID");
+  EXPECT_EQ(RenderProgress::fitName("A-VERY-LONG-NAME-INDEED.MID", 12), "A-VER....MID");
+  const std::string name = "THE-LONGEST-NAME-OF-ANY-SONG-IN-THIS-LIST.MID";
+  const struct {
+    int columns;
+    bool wholeName;
+    bool wholeBar;
+  } cases[] = {{120, true, true}, {90, true, false}, {60, false, false}, {30, false, false}};
+  for (const auto& c : cases) {
+    std::FILE* out = std::tmpfile();
+    RenderProgress progress(out, true, c.columns);
+    progress.entryStarted(name, 100, 0);
+    progress.entryPace(500'000, 10);  // 100 ticks of 50 ms: 5 s
+    progress.entryPosition(50, 2 * PitClockHz + PitClockHz / 2);
+    progress.entryPosition(100, 5 * PitClockHz);
+    progress.finish("");
+    const std::vector<std::string> lines = drawnLines(drawnText(out));
+    ASSERT_EQ(lines.size(), 3u) << c.columns;
+    for (const std::string& line : lines) {
+      // Room for the "^C" a terminal echoes at the cursor, and a free last column.
+      EXPECT_LE(line.size(), static_cast<size_t>(c.columns - 3)) << c.columns << ": " << line;
+      EXPECT_TRUE(line.starts_with("THE-L")) << line;
+      EXPECT_EQ(line.find(name) != std::string::npos, c.wholeName) << c.columns << ": " << line;
+      EXPECT_EQ(line.find(std::string(RenderProgress::BarCells, '#')) != std::string::npos,
+                c.wholeBar && line == lines.back())
+          << c.columns << ": " << line;
+    }
+    if (c.columns >= 60) {
+      EXPECT_TRUE(lines[1].ends_with(" 50% 0:02 / 0:05, 0:03 left")) << lines[1];
+      EXPECT_TRUE(lines[2].ends_with("100% 0:05 / 0:05, 0:00 left")) << lines[2];
+    }
+  }
   EXPECT_EQ(RenderProgress::clockText(59), "0:59");
   EXPECT_EQ(RenderProgress::clockText(3 * 3600 + 61), "3:01:01");
+}
+
+TEST(RenderProgress, ShowsOneLengthFromTheStartOfASteadySongToItsEnd) {
+  // 61.995 s at a steady tempo, each position reported up to 5 ms after its tick: an estimate
+  // that hovers about a second's boundary is shown as one figure.
+  constexpr uint32_t Ticks = 12'399;  // of 5 ms
+  constexpr uint64_t Latency = PitClockHz / 200;
+  std::FILE* out = std::tmpfile();
+  RenderProgress progress(out, true, 120);
+  progress.entryStarted("GRABBAG.MID", Ticks, 0);
+  for (uint32_t tick = 1; tick <= Ticks; tick += 7) {
+    progress.entryPace(480'000, 96);
+    progress.entryPosition(tick, uint64_t{tick} * PitClockHz / 200 + (tick % 3) * Latency / 2);
+  }
+  progress.entryPosition(Ticks, uint64_t{Ticks} * PitClockHz / 200 + Latency);
+  progress.finish("");
+  std::set<std::string> lengths;
+  for (const std::string& line : drawnLines(drawnText(out))) {
+    const size_t slash = line.find(" / ");
+    if (slash != std::string::npos)
+      lengths.insert(line.substr(slash + 3, line.find(',') - slash - 3));
+  }
+  EXPECT_EQ(lengths, std::set<std::string>{"1:02"});
 }
 
 TEST(RenderSession, WithoutACardTheFileHoldsTheSongsSilenceFromItsStartToTheLoopsEnd) {

@@ -118,6 +118,46 @@ TEST_F(WindowHostTest, ClosingTheWindowActsAsAltX) {
   EXPECT_EQ(readKey(), (KeyStroke{0, 0x2D}));
 }
 
+// With a fade the Alt-X key, held or not, reaches the program once the fade has run its length of
+// the machine's time; pressed again, or the window closed, it goes at once.
+TEST_F(WindowHostTest, WithAFadeAltXWaitsForTheFadeUnlessAskedAgain) {
+  constexpr double Fade = 0.3;
+  const auto altXAfter = [this](const std::vector<SDL_Event>& again) {
+    SetUp();  // the last host's SDL_Quit cleared the drivers' hints
+    WindowOptions options;
+    options.fadeSeconds = Fade;
+    WindowHost host(machine, options);
+    EXPECT_TRUE(host.soundAudible()) << "the fade lowers the sound";
+    const uint64_t pressed = machine.clock().now();
+    pushKey('x', KMOD_LALT);
+    // The key, then the rest once the first press has been taken.
+    while (machine.clock().now() - pressed < clocksFromSeconds(Fade / 3)) {
+      EXPECT_EQ(pass(), (KeyStroke{})) << "too soon";
+    }
+    for (SDL_Event event : again) SDL_PushEvent(&event);
+    const auto start = steady_clock::now();
+    while (pass() != KeyStroke{0, 0x2D}) {
+      if (steady_clock::now() - start > milliseconds(3000)) return ~uint64_t{0};
+    }
+    return machine.clock().now() - pressed;
+  };
+  SDL_Event held{};
+  held.type = SDL_KEYDOWN;
+  held.key.keysym.sym = 'x';
+  held.key.keysym.mod = KMOD_LALT;
+  held.key.repeat = 1;
+  const uint64_t waited = altXAfter({held, held});
+  EXPECT_GE(waited, clocksFromSeconds(Fade));
+  EXPECT_LT(waited, clocksFromSeconds(Fade + 0.2));
+  SDL_Event pressedAgain = held;
+  pressedAgain.key.repeat = 0;
+  SDL_Event closed{};
+  closed.type = SDL_QUIT;
+  for (const SDL_Event& again : {pressedAgain, closed}) {
+    EXPECT_LT(altXAfter({again}), clocksFromSeconds(Fade * 2 / 3)) << again.type;
+  }
+}
+
 TEST_F(WindowHostTest, TheWindowOpensWithGraphicsAndClosesWithTextMode) {
   WindowHost host(machine, {});
   pass();

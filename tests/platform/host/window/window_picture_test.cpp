@@ -24,20 +24,33 @@ namespace {
 constexpr Size Ega{640, 350};
 constexpr Size Vga{640, 480};
 
-TEST(WindowLayout, ShrinksTheWindowScaleToFitTheDisplay) {
+TEST(WindowLayout, ShrinksTheWindowToFitTheDisplayAndBelowScaleOneShowsItWhole) {
   const struct {
     int requested;
     Size picture;
     Size display;
-    int expected;
+    double scale;
+    Size window;
   } cases[] = {
-      {2, Vga, {1920, 1040}, 2}, {2, Ega, {1920, 1040}, 2}, {2, Vga, {1366, 728}, 1},
-      {3, Vga, {1920, 1040}, 2}, {4, Vga, {3840, 2100}, 4}, {2, Vga, {600, 400}, 1},
-      {0, Vga, {1920, 1040}, 1},
+      {2, Vga, {1920, 1040}, 2, {1280, 960}},
+      {2, Ega, {1920, 1040}, 2, {1280, 960}},
+      {2, Vga, {1366, 728}, 1, {640, 480}},
+      {3, Vga, {1920, 1040}, 2, {1280, 960}},
+      {3, Vga, {1600, 1200}, 2, {1280, 960}},
+      {4, Vga, {3840, 2100}, 4, {2560, 1920}},
+      {2, Vga, {800, 600}, 1, {640, 480}},
+      {0, Vga, {1920, 1040}, 1, {640, 480}},
+      // Smaller than the picture: the largest 4:3 window that fits, whichever side limits it.
+      {2, Vga, {640, 400}, 400.0 / 480, {533, 400}},
+      {1, Ega, {600, 500}, 600.0 / 640, {600, 450}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(windowScale(c.requested, c.picture, c.display), c.expected)
+    const WindowScale chosen = windowScale(c.requested, c.picture, c.display);
+    EXPECT_NEAR(chosen.scale, c.scale, 0.002)
         << c.requested << " on " << c.display.width << "x" << c.display.height;
+    EXPECT_EQ(chosen.window, c.window)
+        << c.requested << " on " << c.display.width << "x" << c.display.height;
+    EXPECT_EQ(chosen.shrunk, chosen.scale < std::max(c.requested, 1));
   }
 }
 
@@ -46,7 +59,8 @@ TEST(WindowLayout, ShowsEveryModeFourByThreeCentred) {
   EXPECT_EQ(pictureRect(Vga, {640, 480}), (Rect{0, 0, 640, 480}));
   EXPECT_EQ(pictureRect(Ega, {1920, 1080}), (Rect{320, 60, 1280, 960}));
   EXPECT_EQ(pictureRect({320, 200}, {1920, 1080}), (Rect{320, 60, 1280, 960}));
-  EXPECT_EQ(pictureRect(Vga, {600, 400}), (Rect{-20, -40, 640, 480})) << "never below scale 1";
+  EXPECT_EQ(pictureRect(Vga, {600, 400}), (Rect{33, 0, 533, 400})) << "smaller, never cropped";
+  EXPECT_EQ(pictureRect(Vga, {500, 480}), (Rect{0, 52, 500, 375}));
 }
 
 TEST(WindowLayout, PointerPositionsRoundTripThroughTheWindow) {
@@ -97,6 +111,23 @@ TEST(WindowPictureScaler, StretchesRowsByTheShareTheyCover) {
   }
 }
 
+TEST(WindowPictureScaler, BelowScaleOneBlendsThePixelsEachOutputPixelCovers) {
+  // Three columns and rows shown as two: each output pixel covers one and a half of them.
+  RgbFrame picture = filled({3, 3}, 0x000000);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      if ((x + y) % 2 == 0) std::fill_n(&picture.rgb[(static_cast<size_t>(y) * 3 + x) * 3], 3, 255);
+    }
+  }
+  std::vector<uint32_t> output(4, 0x123456);
+  const Rect written = scaleBand(picture, {0, 0, 3, 3}, {0, 0, 2, 2}, output, 2);
+  EXPECT_EQ(written, (Rect{0, 0, 2, 2}));
+  // The top left covers a white corner whole, half of the two black pixels beside it and a
+  // quarter of the white one diagonal to it: (1 + 0.25) / 2.25 of white.
+  const uint32_t grey = 0x8E8E8E;
+  for (const uint32_t pixel : output) EXPECT_EQ(pixel, grey);
+}
+
 TEST(WindowMouseArrow, DrawsItsTipOnThePositionAndClipsAtTheEdges) {
   RgbFrame picture = filled(Vga, 0x0000AA);
   drawMouseArrow(picture, {100, 200});
@@ -138,6 +169,10 @@ class WindowPictureTracker : public ::testing::Test {
       planes.setByte(plane, offset, static_cast<uint8_t>(random()));
     }
   }
+
+  // Scribbles over the picture and checks that redrawing the bands that changed into `placed`
+  // gives what scaling the whole picture gives.
+  void partialRedrawsMatchTheWholePicture(const Rect& placed);
 
   // The full render with the arrow drawn over it.
   RgbFrame expected(std::optional<Point> tip) {
@@ -225,9 +260,19 @@ TEST_F(WindowPictureTracker, MovesTheArrowWithoutLeavingATrail) {
 
 TEST_F(WindowPictureTracker, PartialRedrawsMatchTheWholePictureInTheWindow) {
   setMode(0x10);
-  const Rect placed = pictureRect(Ega, {1280, 960});
+  for (const Size window : {Size{1280, 960}, Size{640, 400}}) {
+    SCOPED_TRACE(window.height);
+    partialRedrawsMatchTheWholePicture(pictureRect(Ega, window));
+  }
+}
+
+void WindowPictureTracker::partialRedrawsMatchTheWholePicture(const Rect& placed) {
   std::vector<uint32_t> updated(static_cast<size_t>(placed.width) * placed.height);
   std::vector<uint32_t> whole(updated.size());
+  // What the window showed before: the picture as the tracker holds it so far.
+  const RgbFrame& before = tracker.picture();
+  scaleBand(before, {0, 0, before.width, before.height}, {0, 0, placed.width, placed.height},
+            updated, placed.width);
   for (int round = 0; round < 5; ++round) {
     scribble(40);
     for (const Rect& band : tracker.update(*machine.adapter(), Point{600, 340 - round})) {
