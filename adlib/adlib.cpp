@@ -24,11 +24,11 @@ midi::SlotResult status(int16_t value) {
 }
 
 midi::SlotResult openMelodic(void* driver, const midi::SlotArguments& arguments) {
-  return status(driverOf(driver).AdlibOpenMelodic(arguments.pointer));
+  return status(driverOf(driver).openOwnVoicesMelodic(arguments.pointer));
 }
 
 midi::SlotResult openPercussive(void* driver, const midi::SlotArguments& arguments) {
-  return status(driverOf(driver).AdlibOpenPercussive(arguments.pointer));
+  return status(driverOf(driver).openOwnVoicesPercussive(arguments.pointer));
 }
 
 midi::SlotResult reset(void* driver, const midi::SlotArguments&) {

@@ -128,6 +128,10 @@ class Driver {
   int16_t AdlibDetect();
   int16_t AdlibOpenMelodic(platform::FarPtr params);
   int16_t AdlibOpenPercussive(platform::FarPtr params);
+  // The Open slots of devices 0 and 1: AdlibOpenMelodic or AdlibOpenPercussive, then the host is
+  // told that each melodic voice serves the channel of its own number.
+  int16_t openOwnVoicesMelodic(platform::FarPtr params);
+  int16_t openOwnVoicesPercussive(platform::FarPtr params);
   uint16_t AdlibGetVersion() const { return 0x0200; }
   // The Reset slot, at the start of every song: the mode that Open chose, the default instrument in
   // every voice that a song gave another one, centred bends and the bend range of Open. Silent,
@@ -215,6 +219,10 @@ class Driver {
   void WriteRegister(uint8_t reg, uint8_t value, uint8_t field);
   int16_t WriteOperatorField(uint16_t voice, uint16_t values, uint8_t registerBase, uint8_t field);
   void passTime(int statusReads);
+  // Tells the host, on its port, that `voice` (0-8) now serves MIDI channel `channel`, so that a
+  // render can give each channel's voices a file of their own. It costs the machine no time.
+  void tellVoiceChannel(size_t voice, uint8_t channel);
+  void tellOwnVoiceChannels();
   // Notes which operators a key-on write lets be heard.
   void noteKeyedOperators(uint8_t reg, uint8_t value);
   uint8_t delaySelector() const { return registerShadow_[RegisterCount - 1]; }

@@ -68,6 +68,26 @@ int16_t Driver::AdlibOpenPercussive(platform::FarPtr params) {
   return Success;
 }
 
+int16_t Driver::openOwnVoicesMelodic(platform::FarPtr params) {
+  const auto interruptsOff = holdInterrupts();
+  if (AdlibOpenMelodic(params) != Success) return Failure;
+  tellOwnVoiceChannels();
+  return Success;
+}
+
+int16_t Driver::openOwnVoicesPercussive(platform::FarPtr params) {
+  const auto interruptsOff = holdInterrupts();
+  if (AdlibOpenPercussive(params) != Success) return Failure;
+  tellOwnVoiceChannels();
+  return Success;
+}
+
+void Driver::tellOwnVoiceChannels() {
+  // All nine, in either mode: a CMF song may switch the mode, and voices 6 to 8 then play
+  // channels 6 to 8.
+  for (uint8_t voice = 0; voice <= LastMelodicVoice; ++voice) tellVoiceChannel(voice, voice);
+}
+
 int16_t Driver::AdlibReset() {
   const auto interruptsOff = holdInterrupts();
   bendRange_ = detection::OpenBendRange;

@@ -6,6 +6,7 @@
 #include "adlib/adlib.h"
 #include "adlib/field_writers.h"
 #include "adlib/voices.h"
+#include "platform/hardware/host_port.h"
 #include "platform/machine.h"
 
 namespace adlib {
@@ -26,6 +27,13 @@ void Driver::WriteRegister(uint8_t reg, uint8_t value, uint8_t field) {
   passTime(waits.beforeData);
   machine_.out8(static_cast<uint16_t>(ioPort_ + 1), merged);
   passTime(waits.afterData);
+}
+
+void Driver::tellVoiceChannel(size_t voice, uint8_t channel) {
+  const platform::HostMessage message =
+      platform::HostMessage::voiceChannel(static_cast<uint8_t>(voice), channel);
+  machine_.out8(platform::host_port::Command, static_cast<uint8_t>(message.command));
+  for (const uint8_t byte : message.data) machine_.out8(platform::host_port::Data, byte);
 }
 
 void Driver::passTime(int statusReads) {

@@ -244,6 +244,9 @@ void Driver::startSharedVoice(size_t voice, uint8_t channel, uint8_t key, const 
   SharedVoices& shared = *shared_;
   const auto oplVoice = static_cast<uint16_t>(voice);
   VoiceUse& use = shared.uses[voice];
+  // The host hears of a voice that changes hands before any write of the new note's, the key's
+  // going up included: from then on what the voice sounds is the new channel's.
+  if (use.channel != channel) tellVoiceChannel(voice, channel);
   // The key goes up first, so that the note has an attack of its own.
   if (registerShadow_[opl_register::KeyBlockFNumberHigh + voice] & KeyOnBit) {
     SetKey(oplVoice, false);

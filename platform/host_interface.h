@@ -65,6 +65,15 @@ class ProgressMonitor {
   virtual void runEnded() {}
 };
 
+// Who wants to know which MIDI channel each melodic voice of the card serves (a render's stems).
+// The driver tells it on the host port whenever that changes, before the voice's first write for
+// its new channel; `channel` counts from 0.
+class VoiceChannelObserver {
+ public:
+  virtual ~VoiceChannelObserver() = default;
+  virtual void voiceServes(uint8_t voice, uint8_t channel) = 0;
+};
+
 // Who wants to know when the program sets a video mode: a screenshot of the picture as it stood
 // when the program returned to text mode, a window that closes then.
 class DisplayObserver {

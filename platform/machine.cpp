@@ -57,6 +57,10 @@ void Machine::setSkipListener(std::function<void(const program::RunStatus&)> lis
   hostPort_->setSkipListener(std::move(listener));
 }
 
+void Machine::setVoiceChannelObserver(VoiceChannelObserver* observer) {
+  hostPort_->setVoiceObserver(observer);
+}
+
 void Machine::chargeMainProgram(MainProgramCost cost) {
   if (inInterrupt()) return;
   time_->charge(*this, cost);

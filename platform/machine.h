@@ -106,6 +106,8 @@ class Machine {
   void setProgressMonitor(ProgressMonitor* monitor);
   // Who is told of each play-list entry the program skips (see host_port.h); nullptr: nobody.
   void setSkipListener(std::function<void(const program::RunStatus&)> listener);
+  // Where the host port's voice channels go; nullptr: nowhere.
+  void setVoiceChannelObserver(VoiceChannelObserver* observer);
   // What the program reported on the host port of its run's status.
   const HostPort& hostPort() const { return *hostPort_; }
   void setDisplayObserver(DisplayObserver* observer) {

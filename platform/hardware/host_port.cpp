@@ -23,6 +23,8 @@ inline constexpr size_t SkippedEntries = TrackCount + WordBytes;
 inline constexpr size_t NameLength = SkippedEntries + WordBytes;
 }  // namespace run_status_field
 inline constexpr size_t RunStatusHeaderBytes = run_status_field::NameLength + 1;
+// The voice, then the channel.
+inline constexpr size_t VoiceChannelBytes = 2;
 
 void appendNumber(std::vector<uint8_t>& data, uint32_t value, size_t bytes = NumberBytes) {
   for (size_t byte = 0; byte < bytes; ++byte) {
@@ -125,6 +127,10 @@ HostMessage HostMessage::entrySkipped(const program::RunStatus& status) {
   return runStatusMessage(host_port::Message::EntrySkipped, status);
 }
 
+HostMessage HostMessage::voiceChannel(uint8_t voice, uint8_t channel) {
+  return {host_port::Message::VoiceChannel, {voice, channel}};
+}
+
 HostPort::HostPort(IoBus& bus) : ports_(bus, host_port::Command, 2, *this) {}
 
 void HostPort::writePort(uint16_t port, uint8_t value) {
@@ -142,7 +148,8 @@ void HostPort::writeCommand(uint8_t value) {
   open_ = command_ == host_port::Message::EntryStarted ||
           command_ == host_port::Message::EntryLooped || command_ == host_port::Message::Position ||
           command_ == host_port::Message::RunEnded || command_ == host_port::Message::RunStatus ||
-          command_ == host_port::Message::Pace || command_ == host_port::Message::EntrySkipped;
+          command_ == host_port::Message::Pace || command_ == host_port::Message::EntrySkipped ||
+          command_ == host_port::Message::VoiceChannel;
   if (open_ && expectedDataBytes() == 0) deliver();
 }
 
@@ -166,6 +173,8 @@ size_t HostPort::expectedDataBytes() const {
     case host_port::Message::RunStatus:
     case host_port::Message::EntrySkipped:
       return expectedWithName(data_, RunStatusHeaderBytes);
+    case host_port::Message::VoiceChannel:
+      return VoiceChannelBytes - data_.size();
   }
   return 0;
 }
@@ -193,6 +202,9 @@ void HostPort::deliver() {
       break;
     case host_port::Message::EntrySkipped:
       if (skipListener_) skipListener_(runStatusAt(data_));
+      break;
+    case host_port::Message::VoiceChannel:
+      if (voiceObserver_ != nullptr) voiceObserver_->voiceServes(data_[0], data_[1]);
       break;
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The host port: two I/O ports through which the program tells the host where its songs start and
-// end and how its run ended, as DOS emulators give their guests a port of the emulator's own. The
-// host decodes the messages into its progress monitor (the render host's progress bar and the
-// sound file's start and end) and keeps the run's status for the reason line it prints after the
-// exit line. Writes cost the program no machine time; reads float.
+// end, how its run ended and which MIDI channel each of the card's voices serves, as DOS emulators
+// give their guests a port of the emulator's own. The host decodes the messages into its progress
+// monitor (the render host's progress bar and the sound file's start and end) and keeps the run's
+// status for the reason line it prints after the exit line. Writes cost the program no machine
+// time; reads float.
 //
 // The protocol: a write to the command port begins a message and drops any unfinished one; its
 // data bytes follow on the data port, numbers in little-endian order.
@@ -24,6 +25,9 @@
 //                      when the status is known, before the shut-down
 //   07h entry skipped  as 05h, for an entry of a list whose song could not be played: the list
 //                      goes on with the next entry
+//   08h voice channel  the card's voice (1 byte: 0-8, the melodic voices) and the MIDI channel it
+//                      now serves (1 byte: 0-15); sent whenever that changes, before the voice's
+//                      first write for its new channel
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
 #include <cstdint>
@@ -51,6 +55,7 @@ enum class Message : uint8_t {
   RunStatus = 0x05,
   Pace = 0x06,
   EntrySkipped = 0x07,
+  VoiceChannel = 0x08,
 };
 
 inline constexpr size_t LongestName = 255;
@@ -71,6 +76,7 @@ struct HostMessage {
   static HostMessage runStatus(const program::RunStatus& status);
   // The same for an entry the list goes on without.
   static HostMessage entrySkipped(const program::RunStatus& status);
+  static HostMessage voiceChannel(uint8_t voice, uint8_t channel);
 };
 
 class HostPort final : public PortDevice {
@@ -81,6 +87,8 @@ class HostPort final : public PortDevice {
 
   // Where the decoded messages go; nullptr: nowhere.
   void setMonitor(ProgressMonitor* monitor) { monitor_ = monitor ? monitor : &noProgress_; }
+  // Where the voices' channels go; nullptr: nowhere.
+  void setVoiceObserver(VoiceChannelObserver* observer) { voiceObserver_ = observer; }
   // The run status the program reported last; none before it has.
   const std::optional<program::RunStatus>& runStatus() const { return runStatus_; }
   // Who is told of each entry the program skips, as it skips it; nullptr: nobody.
@@ -100,6 +108,7 @@ class HostPort final : public PortDevice {
   IoPort ports_;
   NoProgress noProgress_;
   ProgressMonitor* monitor_ = &noProgress_;
+  VoiceChannelObserver* voiceObserver_ = nullptr;
   bool open_ = false;
   host_port::Message command_ = host_port::Message::RunEnded;
   std::vector<uint8_t> data_;

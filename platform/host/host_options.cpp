@@ -81,6 +81,13 @@ constexpr HostOption Options[] = {
      .help = "the sound fades out over the last SECONDS before --end, the time guard\n"
              "or Alt-X (which then ends the run once the fade is done); a list that\n"
              "plays to its end keeps its own ending"},
+    {.name = "--stems",
+     .argument = "DIR",
+     .target = &HostOptions::stemsDir,
+     .needs = "a folder: --stems=DIR",
+     .help = "with --render, beside FILE one file per MIDI channel that sounds and\n"
+             "per rhythm instrument, of FILE's kind, in DIR: they add up to FILE",
+     .renderEach = AtRenderEach::Refused},
     {.name = "--screenshot",
      .argument = "FILE.png",
      .target = &HostOptions::screenshotFile,
@@ -504,6 +511,13 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& arguments) {
                 numberText(*options.endSeconds) + " s: the excerpt would hold nothing");
   }
   if (options.quiet && options.verbose) return fail("give -q or -v, not both");
+  if (!options.stemsDir.empty() && options.renderFile.empty() && options.renderEachDir.empty()) {
+    return fail("--stems splits a render into its channels: add --render=FILE.wav");
+  }
+  if (!options.stemsDir.empty() && findOplCore(options.opl)->oneAtATime) {
+    return fail("--stems needs a chip of its own for each voice, and the " +
+                std::string(options.opl) + " OPL emulator allows one at a time: choose another");
+  }
   if (options.normalize && options.gainDecibels != 0) {
     return fail("--normalize chooses the gain itself: give --gain or --normalize, not both");
   }

@@ -27,6 +27,7 @@ struct HostOptions {
   double fadeSeconds = 0;                // --fade: a run cut short fades out over that long
   std::string screenshotFile;            // --screenshot
   std::string captureFile;               // --capture (VGM)
+  std::string stemsDir;                  // --stems: a render's channels, each to a file in here
   AdapterKind adapter = AdapterKind::Vga;
   bool mouse = true;
   bool card = true;

@@ -19,7 +19,9 @@
 // Use: open() before the program runs (an unwritable file is reported then, before anything
 // plays); pump() whenever the machine clock has moved; finish() once the program has returned,
 // then tellSummary() after whatever the program had to say.
-// Without a card the sound file holds the run's silence.
+// Without a card the sound file holds the run's silence. With stems the card's sound is also split
+// into a file per channel and rhythm instrument (StemChips, StemFiles), told by the host port
+// which channel each voice serves; they are put in place at finish() when the sound file is.
 
 #include <cstdio>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "platform/host/render_outputs.h"
 #include "platform/host/render_progress.h"
 #include "platform/host/render_summary.h"
+#include "platform/host/stem_files.h"
 #include "platform/host_interface.h"
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sound_pipeline.h"
@@ -53,6 +56,7 @@ struct RenderSettings {
   SampleSink* measure =
       nullptr;        // in place of a sound file: the samples go here, nothing is written
   bool flac = false;  // --flac: a sound on standard output is FLAC
+  std::string stemsDirectory{};  // --stems, beside a sound file; empty for none
 };
 
 // Where the progress bar and the summary line go, whether that is a terminal, and the progress
@@ -147,6 +151,8 @@ class RenderSession final : private ProgressMonitor {
   double fadeSeconds_ = 0;
   uint64_t guardClock_ = 0;
   std::unique_ptr<SoundPipeline> sound_;  // none for a log alone
+  std::unique_ptr<StemFiles> stems_;      // none without --stems
+  std::string stemsDirectory_;
   bool measuring_ = false;
   bool attached_ = false;
   uint32_t lengthTicks_ = 0;

@@ -20,13 +20,20 @@ GainStage::GainStage(SampleSink& sink, double decibels)
 
 void GainStage::consume(std::span<const int16_t> samples) {
   out_.clear();
+  gains_.clear();
   if (factor_ == 1.0 && idle() && samples.size() >= LookAheadSamples && underCeiling(samples)) {
     passDelayed(samples);
   } else {
     for (const int16_t sample : samples) push(sample * factor_);
   }
   taken_ += samples.size();
-  if (!out_.empty()) sink_.consume(out_);
+  deliver();
+}
+
+void GainStage::deliver() {
+  if (out_.empty()) return;
+  sink_.consume(out_);
+  if (observer_ != nullptr) observer_->gainsApplied(gains_);
 }
 
 bool GainStage::idle() const {
@@ -52,13 +59,15 @@ void GainStage::passDelayed(std::span<const int16_t> samples) {
   }
   pushed_ += samples.size();
   emitted_ += samples.size();
+  if (observer_ != nullptr) gains_.resize(out_.size(), 1.0);
 }
 
 void GainStage::flush() {
   out_.clear();
+  gains_.clear();
   // Silence after the end pushes the held samples out.
   while (emitted_ < taken_) push(0);
-  if (!out_.empty()) sink_.consume(out_);
+  deliver();
 }
 
 void GainStage::push(double value) {
@@ -87,6 +96,7 @@ void GainStage::push(double value) {
   const double mean = holdsBelowOne_ == 0 ? 1.0 : holdSum_ / static_cast<double>(Span);
   gain_ = std::min({mean, gain_ + (1.0 - gain_) / ReleaseSamples + 1e-6, 1.0});
   out_.push_back(static_cast<int16_t>(std::nearbyint(leaving * gain_)));
+  if (observer_ != nullptr) gains_.push_back(gain_);
   ++emitted_;
 }
 

@@ -21,6 +21,15 @@
 
 namespace platform {
 
+// Who wants the gain each sample left with (a render's stems, which take the mix's level so that
+// they still add up to it where the limit acts): the peak limit's gain, the stage's own factor not
+// included, one per sample in the order they reach the sink, told after the sink has them.
+class GainObserver {
+ public:
+  virtual ~GainObserver() = default;
+  virtual void gainsApplied(std::span<const double> gains) = 0;
+};
+
 class GainStage final : public SampleSink {
  public:
   // 2.9 ms at 44.1 kHz.
@@ -34,6 +43,9 @@ class GainStage final : public SampleSink {
   void consume(std::span<const int16_t> samples) override;
   // Delivers the samples the look-ahead still holds back.
   void flush();
+  // nullptr: none.
+  void setObserver(GainObserver* observer) { observer_ = observer; }
+  double factor() const { return factor_; }
 
  private:
   void push(double value);
@@ -43,6 +55,7 @@ class GainStage final : public SampleSink {
   bool idle() const;
   static bool underCeiling(std::span<const int16_t> samples);
   void passDelayed(std::span<const int16_t> samples);
+  void deliver();
 
   SampleSink& sink_;
   double factor_;
@@ -61,6 +74,8 @@ class GainStage final : public SampleSink {
   uint64_t taken_ = 0;   // samples consumed
   uint64_t emitted_ = 0;
   double gain_ = 1;
+  GainObserver* observer_ = nullptr;
+  std::vector<double> gains_;  // of the samples in out_, while there is an observer
 };
 
 }  // namespace platform

@@ -33,6 +33,8 @@ class OplEmulator {
   virtual void write(uint8_t reg, uint8_t value) = 0;
   // The next samples.size() samples of the chip's output.
   virtual void generate(std::span<int16_t> samples) = 0;
+  // `samples` of silence were made in the chip's place while it stood still (see SoundRenderer).
+  virtual void silenceMadeWithout(size_t /*samples*/) {}
   virtual std::string_view name() const = 0;
   virtual uint32_t rate() const = 0;
 };

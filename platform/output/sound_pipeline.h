@@ -19,6 +19,13 @@
 
 namespace platform {
 
+// Who fades as the pipeline's sound does (a render's stems, which add up to it).
+class FadeFollower {
+ public:
+  virtual ~FadeFollower() = default;
+  virtual void fadeOut(uint64_t start, uint64_t end) = 0;
+};
+
 class SoundPipeline {
  public:
   static constexpr size_t DelaySamples = GainStage::LookAheadSamples;
@@ -34,9 +41,17 @@ class SoundPipeline {
   SoundRenderer& renderer() { return renderer_; }
   const SoundRenderer& renderer() const { return renderer_; }
 
+  // The level's factor and the gain each sample leaves with, for what follows the mix's level.
+  double gainFactor() const { return level_.factor(); }
+  void observeGains(GainObserver* observer) { level_.setObserver(observer); }
   // The sound falls to silence from sample `start` to sample `end`, in the numbers of the
   // renderer's timing, and stays silent after (see FadeOut::fade).
-  void fadeOut(uint64_t start, uint64_t end) { fade_.fade(start, end); }
+  void fadeOut(uint64_t start, uint64_t end) {
+    fade_.fade(start, end);
+    if (fadeFollower_ != nullptr) fadeFollower_->fadeOut(start, end);
+  }
+  // nullptr: none.
+  void followFades(FadeFollower* follower) { fadeFollower_ = follower; }
   // The first sample of the silence a fade ends in; FadeOut::Never without one.
   uint64_t silentFrom() const { return fade_.silentFrom(); }
 
@@ -50,6 +65,7 @@ class SoundPipeline {
   FadeOut fade_;
   GainStage level_;
   SoundRenderer renderer_;
+  FadeFollower* fadeFollower_ = nullptr;
 };
 
 }  // namespace platform

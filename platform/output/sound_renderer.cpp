@@ -60,6 +60,7 @@ void SoundRenderer::synthesise(size_t count) {
   const std::span<int16_t> block(block_.data(), count);
   if (silentRun_ >= SilenceSamples && !anythingKeyed()) {
     std::fill(block.begin(), block.end(), int16_t{0});
+    chip_->silenceMadeWithout(count);
     skipped_ += count;
   } else {
     chip_->generate(block);

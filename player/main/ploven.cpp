@@ -35,6 +35,7 @@
 #include "platform/host/render_each_names.h"
 #include "platform/host/render_session.h"
 #include "platform/host/screenshot.h"
+#include "platform/host/stem_files.h"
 #include "platform/host/stop_signals.h"
 #ifdef PLOVEN_WITH_WINDOW
 #include "platform/host/window/display_connection.h"
@@ -285,7 +286,8 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
                                             gainDecibels,
                                             mayPassPlainWav(maxTimeSeconds, options.sampleRate),
                                             meter,
-                                            options.flac};
+                                            options.flac,
+                                            options.stemsDir};
     auto opened = platform::host::RenderSession::open(
         machine, settings,
         options.quiet ? platform::host::ProgressOutput::none()
@@ -538,6 +540,13 @@ std::string checkOutputs(const HostOptions& options, const RunFiles& run,
   }
   if (!options.captureFile.empty()) {
     outputs.push_back({"--capture", options.captureFile, OutputKind::Capture});
+  }
+  for (size_t stem = 0; !options.stemsDir.empty() && stem < platform::StemCount; ++stem) {
+    outputs.push_back({"--stems",
+                       platform::host::stemFilePath(
+                           options.stemsDir, stem,
+                           platform::host::stemExtension(options.renderFile, options.flac)),
+                       OutputKind::Sound});
   }
   if (!options.screenshotFile.empty()) {
     outputs.push_back({"--screenshot", options.screenshotFile, OutputKind::Picture});

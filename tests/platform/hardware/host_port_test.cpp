@@ -177,9 +177,52 @@ TEST(HostPort, TellsEachSkippedEntryAtOnceAndKeepsItApartFromTheRunStatus) {
   EXPECT_EQ(told.size(), 2u);
 }
 
+// Every voice channel the port told, as "voice>channel".
+class RecordingVoices final : public VoiceChannelObserver {
+ public:
+  void voiceServes(uint8_t voice, uint8_t channel) override {
+    told.push_back(std::to_string(voice) + ">" + std::to_string(channel));
+  }
+  std::vector<std::string> told;
+};
+
+TEST(HostPort, TellsEachVoiceChannelOnceItsTwoBytesHaveCome) {
+  const std::vector<Write> voice3 = writesOf(HostMessage::voiceChannel(3, 9));
+  const struct {
+    const char* what;
+    std::vector<Write> writes;
+    std::vector<std::string> told;
+    std::vector<std::string> calls;  // a voice's channel is no progress: it reaches no monitor
+  } cases[] = {
+      {"one", voice3, {"3>9"}, {}},
+      {"two in a row", voice3 + writesOf(HostMessage::voiceChannel(0, 15)), {"3>9", "0>15"}, {}},
+      {"one cut short by the next command",
+       std::vector<Write>(voice3.begin(), voice3.end() - 1) + writesOf(HostMessage::position(4)),
+       {},
+       {"position 4"}},
+      {"a byte past its end is ignored",
+       voice3 + std::vector<Write>{{host_port::Data, 7}},
+       {"3>9"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    Machine machine;
+    RecordingMonitor monitor;
+    RecordingVoices voices;
+    machine.setProgressMonitor(&monitor);
+    machine.setVoiceChannelObserver(&voices);
+    for (const Write& write : c.writes) machine.out8(write.port, write.value);
+    EXPECT_EQ(voices.told, c.told) << c.what;
+    EXPECT_EQ(monitor.calls, c.calls) << c.what;
+    machine.setProgressMonitor(nullptr);
+    machine.setVoiceChannelObserver(nullptr);
+  }
+}
+
 TEST(HostPort, WithoutAMonitorTheMessagesGoNowhereAndReadsFloat) {
   Machine machine;
-  for (const Write& write : writesOf(HostMessage::entryStarted("A.MID", 1))) {
+  for (const Write& write : writesOf(HostMessage::entryStarted("A.MID", 1)) +
+                                writesOf(HostMessage::voiceChannel(1, 2))) {
     machine.out8(write.port, write.value);
   }
   EXPECT_EQ(machine.io().read(host_port::Command), IoBus::FloatingBus);

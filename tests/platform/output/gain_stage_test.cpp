@@ -150,3 +150,42 @@ TEST(GainStage, ThePeakLimitGlidesDownOverTheLookAheadAndBackUpAfterThePeak) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+struct CollectingGains final : GainObserver {
+  void gainsApplied(std::span<const double> gains) override {
+    collected.insert(collected.end(), gains.begin(), gains.end());
+  }
+  std::vector<double> collected;
+};
+
+// What follows the mix's level takes the gain of each of its samples: every sample that left is
+// its input times the factor and that gain, whether it passed at rest, was limited or was flushed.
+TEST(GainStage, TellsTheGainEachSampleLeftWith) {
+  std::vector<int16_t> input = sine(3'000, 8'000, 50);  // at rest, passed as a plain delay
+  const std::vector<int16_t> loud = sine(3'000, 32'000, 40);
+  input.insert(input.end(), loud.begin(), loud.end());
+  input.resize(input.size() + 9'000, 0);  // the limit's release
+  for (const double decibels : {0.0, 6.0}) {
+    CollectingSink sink;
+    CollectingGains gains;
+    GainStage stage(sink, decibels);
+    stage.setObserver(&gains);
+    for (size_t at = 0; at < input.size(); at += 1'024) {
+      stage.consume(std::span(input).subspan(at, std::min<size_t>(1'024, input.size() - at)));
+    }
+    stage.flush();
+    ASSERT_EQ(sink.collected.size(), input.size());
+    ASSERT_EQ(gains.collected.size(), input.size());
+    EXPECT_LT(*std::min_element(gains.collected.begin(), gains.collected.end()), 1.0);
+    for (size_t i = 0; i < input.size(); ++i) {
+      const double expected = std::nearbyint(input[i] * stage.factor() * gains.collected[i]);
+      ASSERT_EQ(sink.collected[i], expected) << decibels << " dB, sample " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
