@@ -42,6 +42,8 @@ class VirtualScreen {
       ::close(number[0]);
       const std::string fd = std::to_string(number[1]);
       const std::string screen = size + "x24";
+      // Nothing of the server's may hold the test's output open: ctest waits for it to close.
+      std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", static_cast<char*>(nullptr));
