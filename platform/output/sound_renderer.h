@@ -60,6 +60,8 @@ class SoundRenderer final : public OplWriteListener {
   uint64_t nextBlockClock() const { return nextBlockEnd_; }
   // Samples made without the chip, as silence it would have made.
   uint64_t samplesSkipped() const { return skipped_; }
+  // Whether every sample from here on is silence until the next write.
+  bool silentUntilNextWrite() const { return silentRun_ >= SilenceSamples && !anythingKeyed(); }
   const SampleClock& timing() const { return timing_; }
 
  private:
