@@ -17,8 +17,8 @@
 // the last write, it stays silent until the next write, and the renderer makes that silence
 // without asking the chip. The chip's own clocks stand still meanwhile, so what follows a silence
 // starts from where they stood. Every host renders through this, so a window and a render of the
-// same writes still agree sample for sample. A window waiting for Enter takes 1.2% of a core so,
-// 4.0% when the Nuked chip makes its silence.
+// same writes still agree sample for sample. A window holds its sound device meanwhile
+// (silentUntilNextWrite(), window_host.h).
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,8 @@
 // the sound device, see RealTimeClock), take IRQ 0 on the way and make the sound into the queue
 // that the device's callback takes it from; they pump the window's events and show the adapter's
 // picture when it changed (at most once per display frame); a pass of the program that found
-// nothing to do lets the main thread wait a little, the clock moved ahead by as long first.
+// nothing to do lets the main thread wait a little, the clock moved ahead by as long first. In a
+// silence the sound device is held and the main thread wakes about five times a second.
 //
 // SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), and a lost
 // connection to the window system end the run as Alt-X ends it, as in a headless run.

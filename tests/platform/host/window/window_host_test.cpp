@@ -181,7 +181,8 @@ class WriteLog final : public OplWriteListener {
 };
 
 // What the timer interrupt plays, a hundred times a second: a note on every odd tick and off on
-// every even one, on the ticks of each stretch (first and last), until tick `end`.
+// every even one, on the ticks of each stretch (first and last), until tick `end`; between two
+// stretches both operators are at their least level, so that every chip falls silent.
 struct Score {
   std::string_view name;
   std::vector<std::pair<int, int>> stretches;
@@ -198,8 +199,9 @@ void PrintTo(const Score& score, std::ostream* out) {
 const Score Scores[] = {
     {"Playing", {{1, 50}}, 50, 0x77, 0xC0, false},
     // Most of a second of silence once the notes have died away: the device is held, and plays
-    // again for the second stretch, which an interrupt starts in the silence.
-    {"WithASilence", {{1, 10}, {111, 120}}, 125, 0x7F, 0x00, true},
+    // again for the second stretch, which an interrupt starts in the silence. The run ends while
+    // the last note still sounds, before a second hold.
+    {"WithASilence", {{1, 10}, {111, 120}}, 120, 0x7F, 0x00, true},
 };
 
 class WindowHostSoundTest
@@ -217,11 +219,6 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   const std::string core(std::get<0>(GetParam()));
   const double gain = std::get<1>(GetParam());
   const Score& score = std::get<2>(GetParam());
-  if (score.held && core == "nuked") GTEST_SKIP() << "this chip's notes never die to 0 here";
-  if (score.held && core == "ken") {
-    GTEST_SKIP() << "after the held silence this core's note comes about 500 samples later in "
-                    "the window than in the render, not yet explained";
-  }
   const test_support::ScratchFolder scratch;
   const std::string file = scratch.path("sound.raw");
   SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -250,6 +247,15 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
     const bool playing =
         std::any_of(score.stretches.begin(), score.stretches.end(),
                     [tick](auto s) { return tick >= s.first && tick <= s.second; });
+    for (const auto& [first, last] : score.stretches) {
+      if (tick == first && tick > 1) {
+        opl(0x40, 0x10);
+        opl(0x43, 0x00);
+      } else if (tick == last + 1 && tick < score.end) {
+        opl(0x40, 0x3F);
+        opl(0x43, 0x3F);
+      }
+    }
     if (playing && tick % 2 == 1) {
       opl(0xA0, static_cast<uint8_t>(0x40 + tick * 8));
       opl(0xB0, 0x31);  // key on, block 4
@@ -280,7 +286,9 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   machine.adlibCard()->removeListener(&log);
   ASSERT_GE(ticks, score.end);
   EXPECT_EQ(shortPulls, 0u);
-  EXPECT_EQ(skipped > 0, score.held) << skipped << " samples skipped";
+  // Once a note has sounded, the Nuked chip rests at -1 and 0, never in digital silence.
+  const bool held = score.held && core != "nuked";
+  EXPECT_EQ(skipped > 0, held) << skipped << " samples skipped";
 
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
