@@ -58,7 +58,7 @@ void SoundRenderer::renderUpTo(uint64_t clock) {
 
 void SoundRenderer::synthesise(size_t count) {
   const std::span<int16_t> block(block_.data(), count);
-  if (silentRun_ >= SilenceSamples && !anythingKeyed()) {
+  if (silentUntilNextWrite()) {
     std::fill(block.begin(), block.end(), int16_t{0});
     chip_->silenceMadeWithout(count);
     skipped_ += count;

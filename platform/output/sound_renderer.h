@@ -17,8 +17,8 @@
 // the last write, it stays silent until the next write, and the renderer makes that silence
 // without asking the chip. The chip's own clocks stand still meanwhile, so what follows a silence
 // starts from where they stood. Every host renders through this, so a window and a render of the
-// same writes still agree sample for sample. A window waiting for Enter takes 1.2% of a core so,
-// 4.0% when the Nuked chip makes its silence.
+// same writes still agree sample for sample. A window holds its sound device meanwhile
+// (silentUntilNextWrite(), window_host.h).
 
 #include <array>
 #include <cstdint>
@@ -60,6 +60,8 @@ class SoundRenderer final : public OplWriteListener {
   uint64_t nextBlockClock() const { return nextBlockEnd_; }
   // Samples made without the chip, as silence it would have made.
   uint64_t samplesSkipped() const { return skipped_; }
+  // Whether every sample from here on is silence until the next write.
+  bool silentUntilNextWrite() const { return silentRun_ >= SilenceSamples && !anythingKeyed(); }
   const SampleClock& timing() const { return timing_; }
 
  private:

@@ -52,10 +52,26 @@ void RealTimeClock::deviceTook(uint64_t clocks) {
   anchorTime_ = wall_.now();
 }
 
+void RealTimeClock::holdDevice(uint64_t aheadClocks) {
+  const std::lock_guard lock(anchorLock_);
+  // Real time runs on from where it stands, with the wall clock alone.
+  const std::chrono::nanoseconds now = wall_.now();
+  anchorClock_ += std::min(clocksIn(now - anchorTime_), pullClocks_);
+  anchorTime_ = now;
+  aheadClocks_ = std::max<uint64_t>(aheadClocks, 1);
+}
+
+void RealTimeClock::releaseDevice(uint64_t clocks) {
+  const std::lock_guard lock(anchorLock_);
+  anchorClock_ = clocks;
+  anchorTime_ = wall_.now();
+  aheadClocks_ = 0;
+}
+
 uint64_t RealTimeClock::limit() const {
   const std::lock_guard lock(anchorLock_);
   uint64_t sinceAnchor = clocksIn(wall_.now() - anchorTime_);
-  if (pullClocks_ != 0) sinceAnchor = std::min(sinceAnchor, pullClocks_);
+  if (pullClocks_ != 0 && aheadClocks_ == 0) sinceAnchor = std::min(sinceAnchor, pullClocks_);
   return anchorClock_ + sinceAnchor + leadClocks_;
 }
 
@@ -70,6 +86,19 @@ void RealTimeClock::spendFromMainProgram(uint64_t clocks) {
     // own time moves the clock, and real time catches up afterwards.
     programClock_ = std::max(programClock_, machine_.clock().now()) + clocks;
     machine_.advanceTo(programClock_);
+    return;
+  }
+  if (deviceHeld()) {
+    // Nothing is heard: past real time plus the lead the program's own time moves the clock, up
+    // to the run-ahead; a program that polls faster sleeps there.
+    const uint64_t now = machine_.clock().now();
+    programClock_ = std::max({programClock_, now, limit()}) + clocks;
+    const uint64_t furthest = limit() + aheadClocks_;
+    if (programClock_ > furthest + SleepAheadClocks) {
+      wall_.sleepFor(std::min(durationOf(programClock_ - furthest), LongestSleep));
+      programClock_ = std::min(programClock_, limit() + aheadClocks_ + SleepAheadClocks);
+    }
+    if (programClock_ > now) machine_.advanceTo(programClock_);
     return;
   }
   uint64_t to = limit();

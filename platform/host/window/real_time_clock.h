@@ -9,6 +9,10 @@
 // and IRQ 0 is taken on the way at the exact count of each expiry; a program that polls faster than
 // real time passes sleeps a little, and one that holds the interrupt flag moves the clock by its
 // own time, as on the PC, without sleeping.
+//
+// While the device is held (it plays nothing but silence), real time runs on with the wall clock
+// from where the device stood, and the clock may run further ahead: beyond the lead the main
+// program's own time moves it, as in a headless run, up to the run-ahead the hold was given.
 
 #include <chrono>
 #include <cstdint>
@@ -47,7 +51,13 @@ class RealTimeClock {
   // From now on real time follows the device, whose pulls take `pullClocks` of sound each.
   void followDevice(uint64_t pullClocks);
   // The device's side, on its own thread: it has taken the sound up to the machine clock `clocks`.
+  // While the device is held the main thread says so, for the silence it skips.
   void deviceTook(uint64_t clocks);
+  // The device no longer pulls; the clock may run `aheadClocks` further ahead than the lead.
+  void holdDevice(uint64_t aheadClocks);
+  // The device pulls again, from the machine clock `clocks` on.
+  void releaseDevice(uint64_t clocks);
+  bool deviceHeld() const { return aheadClocks_ != 0; }
 
   // The main program spent `clocks` on a poll or a port read.
   void spendFromMainProgram(uint64_t clocks);
@@ -57,6 +67,8 @@ class RealTimeClock {
 
   // Where the clock may go now: real time plus the lead.
   uint64_t limit() const;
+  uint64_t realTime() const { return limit() - leadClocks_; }
+  uint64_t leadClocks() const { return leadClocks_; }
 
  private:
   Machine& machine_;
@@ -68,7 +80,8 @@ class RealTimeClock {
   mutable std::mutex anchorLock_;
   uint64_t anchorClock_ = 0;
   std::chrono::nanoseconds anchorTime_{};
-  uint64_t pullClocks_ = 0;  // 0: no device, real time is the wall clock's
+  uint64_t pullClocks_ = 0;   // 0: no device, real time is the wall clock's
+  uint64_t aheadClocks_ = 0;  // while the device is held, how far past the limit the clock may go
 };
 
 }  // namespace platform::host

@@ -31,7 +31,7 @@ std::unique_ptr<SdlSoundDevice> SdlSoundDevice::open(uint32_t rate, SamplePull p
 }
 
 SdlSoundDevice::~SdlSoundDevice() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  stop();
 }
 
 void SdlSoundDevice::callback(void* self, Uint8* stream, int length) {
@@ -45,9 +45,25 @@ void SdlSoundDevice::start() {
 }
 
 void SdlSoundDevice::stop() {
+  // Closing waits for the device's thread, which a hold would keep waiting.
+  release();
   // Closing waits for a running callback to return.
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
+}
+
+void SdlSoundDevice::hold() {
+  if (held_ || device_ == 0) return;
+  // The callback runs under the device's lock: while this thread has it, the device's thread
+  // waits for it before its next pull, asleep.
+  SDL_LockAudioDevice(device_);
+  held_ = true;
+}
+
+void SdlSoundDevice::release() {
+  if (!held_) return;
+  SDL_UnlockAudioDevice(device_);
+  held_ = false;
 }
 
 }  // namespace platform::host

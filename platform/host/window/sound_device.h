@@ -33,6 +33,12 @@ class SdlSoundDevice {
   void start();
   // Returns once no pull runs any more and none will.
   void stop();
+  // Keeps the device's thread from pulling, and from waking at all, until release(): the device
+  // plays out what it has and then nothing. (SDL's pause still wakes the thread for every buffer,
+  // to play silence: 90 times a second at 44.1 kHz.) Returns once no pull runs.
+  void hold();
+  void release();
+  bool held() const { return held_; }
   // How many samples one pull asks for.
   int pullFrames() const { return pullFrames_; }
 
@@ -44,6 +50,7 @@ class SdlSoundDevice {
   SDL_AudioDeviceID device_;
   SamplePull pull_;
   int pullFrames_ = 0;
+  bool held_ = false;
 };
 
 }  // namespace platform::host

@@ -13,6 +13,7 @@
 
 #include "platform/firmware/bios_keyboard.h"
 #include "platform/hardware/adlib_card.h"
+#include "platform/hardware/pit.h"
 #include "platform/hardware/vga_adapter.h"
 #include "platform/host/stop_signals.h"
 #include "platform/host/window/display_connection.h"
@@ -98,6 +99,8 @@ WindowHost::WindowHost(Machine& machine, WindowOptions options)
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
   }
+  const std::string_view videoDriver = SDL_GetCurrentVideoDriver();
+  eventsWake_ = videoDriver != "dummy" && videoDriver != "offscreen";
   AdlibCard* card = machine_.adlibCard();
   if (card != nullptr) {
     std::string error;
@@ -179,7 +182,43 @@ void WindowHost::keepTime(int aheadMilliseconds) {
 }
 
 void WindowHost::makeSound() {
-  if (pipeline_) pipeline_->renderer().keepUpWith(machine_.clock().now());
+  if (!pipeline_) return;
+  pipeline_->renderer().keepUpWith(machine_.clock().now());
+  followSilence();
+}
+
+void WindowHost::followSilence() {
+  const bool silent = pipeline_->renderer().silentUntilNextWrite();
+  if (!sound_->held()) {
+    if (!silent || !queue_.waitingSilent()) return;
+    sound_->hold();
+    clock_->holdDevice(clocksFromMicroseconds(HeldAheadMilliseconds * 1000));
+    return;
+  }
+  skipHeardSilence();
+  if (silent) return;
+  // The card sounds again: the device plays on from where real time stands, so the sound comes
+  // at its own clock.
+  clock_->releaseDevice(timing_.firstClockOf(samplesTaken_));
+  sound_->release();
+}
+
+void WindowHost::skipHeardSilence() {
+  const uint64_t heard = timing_.sampleAt(clock_->realTime());
+  const uint64_t taken = samplesTaken_;
+  if (heard <= taken) return;
+  const size_t skipped = queue_.dropSilence(heard - taken);
+  samplesTaken_ += skipped;
+  silenceSkipped_ += skipped;
+}
+
+void WindowHost::bringRealTimeToInput() {
+  if (!sound_ || !sound_->held()) return;
+  // What the input brings is heard within the lead, as when the device plays: the silence the
+  // clock ran ahead by is skipped.
+  const uint64_t now = machine_.clock().now();
+  if (now > clock_->limit()) clock_->deviceTook(now - clock_->leadClocks());
+  skipHeardSilence();
 }
 
 void WindowHost::spend(Machine&, uint64_t clocks) {
@@ -197,11 +236,19 @@ void WindowHost::beforeKeyboardService(Machine&) {
   const bool idle =
       changes == changesAtLastPoll_ && !inputSinceLastPoll_ && machine_.keyboard().empty();
   changesAtLastPoll_ = changes;
+  // An interrupt may have left something for the program to find on its next look.
+  const uint64_t interrupts = machine_.interruptsTaken();
+  const bool interrupted = interrupts != interruptsAtLastPoll_;
+  interruptsAtLastPoll_ = interrupts;
   inputSinceLastPoll_ = false;
   idlePasses_ = idle ? idlePasses_ + 1 : 0;
   if (!idle || machine_.cpu().held()) return;
   // What the passes before drew is shown before the wait, not after it.
   const bool frameDeferred = updateWindow();
+  if (pipeline_ && sound_->held()) {
+    if (!interrupted) waitWhileHeld(frameDeferred);
+    return;
+  }
   if (pipeline_) {
     waitForNextBlock(frameDeferred);
     return;
@@ -220,8 +267,13 @@ void WindowHost::beforeKeyboardService(Machine&) {
 }
 
 bool WindowHost::waitEvent(SDL_Event& event, int milliseconds) {
-  if (!displayConnectionLost()) return SDL_WaitEventTimeout(&event, milliseconds) != 0;
-  // No window system to wait on: the events already queued, else a nap.
+  const bool lost = displayConnectionLost();
+  if (!lost && eventsWake_ && display_.isOpen()) {
+    return SDL_WaitEventTimeout(&event, milliseconds) != 0;
+  }
+  // No window system to wait on (or SDL would look every millisecond, without a window or on a
+  // video driver that cannot wait): the events already queued, else a nap.
+  if (!lost) SDL_PumpEvents();
   if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   return false;
@@ -252,16 +304,47 @@ void WindowHost::waitForNextBlock(bool frameDeferred) {
   const uint64_t clocks = due > reached ? std::min<uint64_t>(due - reached, PitClockHz) : 0;
   // Whole milliseconds, rounded up: the lead's lateness covers the part of one.
   auto milliseconds = static_cast<int64_t>((clocks * 1000 + PitClockHz - 1) / PitClockHz);
-  if (frameDeferred) {
-    const auto untilFrame =
-        std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - steady_clock::now());
-    milliseconds = std::min<int64_t>(milliseconds, untilFrame.count());
-  }
+  if (frameDeferred) milliseconds = untilFrame(milliseconds);
   const int timeout = static_cast<int>(std::clamp<int64_t>(milliseconds, 1, LongNapMilliseconds));
   SDL_Event event;
   if (waitEvent(event, timeout)) handle(event);
   keepTime();
   pump(false);
+}
+
+void WindowHost::waitWhileHeld(bool frameDeferred) {
+  const uint64_t now = machine_.clock().now();
+  const uint64_t furthest =
+      clock_->limit() + clocksFromMicroseconds(uint64_t{HeldAheadMilliseconds} * 1000);
+  const uint64_t expiry = machine_.pit().nextExpiry();
+  if (expiry <= furthest) {
+    // The passes before the expiry would find what this one found; the next poll takes it.
+    if (expiry > now + 1) machine_.advanceTo(expiry - 1);
+    makeSound();
+    return;
+  }
+  if (furthest > now) {
+    machine_.advanceTo(furthest);
+    makeSound();
+  }
+  // Nothing is due before the clock: wait for input until the lead comes up to it (an interrupt
+  // after it may make a sound that must be made before the device needs it).
+  const uint64_t clock = machine_.clock().now();
+  const uint64_t limit = clock_->limit();
+  const uint64_t clocks = clock > limit ? clock - limit : 0;
+  auto milliseconds = static_cast<int64_t>(clocks * 1000 / PitClockHz);
+  if (frameDeferred) milliseconds = untilFrame(milliseconds);
+  const int timeout = static_cast<int>(std::clamp<int64_t>(milliseconds, 1, HeldAheadMilliseconds));
+  SDL_Event event;
+  if (waitEvent(event, timeout)) handle(event);
+  makeSound();
+  pump(false);
+}
+
+int64_t WindowHost::untilFrame(int64_t milliseconds) const {
+  const auto untilFrame =
+      std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - steady_clock::now());
+  return std::min<int64_t>(milliseconds, untilFrame.count());
 }
 
 void WindowHost::beforeMouseService(Machine&) {
@@ -343,11 +426,11 @@ void WindowHost::handle(const SDL_Event& event) {
         break;
       }
       if (const auto key = biosKeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
+        bringRealTimeToInput();
         if (*key == AltXKey && options_.fadeSeconds > 0) {
           if (event.key.repeat == 0) askToQuit();  // a key held down is one Alt-X
         } else {
-          machine_.keyboard().push(
-              *key);  // a full buffer drops the key, as the PC does with a beep
+          machine_.keyboard().push(*key);  // a full buffer drops the key, as the PC does with a beep
         }
         inputSinceLastPoll_ = true;
       }
@@ -362,6 +445,7 @@ void WindowHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const uint16_t bit = buttonBit(event.button.button);
       if (bit == 0) break;
+      bringRealTimeToInput();
       const uint16_t held =
           event.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit) : buttons_.release(bit);
       const Point at = pictureToDriver(display_.modePixelAt({event.button.x, event.button.y}));

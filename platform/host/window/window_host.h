@@ -4,7 +4,8 @@
 // the sound device, see RealTimeClock), take IRQ 0 on the way and make the sound into the queue
 // that the device's callback takes it from; they pump the window's events and show the adapter's
 // picture when it changed (at most once per display frame); a pass of the program that found
-// nothing to do lets the main thread wait a little, the clock moved ahead by as long first.
+// nothing to do lets the main thread wait a little, the clock moved ahead by as long first. In a
+// silence the sound device is held and the main thread wakes about five times a second.
 //
 // SIGINT, SIGTERM and SIGHUP, once the host program catches them (stop_signals.h), Ctrl-C pressed
 // in the window (taken as SIGINT) and a lost connection to the window system end the run as Alt-X
@@ -72,6 +73,17 @@ class WindowHost final : public MainProgramTime, public InputSource {
   static constexpr int LongIdleWaitMilliseconds = 50;
   static constexpr int LongNapMilliseconds = 25;
   static constexpr int ShortIdlePasses = 8;
+  // Once the output is silence until the card's next write and the device has played every sound
+  // made, the device is held: its thread sleeps, and real time runs on with the wall clock. The
+  // clock then runs up to HeldAheadMilliseconds further ahead than the lead: a pass that finds
+  // nothing to do moves it over the passes up to the next timer expiry at once (the pass in which
+  // the expiry falls is run, as in a headless run), and once none is due before that far ahead,
+  // waits for input until the lead comes up to the clock. So the main thread wakes about five
+  // times a second whatever the timer's rate, a write an interrupt makes in the silence still
+  // sounds at its own clock (the device plays again as soon as the renderer leaves its silence),
+  // and a key or a click is heard within the lead: the held device skips the silence up to where
+  // the clock stands.
+  static constexpr int HeldAheadMilliseconds = 200;
   // How late the main thread may wake after a nap, or be held up by the program's own work,
   // before the device runs short.
   static constexpr int LatenessMilliseconds = 5;
@@ -86,8 +98,10 @@ class WindowHost final : public MainProgramTime, public InputSource {
   bool soundAudible() const { return sound_ != nullptr; }
   // Pulls of the device that found fewer samples waiting than they asked for.
   uint64_t shortPulls() const { return shortPulls_.load(); }
-  // Samples the device has taken since the start.
+  // Samples the device has taken since the start, with the silence it skipped while held.
   uint64_t samplesTaken() const { return samplesTaken_.load(); }
+  // The silence the device skipped while held.
+  uint64_t silenceSkipped() const { return silenceSkipped_; }
   bool windowOpen() const { return display_.isOpen(); }
   // Whether the connection to the window system was lost (display_connection.h).
   bool displayLost() const;
@@ -103,6 +117,12 @@ class WindowHost final : public MainProgramTime, public InputSource {
   // length) and makes the sound it passed.
   void keepTime(int aheadMilliseconds = 0);
   void makeSound();
+  // Holds the device once all it would still play is silence, and lets it go at the next sound.
+  void followSilence();
+  // While the device is held, the silence that real time has passed counts as taken.
+  void skipHeardSilence();
+  // Input while the device is held: real time moves on to the clock less the lead.
+  void bringRealTimeToInput();
   // SDL_WaitEventTimeout, but for a window system that has gone.
   bool waitEvent(SDL_Event& event, int milliseconds);
   // Waits up to `milliseconds` for a window event, in naps that keep the sound going.
@@ -110,6 +130,10 @@ class WindowHost final : public MainProgramTime, public InputSource {
   // Waits for a window event until the renderer's next block is due (or, when a changed picture
   // waits for its frame, until that frame), then makes the sound up to there.
   void waitForNextBlock(bool frameDeferred);
+  // An idle pass while the device is held (see HeldAheadMilliseconds).
+  void waitWhileHeld(bool frameDeferred);
+  // Milliseconds until the next frame of the display, at most `milliseconds`.
+  int64_t untilFrame(int64_t milliseconds) const;
   void pumpIfDue();
   // Handles the window's events (fetching new ones from the window system when `fetch`), then
   // shows the picture if it changed.
@@ -138,6 +162,10 @@ class WindowHost final : public MainProgramTime, public InputSource {
   SampleClock timing_;
   std::atomic<uint64_t> samplesTaken_ = 0;
   std::atomic<uint64_t> shortPulls_ = 0;
+  uint64_t silenceSkipped_ = 0;
+  // Whether SDL_WaitEventTimeout sleeps until an event on this video driver (an open window
+  // given), rather than looking every millisecond.
+  bool eventsWake_ = false;
 
   std::chrono::steady_clock::time_point nextPump_{};
   std::chrono::steady_clock::time_point nextFrame_{};
@@ -148,6 +176,7 @@ class WindowHost final : public MainProgramTime, public InputSource {
   Size pictureSize_;  // the visible area of the current graphics mode
 
   uint64_t changesAtLastPoll_ = 0;
+  uint64_t interruptsAtLastPoll_ = 0;
   int idlePasses_ = 0;
   bool inputSinceLastPoll_ = false;
   QuitFade quitFade_;

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <thread>
 #include <vector>
 
+#include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/dos.h"
 #include "platform/firmware/interrupt_table.h"
 #include "platform/firmware/key_codes.h"
@@ -194,15 +196,21 @@ TEST_F(WindowHostTest, MouseEventsBecomeTheDriversStateInModePixels) {
 }
 
 TEST_F(WindowHostTest, ThePollsMoveTheClockInRealTime) {
+  // Silent from the start, so the device is soon held and the clock runs ahead by the lead and
+  // the held run-ahead, but no further.
   WindowHost host(machine, {});
+  constexpr int Target = 700;
   const auto start = steady_clock::now();
-  while (machine.clock().now() < clocksFromMicroseconds(200'000) &&
-         steady_clock::now() - start < milliseconds(2000)) {
+  while (machine.clock().now() < clocksFromMicroseconds(Target * 1000) &&
+         steady_clock::now() - start < milliseconds(3000)) {
     pass();
   }
-  EXPECT_GE(machine.clock().now(), clocksFromMicroseconds(200'000));
-  EXPECT_GT(steady_clock::now() - start, milliseconds(100)) << "not much faster than real time";
-  EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
+  EXPECT_GE(machine.clock().now(), clocksFromMicroseconds(Target * 1000));
+  const auto ahead = milliseconds(WindowHost::HeldAheadMilliseconds + 60);
+  EXPECT_GT(steady_clock::now() - start, milliseconds(Target) - ahead)
+      << "not much faster than real time";
+  EXPECT_LT(steady_clock::now() - start, milliseconds(3000));
+  EXPECT_GT(host.silenceSkipped(), 0u) << "the device was held";
 }
 
 // Keeps every write the card hands over, as an offline render would get them.
@@ -212,9 +220,33 @@ class WriteLog final : public OplWriteListener {
   std::vector<OplWrite> writes;
 };
 
+// What the timer interrupt plays, a hundred times a second: a note on every odd tick and off on
+// every even one, on the ticks of each stretch (first and last), until tick `end`; between two
+// stretches both operators are at their least level, so that every chip falls silent.
+struct Score {
+  std::string_view name;
+  std::vector<std::pair<int, int>> stretches;
+  int end;
+  uint8_t sustainRelease;  // of both operators
+  uint8_t depth;           // of the tremolo and the vibrato (BDh)
+  bool held;               // whether the device is held in a silence of it
+};
+
+void PrintTo(const Score& score, std::ostream* out) {
+  *out << score.name;
+}
+
+const Score Scores[] = {
+    {"Playing", {{1, 50}}, 50, 0x77, 0xC0, false},
+    // Most of a second of silence once the notes have died away: the device is held, and plays
+    // again for the second stretch, which an interrupt starts in the silence. The run ends while
+    // the last note still sounds, before a second hold.
+    {"WithASilence", {{1, 10}, {111, 120}}, 120, 0x7F, 0x00, true},
+};
+
 class WindowHostSoundTest
     : public WindowHostTest,
-      public testing::WithParamInterface<std::tuple<std::string_view, double>> {};
+      public testing::WithParamInterface<std::tuple<std::string_view, double, Score>> {};
 
 // The gains the window plays at: as the chip makes it, and loud enough that the peak limit acts.
 constexpr double WindowGains[] = {0, 24};
@@ -222,10 +254,11 @@ constexpr double WindowGains[] = {0, 24};
 TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts; what
   // SDL's disk driver receives must be, sample for sample, what an offline render makes of the
-  // same writes through the same pipeline (the peak limit too), with no pull of the device ever
-  // finding its samples missing.
+  // same writes through the same pipeline (the peak limit too), but for the silence the device
+  // skipped while it was held, with no pull of the device ever finding its samples missing.
   const std::string core(std::get<0>(GetParam()));
   const double gain = std::get<1>(GetParam());
+  const Score& score = std::get<2>(GetParam());
   const test_support::ScratchFolder scratch;
   const std::string file = scratch.path("sound.raw");
   SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -239,22 +272,34 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
     const int tick = ++ticks;
     if (tick == 1) {
       // Voice 0: multiple 1, carrier at full level, quick envelopes, vibrato and tremolo on.
-      for (const auto& [reg, value] : {std::pair{0x20, 0xC1},
+      for (const auto& [reg, value] : {std::pair<int, int>{0x20, 0xC1},
                                        {0x23, 0xC1},
                                        {0x40, 0x10},
                                        {0x43, 0x00},
                                        {0x60, 0xF0},
                                        {0x63, 0xF0},
-                                       {0x80, 0x77},
-                                       {0x83, 0x77},
-                                       {0xBD, 0xC0}}) {
+                                       {0x80, score.sustainRelease},
+                                       {0x83, score.sustainRelease},
+                                       {0xBD, score.depth}}) {
         opl(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
       }
     }
-    if (tick % 2 == 1) {
+    const bool playing =
+        std::any_of(score.stretches.begin(), score.stretches.end(),
+                    [tick](auto s) { return tick >= s.first && tick <= s.second; });
+    for (const auto& [first, last] : score.stretches) {
+      if (tick == first && tick > 1) {
+        opl(0x40, 0x10);
+        opl(0x43, 0x00);
+      } else if (tick == last + 1 && tick < score.end) {
+        opl(0x40, 0x3F);
+        opl(0x43, 0x3F);
+      }
+    }
+    if (playing && tick % 2 == 1) {
       opl(0xA0, static_cast<uint8_t>(0x40 + tick * 8));
       opl(0xB0, 0x31);  // key on, block 4
-    } else {
+    } else if (playing) {
       opl(0xB0, 0x11);  // key off
     }
     machine.out8(pic_port::Command, pic_port::EndOfInterrupt);
@@ -266,6 +311,7 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   WriteLog log;
   machine.adlibCard()->addListener(&log);
   uint64_t shortPulls = 0;
+  uint64_t skipped = 0;
   {
     WindowOptions options;
     options.opl = core;
@@ -273,12 +319,16 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
     WindowHost host(machine, options);
     ASSERT_TRUE(host.soundAudible());
     const auto start = steady_clock::now();
-    while (ticks < 50 && steady_clock::now() - start < milliseconds(3000)) pass();
+    while (ticks < score.end && steady_clock::now() - start < milliseconds(5000)) pass();
     shortPulls = host.shortPulls();
+    skipped = host.silenceSkipped();
   }
   machine.adlibCard()->removeListener(&log);
-  ASSERT_GE(ticks, 50);
+  ASSERT_GE(ticks, score.end);
   EXPECT_EQ(shortPulls, 0u);
+  // Once a note has sounded, the Nuked chip rests at -1 and 0, never in digital silence.
+  const bool held = score.held && core != "nuked";
+  EXPECT_EQ(skipped > 0, held) << skipped << " samples skipped";
 
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -290,11 +340,11 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   SampleQueue queue;
   SoundPipeline offline(makeOplEmulator(core, 44'100), gain, queue, 0);
   for (const OplWrite& write : log.writes) offline.renderer().onOplWrite(write);
+  const size_t length = played.size() + skipped;
   // Past the end, so the last samples the device took had their look-ahead as the window had it.
-  offline.finishAt(
-      offline.renderer().timing().firstClockOf(played.size() + SoundRenderer::BlockSamples));
-  std::vector<int16_t> rendered(played.size());
-  ASSERT_EQ(queue.take(rendered), played.size());
+  offline.finishAt(offline.renderer().timing().firstClockOf(length + SoundRenderer::BlockSamples));
+  std::vector<int16_t> rendered(length);
+  ASSERT_EQ(queue.take(rendered), length);
   const auto loudest = std::max_element(rendered.begin(), rendered.end(), [](int16_t a, int16_t b) {
     return std::abs(a) < std::abs(b);
   });
@@ -313,20 +363,36 @@ TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
   const size_t deviceSilence = firstSound(played) - firstSound(rendered);
   EXPECT_EQ(deviceSilence % static_cast<size_t>(framesPerPull(44'100)), 0u);
   EXPECT_LE(deviceSilence, 2u * static_cast<size_t>(framesPerPull(44'100)));
-  size_t same = 0;
-  while (deviceSilence + same < played.size() && played[deviceSilence + same] == rendered[same]) {
-    ++same;
+  const auto sameFrom = [&](size_t at, size_t renderedAt) {
+    size_t same = 0;
+    while (deviceSilence + at + same < played.size() &&
+           played[deviceSilence + at + same] == rendered[renderedAt + same]) {
+      ++same;
+    }
+    return same;
+  };
+  size_t same = sameFrom(0, 0);
+  if (skipped > 0) {
+    // Where the two part, the device played on from the render's sample `skipped` later, and
+    // what it skipped was silence.
+    ASSERT_LE(same + skipped, rendered.size());
+    EXPECT_TRUE(std::all_of(rendered.begin() + static_cast<ptrdiff_t>(same),
+                            rendered.begin() + static_cast<ptrdiff_t>(same + skipped),
+                            [](int16_t s) { return s == 0; }))
+        << "skipped from sample " << same;
+    same += sameFrom(same, same + skipped);
   }
   EXPECT_EQ(deviceSilence + same, played.size()) << "the first difference at sample " << same;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEmulator, WindowHostSoundTest,
                          testing::Combine(testing::ValuesIn(OplEmulatorNames),
-                                          testing::ValuesIn(WindowGains)),
+                                          testing::ValuesIn(WindowGains),
+                                          testing::ValuesIn(Scores)),
                          [](const auto& param) {
                            return std::string(std::get<0>(param.param)) + "At" +
                                   std::to_string(static_cast<int>(std::get<1>(param.param))) +
-                                  "Decibels";
+                                  "Decibels" + std::string(std::get<2>(param.param).name);
                          });
 
 TEST_F(WindowHostTest, WithoutASoundDeviceTheClockStillRuns) {
@@ -375,6 +441,34 @@ TEST_F(WindowHostTest, AKeyReachesAnIdleProgramNoFurtherAheadOfTheDeviceThanTheL
   EXPECT_EQ(seen, Keys);
   EXPECT_LE(furthestAhead, lead + pull + clocksFromMicroseconds(1'000))
       << "ahead by " << furthestAhead * 1000 / PitClockHz << " ms";
+}
+
+TEST_F(WindowHostTest, AnIdleProgramSeesEveryTickInAPassOfItsOwnAtItsClock) {
+  // While the device is held the clock runs ahead over idle passes at once; the program still
+  // finds each BIOS tick on the pass after its interrupt, never two at once, and the tick count
+  // stays where the clock says.
+  WindowHost host(machine, {});
+  const FarPtr tickCount = bda::at(bda::TickCount);
+  const uint32_t first = machine.memory().read32(tickCount);
+  uint32_t seen = first;
+  int ticksSeen = 0;
+  int ticksHeld = 0;
+  const auto start = steady_clock::now();
+  while (steady_clock::now() - start < milliseconds(800)) {
+    readKey();
+    const uint32_t ticks = machine.memory().read32(tickCount);
+    if (ticks == seen) continue;
+    EXPECT_EQ(ticks, seen + 1) << "at clock " << machine.clock().now();
+    seen = ticks;
+    ++ticksSeen;
+    if (host.silenceSkipped() == 0) continue;  // the device plays: the clock moves by blocks
+    ++ticksHeld;
+    const uint64_t expiry = uint64_t{ticks - first} * 0x10000;  // the timer's power-on period
+    EXPECT_GE(machine.clock().now(), expiry);
+    EXPECT_LT(machine.clock().now(), expiry + 1000) << "tick " << ticks << " seen late";
+  }
+  EXPECT_GE(ticksSeen, 10);
+  EXPECT_GE(ticksHeld, 8) << "the device was held";
 }
 
 TEST_F(WindowHostTest, IdlePassesSleep) {

@@ -92,6 +92,30 @@ TEST(WindowRealTimeClock, WithADeviceRealTimeIsWhatItTookAndAtMostOnePullMore) {
   EXPECT_EQ(f.machine.clock().now(), 3 * PullClocks + Lead) << "the stall's debt is not paid";
 }
 
+TEST(WindowRealTimeClock, WhileTheDeviceIsHeldRealTimeIsTheWallsAndTheProgramRunsAhead) {
+  ClockFixture f;
+  constexpr uint64_t Ahead = 60'000;
+  f.clock.followDevice(PullClocks);
+  f.clock.deviceTook(PullClocks);
+  f.wall.pass(milliseconds(2));  // 2,386 clocks
+  f.clock.holdDevice(Ahead);
+  EXPECT_EQ(f.clock.limit(), PullClocks + 2'386 + Lead) << "real time runs on from where it stood";
+  f.wall.pass(milliseconds(500));  // 596,591 clocks
+  EXPECT_EQ(f.clock.limit(), PullClocks + 2'386 + 596'591 + Lead) << "with the wall clock alone";
+  for (int poll = 0; poll < 5000; ++poll) f.clock.spendFromMainProgram(60);
+  EXPECT_GT(f.machine.clock().now(), f.clock.limit()) << "the program's own time moves it on";
+  EXPECT_LE(f.machine.clock().now(), f.clock.limit() + Ahead + RealTimeClock::SleepAheadClocks + 60)
+      << "as far as the run-ahead";
+  ASSERT_FALSE(f.wall.slept.empty()) << "and there it sleeps";
+  for (const nanoseconds slept : f.wall.slept) EXPECT_LE(slept, RealTimeClock::LongestSleep);
+
+  const uint64_t from = f.clock.limit() - Lead + 10'000;
+  f.clock.releaseDevice(from);
+  EXPECT_EQ(f.clock.limit(), from + Lead);
+  f.wall.pass(milliseconds(500));
+  EXPECT_EQ(f.clock.limit(), from + PullClocks + Lead) << "the device is followed again";
+}
+
 TEST(WindowRealTimeClock, AnInterruptWaitsWhileTheMainProgramHoldsTheFlag) {
   ClockFixture f;
   f.wall.pass(nanoseconds(static_cast<int64_t>(secondsFromClocks(Period - 100 - Lead) * 1e9)));
