@@ -241,7 +241,7 @@ const Score Scores[] = {
     // Most of a second of silence once the notes have died away: the device is held, and plays
     // again for the second stretch, which an interrupt starts in the silence. The run ends while
     // the last note still sounds, before a second hold.
-    {"WithASilence", {{1, 10}, {111, 120}}, 120, 0x7F, 0x00, true},
+    {"WithSilence", {{1, 10}, {111, 120}}, 120, 0x7F, 0x00, true},
 };
 
 class WindowHostSoundTest
@@ -251,7 +251,7 @@ class WindowHostSoundTest
 // The gains the window plays at: as the chip makes it, and loud enough that the peak limit acts.
 constexpr double WindowGains[] = {0, 24};
 
-TEST_P(WindowHostSoundTest, TheDevicesSoundIsTheExactRenderOfTheCardsWrites) {
+TEST_P(WindowHostSoundTest, TheDeviceSoundsTheRenderOfTheWrites) {
   // A handler plays notes from the timer interrupt, so its writes fall on exact clock counts; what
   // SDL's disk driver receives must be, sample for sample, what an offline render makes of the
   // same writes through the same pipeline (the peak limit too), but for the silence the device
