@@ -50,10 +50,12 @@ class VirtualScreen {
       ::_exit(127);
     }
     ::close(number[1]);
-    char text[16] = {};
-    const ssize_t count = ::read(number[0], text, sizeof text - 1);
+    // The number ends with a newline; it may come in more than one read.
+    std::string text;
+    char byte = 0;
+    while (text.size() < 16 && ::read(number[0], &byte, 1) == 1 && byte != '\n') text += byte;
     ::close(number[0]);
-    if (count > 0) display_ = ":" + std::string(text, std::string(text).find('\n'));
+    if (byte == '\n' && !text.empty()) display_ = ":" + text;
   }
   ~VirtualScreen() {
     if (pid_ <= 0) return;
