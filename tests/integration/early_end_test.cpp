@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/integration/written_files.h"
 #include "tests/support/scratch_folder.h"
 
 extern char** environ;
@@ -32,11 +33,6 @@ using std::chrono::milliseconds;
 
 const std::string Corpus = PLOVEN_CORPUS_DIR;
 const std::string LongSong = Corpus + "/mid/GRABBAG.MID";  // 80 s; looped, far longer than a test
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 uint32_t word32(const std::string& bytes, size_t at) {
   uint32_t value = 0;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/integration/run_ploven.h"
+#include "tests/integration/written_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace integration {
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string Song = PLOVEN_CORPUS_DIR "/mid/TEST16.MID";
 const std::string LongSong = PLOVEN_CORPUS_DIR "/mid/GRABBAG.MID";
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The names of the hidden files in `folder`: a run's staging files.
 std::vector<std::string> hiddenFiles(const fs::path& folder) {
@@ -204,7 +200,8 @@ TEST_F(Lost, UnderAMemoryLimitARunEndsInWordsAndLeavesNoStagingFile) {
     // library's own start-up code (libadplug's) dies of the limit before the program runs: no
     // word and no file then, which is all the program could have left.
     const bool diedBeforeTheProgram = run.exitCode > 128 && run.err.empty() && run.out.empty() &&
-                                      !fs::exists(dir_ / "out.wav") && !fs::exists(dir_ / "out.vgm");
+                                      !fs::exists(dir_ / "out.wav") &&
+                                      !fs::exists(dir_ / "out.vgm");
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2 || run.exitCode == 127 ||
                 diedBeforeTheProgram)
         << limit << " KiB: " << run.exitCode << "\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/integration/run_ploven.h"
+#include "tests/integration/written_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace integration {
@@ -23,11 +24,6 @@ const std::string Song = Corpus + "/mid/TEST16.MID";  // 23.8 s
 const std::string OtherSong = PLOVEN_SOURCE_DIR "/demo/ODETOJOY.CMF";
 const std::string Damaged = Corpus + "/damaged/i-100_13.cmf";  // cut off inside its header
 const std::string NoMusic = Corpus + "/cmf/NECRONOM.CMF";      // neither MIDI nor CMF
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 size_t count(const std::string& text, const std::string& part) {
   size_t found = 0;

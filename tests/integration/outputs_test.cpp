@@ -20,6 +20,7 @@
 
 #include "platform/output/loudness_meter.h"
 #include "tests/integration/run_ploven.h"
+#include "tests/integration/written_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace integration {
@@ -29,23 +30,8 @@ namespace fs = std::filesystem;
 
 const std::string Corpus = PLOVEN_CORPUS_DIR;
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void writeText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<int16_t> readSamples(const fs::path& path, SF_INFO& info) {
-  info = {};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<int16_t> samples(static_cast<size_t>(info.frames));
-  samples.resize(static_cast<size_t>(sf_read_short(file, samples.data(), info.frames)));
-  sf_close(file);
-  return samples;
 }
 
 int lines(const std::string& text) {
@@ -147,7 +133,7 @@ TEST_F(Outputs, ARenderEndedByTheTimeGuardEndsWithTheFade) {
       dir_.string());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   SF_INFO info{};
-  const std::vector<int16_t> samples = readSamples(dir_ / "cut.wav", info);
+  const std::vector<int16_t> samples = soundSamples(dir_ / "cut.wav", &info);
   ASSERT_GT(samples.size(), 44'100u);
   const auto peakOf = [&](size_t from, size_t to) {
     int peak = 0;
@@ -192,7 +178,7 @@ TEST_F(Outputs, SignalsEndARenderAsAltXAndEvenAKillLeavesReadableFiles) {
     fs::remove(dir_ / "long.vgm");
     EXPECT_EQ(runAndSignal(arguments, dir_, signal, grown), 128 + signal) << strsignal(signal);
     SF_INFO info{};
-    const std::vector<int16_t> samples = readSamples(dir_ / "long.wav", info);
+    const std::vector<int16_t> samples = soundSamples(dir_ / "long.wav", &info);
     EXPECT_GT(samples.size(), 1'500'000u) << strsignal(signal) << ": the header tells the sound";
     const std::string log = fileText(dir_ / "long.vgm");
     ASSERT_GE(log.size(), 0x80u);
@@ -226,7 +212,7 @@ TEST_F(Outputs, AFailedWriteEndsTheRunAtOnceWithAValidFileOfWhatWasWritten) {
   EXPECT_NE(run.err.find("full.wav"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("it holds the first 0:2"), std::string::npos) << run.err;
   SF_INFO info{};
-  const std::vector<int16_t> samples = readSamples(dir_ / "full.wav", info);
+  const std::vector<int16_t> samples = soundSamples(dir_ / "full.wav", &info);
   EXPECT_GT(samples.size(), 20u * 44'100);
   EXPECT_LE(fs::file_size(dir_ / "full.wav"), 2048u * 1024);
 }
@@ -245,9 +231,9 @@ TEST_F(Outputs, GainChangesTheLevelAndNormalizeBringsARenderToMinus16Lufs) {
       runPloven({"--render=loud.flac", "--normalize", song, "/d0"}, dir_.string());
   ASSERT_EQ(normalized.exitCode, 0) << normalized.err;
   SF_INFO info{};
-  const double plain = loudnessOf(readSamples(dir_ / "plain.wav", info), 44'100);
-  const double quiet = loudnessOf(readSamples(dir_ / "quiet.wav", info), 44'100);
-  const std::vector<int16_t> loud = readSamples(dir_ / "loud.flac", info);
+  const double plain = loudnessOf(soundSamples(dir_ / "plain.wav", &info), 44'100);
+  const double quiet = loudnessOf(soundSamples(dir_ / "quiet.wav", &info), 44'100);
+  const std::vector<int16_t> loud = soundSamples(dir_ / "loud.flac", &info);
   ASSERT_FALSE(loud.empty());
   EXPECT_NEAR(quiet - plain, -6, 0.1);
   EXPECT_NEAR(loudnessOf(loud, 44'100), -16, 0.5) << normalized.err;

@@ -12,31 +12,13 @@
 #include <vector>
 
 #include "tests/integration/run_ploven.h"
+#include "tests/integration/written_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace integration {
 namespace {
 
 const std::string Song = PLOVEN_CORPUS_DIR "/mid/TEST16.MID";
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<int16_t> samplesOf(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  // A FLAC written to a pipe does not know its length: read to its end.
-  std::vector<int16_t> samples;
-  int16_t block[4096];
-  for (sf_count_t count; (count = sf_read_short(file, block, std::size(block))) > 0;) {
-    samples.insert(samples.end(), block, block + count);
-  }
-  sf_close(file);
-  return samples;
-}
 
 uint32_t little32(const std::string& bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
@@ -94,7 +76,7 @@ TEST_F(PeerHabits, RenderToStandardOutputIsTheFileRenderAndNothingElse) {
   const ProgramRun flac = runCommand(
       {"/bin/sh", "-c", shellLine(arguments) + " | cat > piped.flac"}, folder_.root().string());
   EXPECT_EQ(flac.exitCode, 0) << flac.err;
-  EXPECT_EQ(samplesOf(folder_.path("piped.flac")), samplesOf(folder_.path("file.wav")));
+  EXPECT_EQ(soundSamples(folder_.path("piped.flac")), soundSamples(folder_.path("file.wav")));
 }
 
 TEST_F(PeerHabits, QuietLeavesOnlyFailuresAndVerboseTellsWhatTheRunDoes) {

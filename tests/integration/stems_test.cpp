@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/integration/run_ploven.h"
+#include "tests/integration/written_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/song_builder/song_builder.h"
 
@@ -18,16 +19,6 @@ namespace integration {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<int16_t> readSamples(const fs::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<int16_t> samples(static_cast<size_t>(info.frames));
-  sf_read_short(file, samples.data(), info.frames);
-  sf_close(file);
-  return samples;
-}
 
 std::set<std::string> namesIn(const fs::path& directory) {
   std::set<std::string> names;
@@ -104,9 +95,9 @@ TEST_F(Stems, AVoiceThatPassesToAnotherChannelSoundsInTheStemOfTheChannelItServe
                                     "--stems=" + stems.string(), song, "/d2", "/mgm"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(namesIn(stems), (std::set<std::string>{"01-channel01.wav", "02-channel02.wav"}));
-  const std::vector<int16_t> mix = readSamples(dir_ / "mix.wav");
-  const std::vector<int16_t> first = readSamples(stems / "01-channel01.wav");
-  const std::vector<int16_t> second = readSamples(stems / "02-channel02.wav");
+  const std::vector<int16_t> mix = soundSamples(dir_ / "mix.wav");
+  const std::vector<int16_t> first = soundSamples(stems / "01-channel01.wav");
+  const std::vector<int16_t> second = soundSamples(stems / "02-channel02.wav");
   ASSERT_EQ(first.size(), mix.size());
   ASSERT_EQ(second.size(), mix.size());
 
@@ -132,9 +123,9 @@ TEST_F(Stems, TheStemsOfALimitedFadedExcerptStillAddUpToIt) {
                  "--start=1", "--end=4", "--fade=1", "--gain=24", song, "/d2", "/mgm"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(namesIn(stems), (std::set<std::string>{"01-channel01.flac", "02-channel02.flac"}));
-  const std::vector<int16_t> mix = readSamples(dir_ / "mix.flac");
-  const std::vector<int16_t> first = readSamples(stems / "01-channel01.flac");
-  const std::vector<int16_t> second = readSamples(stems / "02-channel02.flac");
+  const std::vector<int16_t> mix = soundSamples(dir_ / "mix.flac");
+  const std::vector<int16_t> first = soundSamples(stems / "01-channel01.flac");
+  const std::vector<int16_t> second = soundSamples(stems / "02-channel02.flac");
   ASSERT_EQ(mix.size(), 3u * 44'100);
   ASSERT_EQ(first.size(), mix.size());
   ASSERT_EQ(second.size(), mix.size());
