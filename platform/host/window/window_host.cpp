@@ -430,8 +430,8 @@ void WindowHost::handle(const SDL_Event& event) {
         if (*key == AltXKey && options_.fadeSeconds > 0) {
           if (event.key.repeat == 0) askToQuit();  // a key held down is one Alt-X
         } else {
-          machine_.keyboard().push(
-              *key);  // a full buffer drops the key, as the PC does with a beep
+          // A full buffer drops the key, as the PC does with a beep.
+          machine_.keyboard().push(*key);
         }
         inputSinceLastPoll_ = true;
       }
