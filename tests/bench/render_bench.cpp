@@ -178,7 +178,9 @@ std::optional<pid_t> start(const std::string& program, const std::vector<std::st
   return child;
 }
 
-bool succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool succeeded(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Runs a program and returns its CPU time (user and system), or a negative number on failure.
 double childSeconds(const std::string& program, const std::vector<std::string>& arguments) {
@@ -318,9 +320,8 @@ void printInstructionTable(const std::vector<Run>& runs) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--bare") == 0) return playLog(argv[2], argv[3]);
   const int rounds = std::max(environmentNumber("PLOVEN_BENCH_ROUNDS", 5), 1);
-  const int jobs = std::max(environmentNumber("PLOVEN_BENCH_JOBS", static_cast<int>(
-                                                                      sysconf(_SC_NPROCESSORS_ONLN))),
-                            1);
+  const int jobs = std::max(
+      environmentNumber("PLOVEN_BENCH_JOBS", static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))), 1);
   const bool withCounts = environmentNumber("PLOVEN_BENCH_INSTRUCTIONS", 1) != 0 &&
                           childSeconds("valgrind", {"--version"}) >= 0;
   const bool withAdplay = childSeconds("adplay", {"--version"}) >= 0;
@@ -402,10 +403,11 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(scratch);
 
-  std::printf("\nPer run: instructions in millions, CPU per second of sound (medians), the ratios "
-              "to the bare emulator fed the run's own writes:\n");
-  std::printf("  %-22s %-13s %-7s %7s %9s %9s %6s %8s %8s %6s", "song", "device", "core",
-              "sound s", "bare Mi", "ploven Mi", "ratio", "bare ms", "ploven", "ratio");
+  std::printf(
+      "\nPer run: instructions in millions, CPU per second of sound (medians), the ratios "
+      "to the bare emulator fed the run's own writes:\n");
+  std::printf("  %-22s %-13s %-7s %7s %9s %9s %6s %8s %8s %6s", "song", "device", "core", "sound s",
+              "bare Mi", "ploven Mi", "ratio", "bare ms", "ploven", "ratio");
   if (withAdplay) std::printf(" %8s %6s", "adplay", "ratio");
   std::printf("\n");
   std::map<std::string_view, std::vector<double>> ratios;
@@ -434,7 +436,8 @@ int main(int argc, char** argv) {
   if (withCounts) {
     printInstructionTable(runs);
   } else {
-    std::printf("\n(no instruction counts: valgrind is not installed or PLOVEN_BENCH_INSTRUCTIONS=0)\n");
+    std::printf(
+        "\n(no instruction counts: valgrind is not installed or PLOVEN_BENCH_INSTRUCTIONS=0)\n");
   }
   std::printf("\nCPU time, ploven / bare, per emulator (median of the runs):");
   for (const platform::OplCore& core : platform::OplCores) {
