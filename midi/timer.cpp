@@ -129,18 +129,26 @@ void Timer::TimerInterrupt(platform::Registers& registers) {
   accumulator_ = static_cast<uint16_t>(sum);
   const uint16_t carry = sum > 0xFFFF ? 1 : 0;
   // The accumulator carries once per 65,536 input clocks, so the previous handler keeps its rate.
-  if (chainEveryTick_ + carry != 0) {
+  const bool chained = chainEveryTick_ + carry != 0;
+  if (chained) {
     machine_.callAsInterrupt(savedVector_, registers);
   } else {
     machine_.out8(platform::pic_port::Command, platform::pic_port::EndOfInterrupt);
   }
-  if ((halted_ & 0xFF) != 0) return;
+  // A tick that steps nothing and chains nothing leaves the main program nothing new: the one
+  // reader of the countdown, the polled mode's poll, asks only whether it is still above zero.
+  const auto leaveNothingNew = [&](uint16_t before) {
+    if (!chained && (static_cast<int16_t>(before) > 0) == (static_cast<int16_t>(countdown_) > 0)) {
+      machine_.interruptLeavesNothingNew();
+    }
+  };
+  if ((halted_ & 0xFF) != 0) return leaveNothingNew(countdown_);
   const uint32_t ticks = ticksOfInterrupt();
-  if (ticks == 0) return;
+  if (ticks == 0) return leaveNothingNew(countdown_);
   const uint16_t before = countdown_;
   countdown_ = static_cast<uint16_t>(countdown_ - ticks);
   // The wait ran out within these ticks only if it stood at 1 to `ticks` before them.
-  if (before == 0 || before > ticks) return;
+  if (before == 0 || before > ticks) return leaveNothingNew(before);
   // In the polled mode the countdown goes on below zero until the next poll.
   if (autoStep_ == 0 || inStep_ != 0) return;
 

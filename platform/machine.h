@@ -94,6 +94,14 @@ class Machine {
   bool inInterrupt() const { return interruptDepth_ > 0; }
   // Interrupts delivered since power-on.
   uint64_t interruptsTaken() const { return interruptsTaken_; }
+  // A handler's word that the interrupt being delivered leaves nothing the main program could find
+  // (a timer tick that only counts a wait down): a host in virtual time may take the main program's
+  // next look as it took the last.
+  void interruptLeavesNothingNew() {
+    if (delivering_) quietInterrupt_ = true;
+  }
+  // The interrupts delivered that may have left something for the main program to find.
+  uint64_t interruptsThatMayMatter() const { return interruptsThatMayMatter_; }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -128,6 +136,8 @@ class Machine {
   int interruptDepth_ = 0;
   bool delivering_ = false;
   uint64_t interruptsTaken_ = 0;
+  uint64_t interruptsThatMayMatter_ = 0;
+  bool quietInterrupt_ = false;
   StillTime stillTime_;
   NoInput noInput_;
   NoDisplayObserver noDisplayObserver_;

@@ -60,25 +60,28 @@ void GainStage::passDelayed(std::span<const int16_t> samples) {
   const size_t first = static_cast<size_t>(pushed_ % LookAheadSamples);
   const size_t passed = samples.size() - LookAheadSamples;
   out_.resize(samples.size());
-  int16_t* out = out_.data();
-  // At unity every held value is a whole sample.
-  const auto leave = [unity = products_.empty()](double held) {
-    return static_cast<int16_t>(unity ? held : std::nearbyint(held));
-  };
-  for (size_t i = first; i < LookAheadSamples; ++i) *out++ = leave(held_[i]);
-  for (size_t i = 0; i < first; ++i) *out++ = leave(held_[i]);
+  int16_t* const out = out_.data();
+  const size_t rest = LookAheadSamples - first;
   if (products_.empty()) {
-    std::copy_n(samples.begin(), passed, out);
+    // At unity every held value is a whole sample.
+    std::copy(held_.begin() + static_cast<std::ptrdiff_t>(first), held_.end(), out);
+    std::copy(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(first), out + rest);
+    std::copy_n(samples.begin(), passed, out + LookAheadSamples);
   } else {
+    for (size_t i = 0; i < rest; ++i)
+      out[i] = static_cast<int16_t>(std::nearbyint(held_[first + i]));
+    for (size_t i = 0; i < first; ++i)
+      out[rest + i] = static_cast<int16_t>(std::nearbyint(held_[i]));
     const int16_t* const product = products_.data() - INT16_MIN;
 #pragma GCC unroll 8
-    for (size_t i = 0; i < passed; ++i) out[i] = product[samples[i]];
+    for (size_t i = 0; i < passed; ++i) out[LookAheadSamples + i] = product[samples[i]];
   }
-  // Sample `passed + i` is pushed as number pushed_ + passed + i and held in that slot.
+  // Sample `passed + i` is pushed as number pushed_ + passed + i and held in that number's slot.
   const size_t slot = static_cast<size_t>((pushed_ + passed) % LookAheadSamples);
-  for (size_t i = 0; i < LookAheadSamples; ++i) {
-    held_[(slot + i) % LookAheadSamples] = samples[passed + i] * factor_;
-  }
+  const size_t untilWrap = LookAheadSamples - slot;
+  const int16_t* const kept = samples.data() + passed;
+  for (size_t i = 0; i < untilWrap; ++i) held_[slot + i] = kept[i] * factor_;
+  for (size_t i = untilWrap; i < LookAheadSamples; ++i) held_[i - untilWrap] = kept[i] * factor_;
   pushed_ += samples.size();
   emitted_ += samples.size();
 }

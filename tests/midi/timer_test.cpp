@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/interrupt_table.h"
 #include "platform/hardware/pit.h"
@@ -209,6 +211,30 @@ TEST_F(TimerTest, PolledModeOnlyCountsBelowZero) {
   runInterrupts(machine, 5);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(static_cast<int16_t>(timer.TimerCountdown()), -3);
+}
+
+TEST_F(TimerTest, OnlyATickThatStepsChainsOrEndsAPolledWaitLeavesTheMainProgramSomethingNew) {
+  // Whether each of the next `count` interrupts may have left the main program something new.
+  const auto mattered = [this](int count) {
+    std::string marks;
+    for (int i = 0; i < count; ++i) {
+      const uint64_t before = machine.interruptsThatMayMatter();
+      runInterrupts(machine, 1);
+      marks += machine.interruptsThatMayMatter() != before ? 'x' : '.';
+    }
+    return marks;
+  };
+  timer.TimerHook(1, 1);
+  timer.TimerSetDivisor(1000);
+  // 65,536 / 1,000: the BIOS handler runs on the 66th interrupt and every 65 or 66 after it.
+  EXPECT_EQ(mattered(66), std::string(65, '.') + "x") << "halted until armed, but for the chain";
+  answers = {{3, 0, 0}, {2, 0, 0}};
+  timer.TimerArm(2);
+  EXPECT_EQ(mattered(8), ".x..x.x.") << "the steps, then stopped";
+
+  timer.TimerHook(1, 0);
+  timer.TimerArm(2);
+  EXPECT_EQ(mattered(4), ".x..") << "polled: the poll only asks whether the wait is over";
 }
 
 }  // namespace

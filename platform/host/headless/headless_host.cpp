@@ -79,7 +79,7 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
 bool HeadlessHost::somethingHappened() {
   const uint64_t changes = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
   const uint64_t writes = machine_.adlibCard() ? machine_.adlibCard()->writeCount() : 0;
-  const uint64_t interrupts = machine_.interruptsTaken();
+  const uint64_t interrupts = machine_.interruptsThatMayMatter();
   // An interrupt may have left something for the program to find on its next look.
   const bool happened = changes != seenChanges_ || writes != seenWrites_ ||
                         interrupts != seenInterrupts_ || inputGiven_;
