@@ -3,6 +3,7 @@
 // libraries reach the machine only through this object; a test builds its own.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/far_pointer.h"
@@ -102,6 +103,11 @@ class Machine {
   }
   // The interrupts delivered that may have left something for the main program to find.
   uint64_t interruptsThatMayMatter() const { return interruptsThatMayMatter_; }
+  // How many of the next IRQ 0s are known to leave nothing new, told by the owner of its handler
+  // while it holds the vector (none: 0). A host in virtual time may move over them at once, as
+  // over the passes between them.
+  void setQuietTimerInterrupts(std::function<uint32_t()> ahead) { quietAhead_ = std::move(ahead); }
+  uint32_t quietTimerInterruptsAhead() const { return quietAhead_ ? quietAhead_() : 0; }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -138,6 +144,7 @@ class Machine {
   uint64_t interruptsTaken_ = 0;
   uint64_t interruptsThatMayMatter_ = 0;
   bool quietInterrupt_ = false;
+  std::function<uint32_t()> quietAhead_;
   StillTime stillTime_;
   NoInput noInput_;
   NoDisplayObserver noDisplayObserver_;

@@ -237,5 +237,38 @@ TEST_F(TimerTest, OnlyATickThatStepsChainsOrEndsAPolledWaitLeavesTheMainProgramS
   EXPECT_EQ(mattered(4), ".x..") << "polled: the poll only asks whether the wait is over";
 }
 
+TEST_F(TimerTest, TheQuietInterruptsForetoldAreExactlyThoseBeforeTheNextThatMatters) {
+  // Runs interrupts one at a time; true when one left the main program something new.
+  const auto matters = [this] {
+    const uint64_t before = machine.interruptsThatMayMatter();
+    runInterrupts(machine, 1);
+    return machine.interruptsThatMayMatter() != before;
+  };
+  const auto checkForetelling = [&](const char* what, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      const uint32_t quiet = machine.quietTimerInterruptsAhead();
+      for (uint32_t i = 0; i < quiet; ++i) ASSERT_FALSE(matters()) << what << ", round " << round;
+      ASSERT_TRUE(matters()) << what << ": the one after the " << quiet << " foretold, round "
+                             << round;
+    }
+  };
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "no handler of the library's yet";
+  timer.TimerHook(1, 1);
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "chaining every tick at the standard rate";
+  timer.TimerSetDivisor(1000);
+  checkForetelling("halted: only the chains", 3);
+  answers = {{7, 0, 0}, {300, 0, 0}, {1, 0, 0}, {2, 0, 1}, {40, 0, 0}};
+  timer.TimerArm(5);
+  checkForetelling("steps and chains", 12);
+  timer.TimerHook(1, 0);
+  timer.TimerArm(30);
+  checkForetelling("the end of a polled wait", 1);
+
+  timer.SetTempo(480, 1000);  // several ticks per interrupt
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "nothing foretold";
+  timer.TimerHook(0, 0);
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "once the vector is given back";
+}
+
 }  // namespace
 }  // namespace midi_test

@@ -115,7 +115,9 @@ void HeadlessHost::moveTo(uint64_t clock) {
 }
 
 uint64_t HeadlessHost::nextEvent() const {
-  uint64_t event = machine_.pit().nextExpiry();
+  // The timer's interrupts that will leave nothing new are no events: the clock moves over them.
+  const Pit& pit = machine_.pit();
+  uint64_t event = pit.nextExpiry() + uint64_t{machine_.quietTimerInterruptsAhead()} * pit.period();
   if (maxTimeClocks_ != 0 && machine_.clock().now() < maxTimeClocks_) {
     event = std::min(event, maxTimeClocks_);
   }
