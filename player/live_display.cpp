@@ -162,24 +162,27 @@ void Player::UpdateDisplay() {
 }
 
 void Player::UpdateTimeAndNames() {
+  DisplayState::TimeSource source{
+      playback_.Info.songPosition, playback_.Info.division, playback_.Info.tempo,
+      playback_.SongLength,        input_.TimeMode,         display_.ShownSeconds};
+  if (source == display_.ShownTimeSource) return;
   int32_t seconds = 0;
-  std::string prefix;
   if (playback_.Info.division != 0) {
     // In 64 bits: the distance from a position to the end of a long song overflows 32.
     const int64_t position = static_cast<int32_t>(playback_.Info.songPosition);
-    int64_t quarters = 0;
-    if (!input_.TimeMode) {
-      quarters = (int64_t{playback_.SongLength} - position) / playback_.Info.division;
-      prefix = std::string(1, TimePrefix);
-    } else {
-      quarters = position / playback_.Info.division;
-      prefix = " ";
-    }
+    const int64_t quarters =
+        (input_.TimeMode ? position : int64_t{playback_.SongLength} - position) /
+        playback_.Info.division;
     const int64_t wide = quarters * (playback_.Info.tempo / 10) / 100'000;
     seconds = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
   }
+  source.seconds = seconds;
+  display_.ShownTimeSource = source;
   if (seconds == display_.ShownSeconds) return;
 
+  const std::string prefix = playback_.Info.division == 0 ? ""
+                             : input_.TimeMode            ? " "
+                                                          : std::string(1, TimePrefix);
   DrawDisplayText(prefix + TwoDigitField(seconds / 60) + ":" + TwoDigitField(seconds % 60), 450,
                   123, 8, true);
   display_.ShownSeconds = seconds;
