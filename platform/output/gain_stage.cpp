@@ -28,10 +28,11 @@ GainStage::GainStage(SampleSink& sink, double decibels)
 }
 
 void GainStage::consume(std::span<const int16_t> samples) {
-  out_.clear();
+  // The plain delay writes over the last piece's samples: a piece of the same size clears nothing.
   if (idle() && samples.size() >= LookAheadSamples && underCeiling(samples)) {
     passDelayed(samples);
   } else {
+    out_.clear();
     for (const int16_t sample : samples) push(sample * factor_);
   }
   taken_ += samples.size();
