@@ -228,14 +228,13 @@ void Player::UpdateMeters() {
     int& shown = display_.MeterLevel[index];
     if (shown > level) {
       HideCursor();
-      DrawNeedle(channel, shown);
-      shown = std::max(shown - 4, 0);
-      DrawNeedle(channel, shown);
+      const int fallen = std::max(shown - 4, 0);
+      moveNeedle(channel, shown, fallen);
+      shown = fallen;
       ShowCursor();
     } else if (shown < level) {
       HideCursor();
-      DrawNeedle(channel, shown);
-      DrawNeedle(channel, level);
+      moveNeedle(channel, shown, level);
       shown = level;
       ShowCursor();
     }
