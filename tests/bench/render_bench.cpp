@@ -390,17 +390,27 @@ int main(int argc, char** argv) {
   // would charge the run with the file system freeing that file and, on ext4, flushing the new
   // one at the rename or truncation that replaces it.
   const auto fresh = [&wav] { std::filesystem::remove(wav); };
+  // A run that fails (a full disk, say) is left out of the medians, and told.
+  int failures = 0;
+  const auto keep = [&failures](std::vector<double>& times, double seconds) {
+    if (seconds >= 0) {
+      times.push_back(seconds);
+    } else {
+      ++failures;
+    }
+  };
   for (int round = 0; round < rounds; ++round) {
     for (Run& run : runs) {
       run.bare.push_back(bareSeconds(*run.core, run.capture, buffer));
       fresh();
-      run.ploven.push_back(childSeconds(PLOVEN_BINARY, renderTo(run, wav)));
+      keep(run.ploven, childSeconds(PLOVEN_BINARY, renderTo(run, wav)));
       fresh();
       if (withAdplay && !run.adplayArguments.empty()) {
-        run.adplay.push_back(childSeconds("adplay", run.adplayArguments));
+        keep(run.adplay, childSeconds("adplay", run.adplayArguments));
       }
     }
   }
+  if (failures > 0) std::printf("render_bench: %d timed runs failed and are left out\n", failures);
   std::filesystem::remove_all(scratch);
 
   std::printf(
