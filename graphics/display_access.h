@@ -65,9 +65,11 @@ class DisplayAccess {
     write(offset, value);
   }
   // The byte written back as it was read: with Set/Reset on every plane only the Bit Mask matters.
+  // Loads the latches from a byte and writes it back through the write mode and the bit mask.
+  void rewrite(uint16_t offset) { write(offset, read(offset)); }
   void writeMasked(uint16_t offset, uint8_t bitMask) {
     setGraphics(gc::BitMask, bitMask);
-    write(offset, read(offset));
+    rewrite(offset);
   }
 
   uint16_t crtcBase();

@@ -41,11 +41,17 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
       display_.writeMasked(offset, span.rightMask);
     }
   } else {
+    // The bit mask is set only where it changes (down a steep line it mostly stays).
     uint8_t gathered = 0;
+    int maskSet = -1;
     walkLine(x1, y1, x2, y2, state_.pitch, [&](uint16_t offset, uint8_t mask, bool byteEnds) {
       gathered |= mask;
       if (byteEnds) {
-        display_.writeMasked(offset, gathered);
+        if (gathered != maskSet) {
+          display_.setGraphics(gc::BitMask, gathered);
+          maskSet = gathered;
+        }
+        display_.rewrite(offset);
         gathered = 0;
       }
     });

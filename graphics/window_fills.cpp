@@ -42,16 +42,25 @@ void Graphics::DitherWindow(int16_t op, int16_t density, int16_t colourA, int16_
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
   for (int16_t y = state_.windowY1; y <= state_.windowY2; ++y) {
     const Span span = spanOf(state_.windowX1, state_.windowX2, y, state_.pitch);
-    for (uint16_t i = 0; i <= span.bytesAfterFirst; ++i) {
-      uint8_t spanMask = 0xFF;
-      if (i == 0) spanMask &= span.leftMask;
-      if (i == span.bytesAfterFirst) spanMask &= span.rightMask;
-      const auto offset = static_cast<uint16_t>(span.offset + i);
-      display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colourA));
-      display_.writeMasked(offset, spanMask & pattern);
-      display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colourB));
-      display_.writeMasked(offset, spanMask & static_cast<uint8_t>(~pattern));
-    }
+    // A byte's bits of the two colours are apart, so each colour can take the whole row in turn,
+    // the bit mask set only where it changes: the same bytes, latches and registers at the end as
+    // both colours byte by byte, for a quarter of the port writes.
+    const auto fillRow = [&](int16_t colour, uint8_t bits) {
+      display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
+      int maskSet = -1;
+      for (uint16_t i = 0; i <= span.bytesAfterFirst; ++i) {
+        uint8_t mask = bits;
+        if (i == 0) mask &= span.leftMask;
+        if (i == span.bytesAfterFirst) mask &= span.rightMask;
+        if (mask != maskSet) {
+          display_.setGraphics(gc::BitMask, mask);
+          maskSet = mask;
+        }
+        display_.rewrite(static_cast<uint16_t>(span.offset + i));
+      }
+    };
+    fillRow(colourA, pattern);
+    fillRow(colourB, static_cast<uint8_t>(~pattern));
     pattern = std::rotr(pattern, 2);
     if (y == INT16_MAX) break;
   }

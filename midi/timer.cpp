@@ -85,6 +85,21 @@ uint32_t Timer::ticksOfInterrupt() {
   return static_cast<uint32_t>(std::min<uint64_t>(ticks, UINT32_MAX));
 }
 
+uint32_t Timer::quietInterruptsAhead() const {
+  // Only while the handler holds the vector, each interrupt is one tick and none is in a step.
+  if (machine_.interrupts().vector(TimerVector) != handler_ || chainEveryTick_ != 0 ||
+      divisor_ == 0 || tickShare_ != 0 || inStep_ != 0) {
+    return 0;
+  }
+  // The interrupts before the accumulator next carries, which chains to the previous handler.
+  const uint32_t beforeChain = (0xFFFFu - accumulator_) / divisor_;
+  if ((halted_ & 0xFF) != 0) return beforeChain;
+  // A wait of n ticks counts down quietly n - 1 times; the last one steps, or ends a polled wait.
+  const auto wait = static_cast<int16_t>(countdown_);
+  if (wait <= 0) return 0;
+  return std::min(beforeChain, static_cast<uint32_t>(wait) - 1);
+}
+
 void Timer::PitSetDivisor(uint16_t divisor) {
   machine_.out8(platform::pit_port::Control, ChannelZeroSquareWave);
   machine_.out8(platform::pit_port::Channel0, static_cast<uint8_t>(divisor));
@@ -108,9 +123,11 @@ void Timer::TimerHook(uint16_t install, uint16_t enableStep) {
     savedVector_ = machine_.dos().getVector(TimerVector);
     machine_.dos().setVector(TimerVector, handler_);
     installed_ = true;
+    machine_.setQuietTimerInterrupts([this] { return quietInterruptsAhead(); });
     return;
   }
   if (!installed_) return;
+  machine_.setQuietTimerInterrupts(nullptr);
   PitSetDivisor(0);
   machine_.dos().setVector(TimerVector, savedVector_);
   savedVector_ = {};
@@ -129,18 +146,26 @@ void Timer::TimerInterrupt(platform::Registers& registers) {
   accumulator_ = static_cast<uint16_t>(sum);
   const uint16_t carry = sum > 0xFFFF ? 1 : 0;
   // The accumulator carries once per 65,536 input clocks, so the previous handler keeps its rate.
-  if (chainEveryTick_ + carry != 0) {
+  const bool chained = chainEveryTick_ + carry != 0;
+  if (chained) {
     machine_.callAsInterrupt(savedVector_, registers);
   } else {
     machine_.out8(platform::pic_port::Command, platform::pic_port::EndOfInterrupt);
   }
-  if ((halted_ & 0xFF) != 0) return;
+  // A tick that steps nothing and chains nothing leaves the main program nothing new: the one
+  // reader of the countdown, the polled mode's poll, asks only whether it is still above zero.
+  const auto leaveNothingNew = [&](uint16_t before) {
+    if (!chained && (static_cast<int16_t>(before) > 0) == (static_cast<int16_t>(countdown_) > 0)) {
+      machine_.interruptLeavesNothingNew();
+    }
+  };
+  if ((halted_ & 0xFF) != 0) return leaveNothingNew(countdown_);
   const uint32_t ticks = ticksOfInterrupt();
-  if (ticks == 0) return;
+  if (ticks == 0) return leaveNothingNew(countdown_);
   const uint16_t before = countdown_;
   countdown_ = static_cast<uint16_t>(countdown_ - ticks);
   // The wait ran out within these ticks only if it stood at 1 to `ticks` before them.
-  if (before == 0 || before > ticks) return;
+  if (before == 0 || before > ticks) return leaveNothingNew(before);
   // In the polled mode the countdown goes on below zero until the next poll.
   if (autoStep_ == 0 || inStep_ != 0) return;
 

@@ -90,6 +90,9 @@ class Timer {
   void program(uint16_t divisor, uint64_t interruptShare, uint64_t tickShare);
   // The ticks that one more interrupt brings.
   uint32_t ticksOfInterrupt();
+  // How many of the next interrupts will only count the wait down (see TimerInterrupt), where
+  // that is plain; else 0.
+  uint32_t quietInterruptsAhead() const;
 
   platform::Machine& machine_;
   MidiInfo& info_;

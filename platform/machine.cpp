@@ -93,7 +93,9 @@ void Machine::deliverPendingInterrupts() {
     ++interruptDepth_;
     ++interruptsTaken_;
     Registers registers;
+    quietInterrupt_ = false;
     interrupt(static_cast<uint8_t>(Pic::VectorBase + irq), registers);
+    if (!quietInterrupt_) ++interruptsThatMayMatter_;
     --interruptDepth_;
   }
   delivering_ = false;

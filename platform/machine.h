@@ -98,6 +98,19 @@ class Machine {
   bool inInterrupt() const { return interruptDepth_ > 0; }
   // Interrupts delivered since power-on.
   uint64_t interruptsTaken() const { return interruptsTaken_; }
+  // A handler's word that the interrupt being delivered leaves nothing the main program could find
+  // (a timer tick that only counts a wait down): a host in virtual time may take the main program's
+  // next look as it took the last.
+  void interruptLeavesNothingNew() {
+    if (delivering_) quietInterrupt_ = true;
+  }
+  // The interrupts delivered that may have left something for the main program to find.
+  uint64_t interruptsThatMayMatter() const { return interruptsThatMayMatter_; }
+  // How many of the next IRQ 0s are known to leave nothing new, told by the owner of its handler
+  // while it holds the vector (none: 0). A host in virtual time may move over them at once, as
+  // over the passes between them.
+  void setQuietTimerInterrupts(std::function<uint32_t()> ahead) { quietAhead_ = std::move(ahead); }
+  uint32_t quietTimerInterruptsAhead() const { return quietAhead_ ? quietAhead_() : 0; }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -136,6 +149,9 @@ class Machine {
   int interruptDepth_ = 0;
   bool delivering_ = false;
   uint64_t interruptsTaken_ = 0;
+  uint64_t interruptsThatMayMatter_ = 0;
+  bool quietInterrupt_ = false;
+  std::function<uint32_t()> quietAhead_;
   StillTime stillTime_;
   NoInput noInput_;
   NoDisplayObserver noDisplayObserver_;

@@ -163,24 +163,27 @@ void Player::UpdateDisplay() {
 }
 
 void Player::UpdateTimeAndNames() {
+  DisplayState::TimeSource source{
+      playback_.Info.songPosition, playback_.Info.division, playback_.Info.tempo,
+      playback_.SongLength,        input_.TimeMode,         display_.ShownSeconds};
+  if (source == display_.ShownTimeSource) return;
   int32_t seconds = 0;
-  std::string prefix;
   if (playback_.Info.division != 0) {
     // In 64 bits: the distance from a position to the end of a long song overflows 32.
     const int64_t position = static_cast<int32_t>(playback_.Info.songPosition);
-    int64_t quarters = 0;
-    if (!input_.TimeMode) {
-      quarters = (int64_t{playback_.SongLength} - position) / playback_.Info.division;
-      prefix = std::string(1, TimePrefix);
-    } else {
-      quarters = position / playback_.Info.division;
-      prefix = " ";
-    }
+    const int64_t quarters =
+        (input_.TimeMode ? position : int64_t{playback_.SongLength} - position) /
+        playback_.Info.division;
     const int64_t wide = quarters * (playback_.Info.tempo / 10) / 100'000;
     seconds = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
   }
+  source.seconds = seconds;
+  display_.ShownTimeSource = source;
   if (seconds == display_.ShownSeconds) return;
 
+  const std::string prefix = playback_.Info.division == 0 ? ""
+                             : input_.TimeMode            ? " "
+                                                          : std::string(1, TimePrefix);
   DrawDisplayText(prefix + TwoDigitField(seconds / 60) + ":" + TwoDigitField(seconds % 60), 450,
                   123, 8, true);
   display_.ShownSeconds = seconds;
@@ -226,14 +229,13 @@ void Player::UpdateMeters() {
     int& shown = display_.MeterLevel[index];
     if (shown > level) {
       HideCursor();
-      DrawNeedle(channel, shown);
-      shown = std::max(shown - 4, 0);
-      DrawNeedle(channel, shown);
+      const int fallen = std::max(shown - 4, 0);
+      moveNeedle(channel, shown, fallen);
+      shown = fallen;
       ShowCursor();
     } else if (shown < level) {
       HideCursor();
-      DrawNeedle(channel, shown);
-      DrawNeedle(channel, level);
+      moveNeedle(channel, shown, level);
       shown = level;
       ShowCursor();
     }

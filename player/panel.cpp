@@ -359,6 +359,14 @@ void Player::DrawNeedle(int channel, int level) {
                      at.y + 15 - tip.dy);
 }
 
+void Player::moveNeedle(int channel, int from, int to) {
+  const DisplayState::NeedleOffset out = display_.NeedleTable[static_cast<size_t>(from)];
+  const DisplayState::NeedleOffset in = display_.NeedleTable[static_cast<size_t>(to)];
+  if (out.dx == in.dx && out.dy == in.dy) return;
+  DrawNeedle(channel, from);
+  DrawNeedle(channel, to);
+}
+
 void Player::DrawMeters() {
   HideCursor();
   DrawPanel(5, 350, 630, 125, -1, 3, colour::LightGrey, colour::Cyan);

@@ -246,6 +246,9 @@ class Player {
   };
   static MeterOrigin Meter(int channel);
   void DrawNeedle(int channel, int level);
+  // The needle drawn out at `from` and in at `to`; nothing where both levels put its tip on the
+  // same spot, as the two XOR lines would cancel.
+  void moveNeedle(int channel, int from, int to);
   void FillNeedleTable();
   void DrawDisplayText(std::string text, int16_t x, int16_t y, int16_t advance, bool hidden);
   std::string PatchName(uint8_t program) const;

@@ -113,6 +113,18 @@ struct DisplayState {
   bool SecondTitleNext = false;
 
   int32_t ShownSeconds = 0;
+  // What the time was last worked out from, and the shown time then: the same again gives the
+  // same time, so a pass in which the song has not moved works nothing out.
+  struct TimeSource {
+    uint32_t position = 0;
+    uint16_t division = 0;
+    uint32_t tempo = 0;
+    int32_t length = 0;
+    bool countingUp = false;
+    int32_t seconds = NothingShown;
+    bool operator==(const TimeSource&) const = default;
+  };
+  TimeSource ShownTimeSource;
   int16_t TitleCounter = 0;
   std::array<uint8_t, ChannelCount> ShownProgram{};
   int32_t ShownPercussionName = NotShown;  // in the name list

@@ -27,13 +27,13 @@ FarPtr InterruptTable::defineRoutine(CodeArea area, Routine routine) {
     const auto offset = static_cast<uint16_t>(BiosCodeOffset + biosRoutines_.size());
     if (offset >= DummyHandler.offset) throw std::length_error("BIOS code area is full");
     address = {offset, BiosSegment};
-    biosRoutines_.push_back(std::move(routine));
+    biosRoutines_.push_back(std::make_unique<Routine>(std::move(routine)));
   } else {
     if (programRoutines_.size() >= ProgramCodeSize) {
       throw std::length_error("program code area is full");
     }
     address = {static_cast<uint16_t>(programRoutines_.size()), ProgramCodeSegment};
-    programRoutines_.push_back(std::move(routine));
+    programRoutines_.push_back(std::make_unique<Routine>(std::move(routine)));
   }
   memory_.write8(address, RoutineEntryOpcode);
   return address;
@@ -50,10 +50,10 @@ void InterruptTable::setVector(uint8_t number, FarPtr address) {
 const Routine* InterruptTable::routineAt(uint32_t linear) const {
   // Any segment and offset that reach the routine's byte reach the routine.
   if (linear >= BiosCodeStart && linear - BiosCodeStart < biosRoutines_.size()) {
-    return &biosRoutines_[linear - BiosCodeStart];
+    return biosRoutines_[linear - BiosCodeStart].get();
   }
   if (linear >= ProgramCodeStart && linear - ProgramCodeStart < programRoutines_.size()) {
-    return &programRoutines_[linear - ProgramCodeStart];
+    return programRoutines_[linear - ProgramCodeStart].get();
   }
   return nullptr;
 }

@@ -5,8 +5,9 @@
 // inspects the byte at a vector (an IRET, CFh, means "nothing here") sees what it would on a PC.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/far_pointer.h"
 #include "platform/hardware/memory.h"
@@ -41,10 +42,10 @@ class InterruptTable {
   const Routine* routineAt(uint32_t linear) const;
 
   Memory& memory_;
-  // Each code area's routines by their place in it, so that an INT needs no search (a deque, so
-  // that a routine defined while another runs leaves the running one where it is).
-  std::deque<Routine> biosRoutines_;
-  std::deque<Routine> programRoutines_;
+  // Each code area's routines by their place in it, so that an INT needs no search (each on the
+  // heap, so that a routine defined while another runs leaves the running one where it is).
+  std::vector<std::unique_ptr<Routine>> biosRoutines_;
+  std::vector<std::unique_ptr<Routine>> programRoutines_;
 };
 
 }  // namespace platform

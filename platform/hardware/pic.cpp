@@ -1,5 +1,7 @@
 #include "platform/hardware/pic.h"
 
+#include <bit>
+
 namespace platform {
 
 Pic::Pic(IoBus& bus) : ports_(bus, pic_port::Command, 2, *this) {}
@@ -18,13 +20,12 @@ void Pic::writePort(uint16_t port, uint8_t value) {
 }
 
 int Pic::deliverable() const {
-  const uint8_t ready = requested_ & static_cast<uint8_t>(~mask_);
-  for (int irq = 0; irq < 8; ++irq) {
-    const uint8_t bit = static_cast<uint8_t>(1u << irq);
-    if ((inService_ & bit) != 0) return -1;  // a higher-priority IRQ is still in service
-    if ((ready & bit) != 0) return irq;
-  }
-  return -1;
+  const auto ready = static_cast<uint8_t>(requested_ & ~mask_);
+  if (ready == 0) return -1;
+  const int irq = std::countr_zero(ready);
+  // An IRQ of the same or a higher priority still in service holds it back.
+  const auto sameOrHigher = static_cast<uint8_t>((2u << irq) - 1);
+  return (inService_ & sameOrHigher) != 0 ? -1 : irq;
 }
 
 void Pic::acknowledge(uint8_t irq) {

@@ -16,14 +16,24 @@ GainStage::GainStage(SampleSink& sink, double decibels)
       factor_(std::pow(10.0, decibels / 20.0)),
       held_(LookAheadSamples),
       holds_(Span, 1.0),
-      holdSum_(static_cast<double>(Span)) {}
+      holdSum_(static_cast<double>(Span)) {
+  if (factor_ == 1.0) return;
+  products_.resize(size_t{1} << 16);
+  for (int sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
+    // Only the products under the ceiling are ever looked up; the rest stay in range.
+    const double product =
+        std::clamp(std::nearbyint(sample * factor_), double{INT16_MIN}, double{INT16_MAX});
+    products_[static_cast<size_t>(sample - INT16_MIN)] = static_cast<int16_t>(product);
+  }
+}
 
 void GainStage::consume(std::span<const int16_t> samples) {
-  out_.clear();
   gains_.clear();
-  if (factor_ == 1.0 && idle() && samples.size() >= LookAheadSamples && underCeiling(samples)) {
+  // The plain delay writes over the last piece's samples: a piece of the same size clears nothing.
+  if (idle() && samples.size() >= LookAheadSamples && underCeiling(samples)) {
     passDelayed(samples);
   } else {
+    out_.clear();
     for (const int16_t sample : samples) push(sample * factor_);
   }
   taken_ += samples.size();
@@ -40,23 +50,46 @@ bool GainStage::idle() const {
   return gain_ == 1.0 && needs_.empty() && holdsBelowOne_ == 0 && pushed_ >= LookAheadSamples;
 }
 
-bool GainStage::underCeiling(std::span<const int16_t> samples) {
-  int loudest = 0;
-  for (const int16_t sample : samples) loudest = std::max(loudest, std::abs(int{sample}));
-  return loudest <= PeakCeiling;
+bool GainStage::underCeiling(std::span<const int16_t> samples) const {
+  int16_t lowest = 0;
+  int16_t highest = 0;
+  for (const int16_t sample : samples) {
+    lowest = std::min(lowest, sample);
+    highest = std::max(highest, sample);
+  }
+  // The product's magnitude grows with the sample's, so the loudest sample tells for all.
+  return std::max(-int{lowest}, int{highest}) * factor_ <= PeakCeiling;
 }
 
 void GainStage::passDelayed(std::span<const int16_t> samples) {
-  // What push() would do with samples of need 1 and a gain of 1 throughout: the held samples,
-  // then all but the last LookAheadSamples of these, which are held in their place.
+  // What push() does with samples of need 1 and a gain of 1 throughout: the held samples, then
+  // all but the last LookAheadSamples of these, which are held in their place, each leaving as
+  // its product rounded.
   const size_t first = static_cast<size_t>(pushed_ % LookAheadSamples);
-  out_.insert(out_.end(), held_.begin() + static_cast<std::ptrdiff_t>(first), held_.end());
-  out_.insert(out_.end(), held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(first));
   const size_t passed = samples.size() - LookAheadSamples;
-  out_.insert(out_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(passed));
-  for (size_t i = passed; i < samples.size(); ++i) {
-    held_[static_cast<size_t>((pushed_ + i) % LookAheadSamples)] = samples[i];
+  out_.resize(samples.size());
+  int16_t* const out = out_.data();
+  const size_t rest = LookAheadSamples - first;
+  if (products_.empty()) {
+    // At unity every held value is a whole sample.
+    std::copy(held_.begin() + static_cast<std::ptrdiff_t>(first), held_.end(), out);
+    std::copy(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(first), out + rest);
+    std::copy_n(samples.begin(), passed, out + LookAheadSamples);
+  } else {
+    for (size_t i = 0; i < rest; ++i)
+      out[i] = static_cast<int16_t>(std::nearbyint(held_[first + i]));
+    for (size_t i = 0; i < first; ++i)
+      out[rest + i] = static_cast<int16_t>(std::nearbyint(held_[i]));
+    const int16_t* const product = products_.data() - INT16_MIN;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < passed; ++i) out[LookAheadSamples + i] = product[samples[i]];
   }
+  // Sample `passed + i` is pushed as number pushed_ + passed + i and held in that number's slot.
+  const size_t slot = static_cast<size_t>((pushed_ + passed) % LookAheadSamples);
+  const size_t untilWrap = LookAheadSamples - slot;
+  const int16_t* const kept = samples.data() + passed;
+  for (size_t i = 0; i < untilWrap; ++i) held_[slot + i] = kept[i] * factor_;
+  for (size_t i = untilWrap; i < LookAheadSamples; ++i) held_[i - untilWrap] = kept[i] * factor_;
   pushed_ += samples.size();
   emitted_ += samples.size();
   if (observer_ != nullptr) gains_.resize(out_.size(), 1.0);

@@ -49,16 +49,20 @@ class GainStage final : public SampleSink {
 
  private:
   void push(double value);
-  // Whether the limit rests: every hold 1, the gain 1, the rings full. A piece of samples under the
-  // ceiling then passes at unity gain as a plain delay: 2.8 ms per minute of sound in place of
-  // 14 ms sample by sample (44.1 kHz, in blocks of 1,024).
+  // Whether the limit rests: every hold 1, the gain 1, the rings full. A piece of samples whose
+  // products stay under the ceiling then passes as a plain delay, each sample its product rounded
+  // (at unity the sample itself): 2.8 ms per minute of sound in place of 14 ms sample by sample
+  // (44.1 kHz, in blocks of 1,024).
   bool idle() const;
-  static bool underCeiling(std::span<const int16_t> samples);
+  bool underCeiling(std::span<const int16_t> samples) const;
   void passDelayed(std::span<const int16_t> samples);
   void deliver();
 
   SampleSink& sink_;
   double factor_;
+  // Away from unity, each sample's product as it leaves a resting limit: one look-up in place of
+  // the push's arithmetic.
+  std::vector<int16_t> products_;
   std::vector<int16_t> out_;
   // In rings: the samples held back, and for each of the last Span samples (Span is
   // LookAheadSamples + 1) the least gain any of the Span samples up to it needs (its hold). A

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -34,7 +35,9 @@ class AdplugEmulator final : public OplEmulator {
         channels_(chip.channels),
         name_(core.name),
         rate_(rate),
-        level_(std::pow(10.0, core.levelDecibels / 20)),
+        level_(core.levelDecibels == 0
+                   ? std::nullopt
+                   : std::optional<SampleScale>(std::pow(10.0, core.levelDecibels / 20))),
         live_(live) {
     chip_->init();
   }
@@ -72,7 +75,7 @@ class AdplugEmulator final : public OplEmulator {
         samples[i] = interleaved_[i * static_cast<size_t>(channels_)];
       }
     }
-    if (level_ != 1.0) scaleSamples(samples, level_);
+    if (level_) level_->apply(samples);
   }
 
   std::string_view name() const override { return name_; }
@@ -92,7 +95,7 @@ class AdplugEmulator final : public OplEmulator {
   int channels_;
   std::string_view name_;
   uint32_t rate_;
-  double level_;  // the factor of the core's level; unity for Nuked
+  std::optional<SampleScale> level_;  // the core's level; none for Nuked
   std::atomic<bool>* live_;
   bool waveSelectEnabled_ = false;
   std::array<uint8_t, WaveformRegisters> waveforms_{};
@@ -101,15 +104,19 @@ class AdplugEmulator final : public OplEmulator {
 
 }  // namespace
 
-// A plain scalar loop: 1.1% of a render's instructions on the mame core, too little for a vector
-// build to show in a render's time.
-void scaleSamples(std::span<int16_t> samples, double level) {
-  // For a 16-bit sample the sum with one half is exact, so the conversion towards zero rounds it,
-  // with no table.
-  for (int16_t& sample : samples) {
+SampleScale::SampleScale(double level) : products_(size_t{1} << 16) {
+  // For a 16-bit sample the sum with one half is exact, so the conversion towards zero rounds it.
+  for (int sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
     const double scaled = sample * level;
-    sample = static_cast<int16_t>(static_cast<int32_t>(scaled + std::copysign(0.5, scaled)));
+    products_[static_cast<size_t>(sample - INT16_MIN)] =
+        static_cast<int16_t>(static_cast<int32_t>(scaled + std::copysign(0.5, scaled)));
   }
+}
+
+void SampleScale::apply(std::span<int16_t> samples) const {
+  const int16_t* const product = products_.data() - INT16_MIN;
+#pragma GCC unroll 8
+  for (int16_t& sample : samples) sample = product[sample];
 }
 
 OplChip makeNukedChip(int rate) {

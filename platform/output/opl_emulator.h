@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 class Copl;  // libadplug's chip
 
@@ -90,7 +91,16 @@ constexpr const OplCore* findOplCore(std::string_view name) {
 }
 
 // Every sample times `level` (at most unity), rounded half away from zero as std::lround rounds.
-void scaleSamples(std::span<int16_t> samples, double level);
+// The 65,536 products are worked out once, in double precision, so that a sample costs one look-up
+// and no arithmetic.
+class SampleScale {
+ public:
+  explicit SampleScale(double level);
+  void apply(std::span<int16_t> samples) const;
+
+ private:
+  std::vector<int16_t> products_;  // of sample s at s + 32,768
+};
 
 // A fresh chip, as after power-on, producing `rate` samples per second; nullptr for an unknown
 // name, a rate of 0 or beyond what an int holds, or a core that allows one emulator at a time while

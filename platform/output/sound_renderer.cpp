@@ -42,9 +42,7 @@ void SoundRenderer::follow(uint8_t reg, uint8_t value) {
   }
 }
 
-void SoundRenderer::keepUpWith(uint64_t clock) {
-  // Called on every move of the clock; most moves pass no block.
-  if (clock < nextBlockEnd_) return;
+void SoundRenderer::makeWholeBlocksBefore(uint64_t clock) {
   const uint64_t sample = timing_.sampleAt(clock);
   while (sample >= rendered_ + BlockSamples) synthesise(BlockSamples);
 }

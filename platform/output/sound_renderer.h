@@ -48,8 +48,10 @@ class SoundRenderer final : public OplWriteListener {
   void onOplWrite(const OplWrite& write) override;
 
   // The machine clock has reached `clock`: makes every whole block that ends at or before its
-  // sample.
-  void keepUpWith(uint64_t clock);
+  // sample. Called on every move of the clock, which mostly passes no block.
+  void keepUpWith(uint64_t clock) {
+    if (clock >= nextBlockEnd_) makeWholeBlocksBefore(clock);
+  }
 
   // Makes every sample whose clocks all lie before `clock`: afterwards samplesRendered() is
   // timing().sampleAt(clock), or more if that many were made already.
@@ -65,6 +67,7 @@ class SoundRenderer final : public OplWriteListener {
   const SampleClock& timing() const { return timing_; }
 
  private:
+  void makeWholeBlocksBefore(uint64_t clock);
   void synthesise(size_t count);
   // Notes what a write keys on or off.
   void follow(uint8_t reg, uint8_t value);

@@ -1,11 +1,17 @@
-// The whole program against the physical limit: for each OPL emulator and song, the CPU time of
-// `ploven --render` per second of sound beside that of libadplug's bare emulator fed the same
-// register writes (read back from the run's own --capture log) on the same samples. Rounds are
-// interleaved, so that a busy moment of the machine falls on both alike; medians are reported.
+// The whole program against the physical limit: for each OPL emulator, song and device, `ploven
+// --render` beside libadplug's bare emulator fed the same register writes (read back from the run's
+// own --capture log) on the same samples, in two figures:
+//   instructions  of the whole process from start to exit, counted by valgrind (cachegrind without
+//                 its cache model, which counts what callgrind counts at half its cost): the same
+//                 on every run and every machine, so a change of a few percent shows;
+//   CPU time      per second of sound, in interleaved rounds so that a busy moment of the machine
+//                 falls on both alike; medians.
 // Where Debian's adplay is installed, it plays the same log to a WAV file with the same core in
 // the same rounds, as a player built on the bare emulator would.
 //
-// Use: render_bench, with PLOVEN_BENCH_ROUNDS rounds (default 5).
+// Use: render_bench, with PLOVEN_BENCH_ROUNDS rounds (default 5) and PLOVEN_BENCH_JOBS counts at a
+// time (default: one per core); PLOVEN_BENCH_INSTRUCTIONS=0 leaves the counts out.
+// render_bench --bare CORE LOG plays the log on the bare emulator and exits: the process counted.
 
 #include <adplug/opl.h>
 #include <fcntl.h>
@@ -25,6 +31,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,16 +43,20 @@ namespace {
 
 constexpr int Rate = 44'100;
 
-struct Song {
-  const char* file;  // in the corpus
+constexpr const char* Songs[] = {"cmf/2.CMF", "cmf/MICHAELD.CMF", "mid/GRABBAG.MID",
+                                 "mid/freedoom_e2m5.mid"};  // in the corpus
+
+struct Device {
+  const char* label;
   std::vector<std::string> options;
 };
-
-const Song Songs[] = {
-    {"cmf/2.CMF", {"/d0"}},
-    {"cmf/MICHAELD.CMF", {"/d0"}},
-    {"mid/GRABBAG.MID", {"/d1", "/mgm", "/p9"}},
+const Device Devices[] = {
+    {"/d0", {"/d0"}},
+    {"/d1 /mgm /p9", {"/d1", "/mgm", "/p9"}},
+    {"/d2", {"/d2"}},
+    {"/d3", {"/d3"}},
 };
+
 struct AdplayName {
   std::string_view core;
   const char* emulator;
@@ -125,9 +136,7 @@ double processSeconds() {
 
 // The bare emulator, as a player of the log would drive it: each stretch between two writes in
 // one update() call.
-double bareSeconds(const platform::OplCore& core, const Capture& capture,
-                   std::vector<short>& buffer) {
-  const double start = processSeconds();
+void playBare(const platform::OplCore& core, const Capture& capture, std::vector<short>& buffer) {
   std::unique_ptr<Copl> chip = core.makeChip(Rate).chip;  // as the program makes it
   chip->init();
   uint64_t made = 0;
@@ -143,14 +152,19 @@ double bareSeconds(const platform::OplCore& core, const Capture& capture,
     chip->write(write.reg, write.value);
   }
   makeTo(capture.samples);
+}
+
+double bareSeconds(const platform::OplCore& core, const Capture& capture,
+                   std::vector<short>& buffer) {
+  const double start = processSeconds();
+  playBare(core, capture, buffer);
   return processSeconds() - start;
 }
 
-// Runs a program (looked for on the PATH) and returns its CPU time (user and system), or a
-// negative number on failure.
-double childSeconds(const char* program, const std::vector<std::string>& arguments) {
+// Starts a program (looked for on the PATH) with its output thrown away; nullopt on failure.
+std::optional<pid_t> start(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program));
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -158,26 +172,73 @@ double childSeconds(const char* program, const std::vector<std::string>& argumen
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  const int failed = posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
+  if (failed != 0) return std::nullopt;
+  return child;
+}
+
+bool succeeded(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program and returns its CPU time (user and system), or a negative number on failure.
+double childSeconds(const std::string& program, const std::vector<std::string>& arguments) {
+  const std::optional<pid_t> child = start(program, arguments);
+  if (!child) return -1;
   int status = 0;
   rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
-  }
+  if (wait4(*child, &status, 0, &usage) != *child || !succeeded(status)) return -1;
   const auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double plovenSeconds(const std::vector<std::string>& arguments) {
-  return childSeconds(PLOVEN_BINARY, arguments);
+// One process to count, where valgrind leaves its count, and what the process writes (removed
+// once it is counted: every count running at once would otherwise keep its whole render).
+struct Counted {
+  std::vector<std::string> command;
+  std::string countFile;
+  std::string written;
+  std::optional<uint64_t> instructions;
+};
+
+// The "summary:" line of a cachegrind output file: the instructions of the whole process.
+std::optional<uint64_t> readSummary(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("summary: ", 0) == 0) return std::stoull(line.substr(9));
+  }
+  return std::nullopt;
 }
 
-bool adplayInstalled() {
-  return childSeconds("adplay", {"--version"}) >= 0;
+// Counts every process under valgrind, `jobs` at a time: the counts do not depend on what else
+// runs, so they need not take turns as the CPU-time rounds do.
+void countAll(std::vector<Counted*>& all, int jobs) {
+  std::map<pid_t, Counted*> running;
+  size_t next = 0;
+  while (next < all.size() || !running.empty()) {
+    while (next < all.size() && static_cast<int>(running.size()) < jobs) {
+      Counted& counted = *all[next++];
+      std::vector<std::string> arguments = {"--tool=cachegrind", "--cache-sim=no",
+                                            "--cachegrind-out-file=" + counted.countFile};
+      arguments.insert(arguments.end(), counted.command.begin(), counted.command.end());
+      if (const std::optional<pid_t> child = start("valgrind", arguments)) {
+        running[*child] = &counted;
+      }
+    }
+    int status = 0;
+    const pid_t done = wait(&status);
+    if (done < 0) break;
+    const auto found = running.find(done);
+    if (found == running.end()) continue;
+    if (succeeded(status)) found->second->instructions = readSummary(found->second->countFile);
+    std::filesystem::remove(found->second->countFile);
+    if (!found->second->written.empty()) std::filesystem::remove(found->second->written);
+    running.erase(found);
+  }
 }
 
 double median(std::vector<double> values) {
@@ -186,103 +247,221 @@ double median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+int environmentNumber(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atoi(value) : fallback;
+}
+
+// One song on one device with one core.
+struct Run {
+  const char* song = nullptr;
+  const Device* device = nullptr;
+  const platform::OplCore* core = nullptr;
+  std::string log;  // its own --capture
+  Capture capture;
+  std::vector<std::string> arguments;  // of the render, but for its file
+  std::vector<double> bare;
+  std::vector<double> ploven;
+  std::vector<std::string> adplayArguments;
+  std::vector<double> adplay;
+  Counted bareCount;
+  Counted plovenCount;
+
+  double soundSeconds() const { return static_cast<double>(capture.samples) / Rate; }
+  std::optional<double> instructionRatio() const {
+    if (!bareCount.instructions || !plovenCount.instructions) return std::nullopt;
+    return static_cast<double>(*plovenCount.instructions) /
+           static_cast<double>(*bareCount.instructions);
+  }
+};
+
+std::vector<std::string> renderTo(const Run& run, const std::string& wav) {
+  std::vector<std::string> arguments = {"--render=" + wav};
+  arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+  return arguments;
+}
+
+int playLog(const char* coreName, const char* log) {
+  const platform::OplCore* core = platform::findOplCore(coreName);
+  if (core == nullptr) return 2;
+  std::vector<short> buffer(2 * 4096);
+  playBare(*core, readCapture(log), buffer);
+  return 0;
+}
+
+void printInstructionTable(const std::vector<Run>& runs) {
+  std::printf("\nInstructions of ploven --render / the bare emulator fed the run's own writes:\n");
+  std::printf("  %-22s %-13s", "song", "device");
+  for (const platform::OplCore& core : platform::OplCores) {
+    std::printf(" %7.*s", static_cast<int>(core.name.size()), core.name.data());
+  }
+  std::printf("\n");
+  std::map<std::string_view, double> worst;
+  for (size_t at = 0; at < runs.size(); at += std::size(platform::OplCores)) {
+    std::printf("  %-22s %-13s", runs[at].song, runs[at].device->label);
+    for (size_t core = 0; core < std::size(platform::OplCores); ++core) {
+      const Run& run = runs[at + core];
+      if (const std::optional<double> ratio = run.instructionRatio()) {
+        std::printf(" %7.3f", *ratio);
+        worst[run.core->name] = std::max(worst[run.core->name], *ratio);
+      } else {
+        std::printf(" %7s", "-");
+      }
+    }
+    std::printf("\n");
+  }
+  std::printf("  %-36s", "the highest");
+  for (const platform::OplCore& core : platform::OplCores) std::printf(" %7.3f", worst[core.name]);
+  std::printf("\n");
+}
+
 }  // namespace
 
-int main() {
-  int rounds = 5;
-  if (const char* fromEnvironment = std::getenv("PLOVEN_BENCH_ROUNDS")) {
-    rounds = std::max(std::atoi(fromEnvironment), 1);
-  }
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--bare") == 0) return playLog(argv[2], argv[3]);
+  const int rounds = std::max(environmentNumber("PLOVEN_BENCH_ROUNDS", 5), 1);
+  const int jobs = std::max(
+      environmentNumber("PLOVEN_BENCH_JOBS", static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))), 1);
+  const bool withCounts = environmentNumber("PLOVEN_BENCH_INSTRUCTIONS", 1) != 0 &&
+                          childSeconds("valgrind", {"--version"}) >= 0;
+  const bool withAdplay = childSeconds("adplay", {"--version"}) >= 0;
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("ploven-render-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);
   const std::string wav = (scratch / "song.wav").string();
-  const bool withAdplay = adplayInstalled();
 
-  struct Measured {
-    const platform::OplCore* core = nullptr;
-    Capture capture;
-    std::vector<std::string> arguments;
-    std::vector<double> bare;
-    std::vector<double> ploven;
-    std::vector<std::string> adplayArguments;
-    std::vector<double> adplay;
-  };
-  std::map<std::pair<std::string, std::string>, Measured> runs;
-  for (const Song& song : Songs) {
-    for (const platform::OplCore& core : platform::OplCores) {
-      Measured& run = runs[{song.file, std::string(core.name)}];
-      run.core = &core;
-      const std::string path = std::string(PLOVEN_CORPUS_DIR) + "/" + song.file;
-      run.arguments = {"--render=" + wav, "--opl=" + std::string(core.name), path};
-      run.arguments.insert(run.arguments.end(), song.options.begin(), song.options.end());
-      const std::string vgm = (scratch / ("log-" + std::to_string(runs.size()) + ".vgm")).string();
-      std::vector<std::string> capturing = run.arguments;
-      capturing.insert(capturing.begin(), "--capture=" + vgm);
-      if (plovenSeconds(capturing) < 0) {
-        std::fprintf(stderr, "render_bench: %s did not render\n", song.file);
-        return 1;
+  std::vector<Run> runs;
+  for (const char* song : Songs) {
+    for (const Device& device : Devices) {
+      for (const platform::OplCore& core : platform::OplCores) {
+        Run& run = runs.emplace_back();
+        run.song = song;
+        run.device = &device;
+        run.core = &core;
+        run.arguments = {"--opl=" + std::string(core.name),
+                         std::string(PLOVEN_CORPUS_DIR) + "/" + song};
+        run.arguments.insert(run.arguments.end(), device.options.begin(), device.options.end());
+        const std::string name = std::to_string(runs.size());
+        run.log = (scratch / ("log-" + name + ".vgm")).string();
+        std::vector<std::string> capturing = renderTo(run, wav);
+        capturing.insert(capturing.begin(), "--capture=" + run.log);
+        if (childSeconds(PLOVEN_BINARY, capturing) < 0) {
+          std::fprintf(stderr, "render_bench: %s %s did not render\n", song, device.label);
+          return 1;
+        }
+        run.capture = readCapture(run.log);
+        run.adplayArguments = adplayArguments(core, run.log, wav);
+        run.bareCount.command = {argv[0], "--bare", std::string(core.name), run.log};
+        run.bareCount.countFile = (scratch / ("bare-" + name + ".count")).string();
+        run.plovenCount.written = (scratch / ("count-" + name + ".wav")).string();
+        run.plovenCount.command = renderTo(run, run.plovenCount.written);
+        run.plovenCount.command.insert(run.plovenCount.command.begin(), PLOVEN_BINARY);
+        run.plovenCount.countFile = (scratch / ("ploven-" + name + ".count")).string();
       }
-      run.capture = readCapture(vgm);
-      run.adplayArguments = adplayArguments(core, vgm, wav);
     }
   }
+
+  if (withCounts) {
+    std::printf("render_bench: counting instructions, %d processes at a time\n", jobs);
+    std::fflush(stdout);
+    // Nuked's runs first, each core's longest songs first, so that the last ones to finish are
+    // short.
+    std::vector<Run*> order;
+    for (Run& run : runs) order.push_back(&run);
+    std::stable_sort(order.begin(), order.end(), [](const Run* a, const Run* b) {
+      const bool aNuked = a->core == &platform::DefaultOplCore;
+      const bool bNuked = b->core == &platform::DefaultOplCore;
+      if (aNuked != bNuked) return aNuked;
+      return a->capture.samples > b->capture.samples;
+    });
+    std::vector<Counted*> counts;
+    for (Run* run : order) {
+      counts.push_back(&run->plovenCount);
+      counts.push_back(&run->bareCount);
+    }
+    countAll(counts, jobs);
+  }
+
   std::vector<short> buffer(2 * 4096);
-  std::printf("render_bench: %d interleaved rounds of every song on every emulator\n", rounds);
+  std::printf("render_bench: %d interleaved rounds of every song on every device and emulator\n",
+              rounds);
+  std::fflush(stdout);
   // Every run writes a new file, as a render of a new song does: replacing the last run's file
   // would charge the run with the file system freeing that file and, on ext4, flushing the new
   // one at the rename or truncation that replaces it.
   const auto fresh = [&wav] { std::filesystem::remove(wav); };
+  // A run that fails (a full disk, say) is left out of the medians, and told.
+  int failures = 0;
+  const auto keep = [&failures](std::vector<double>& times, double seconds) {
+    if (seconds >= 0) {
+      times.push_back(seconds);
+    } else {
+      ++failures;
+    }
+  };
   for (int round = 0; round < rounds; ++round) {
-    for (auto& [key, run] : runs) {
+    for (Run& run : runs) {
       run.bare.push_back(bareSeconds(*run.core, run.capture, buffer));
       fresh();
-      run.ploven.push_back(plovenSeconds(run.arguments));
+      keep(run.ploven, childSeconds(PLOVEN_BINARY, renderTo(run, wav)));
       fresh();
       if (withAdplay && !run.adplayArguments.empty()) {
-        run.adplay.push_back(childSeconds("adplay", run.adplayArguments));
+        keep(run.adplay, childSeconds("adplay", run.adplayArguments));
       }
     }
   }
+  if (failures > 0) std::printf("render_bench: %d timed runs failed and are left out\n", failures);
   std::filesystem::remove_all(scratch);
 
-  std::printf("\nCPU per second of sound, medians (the bare emulator fed the run's own writes):\n");
-  std::printf("  %-18s %-7s %8s %12s %12s %7s", "song", "core", "sound s", "bare ms/s",
-              "ploven ms/s", "ratio");
-  if (withAdplay) std::printf(" %12s %7s", "adplay ms/s", "ratio");
+  std::printf(
+      "\nPer run: instructions in millions, CPU per second of sound (medians), the ratios "
+      "to the bare emulator fed the run's own writes:\n");
+  std::printf("  %-22s %-13s %-7s %7s %9s %9s %6s %8s %8s %6s", "song", "device", "core", "sound s",
+              "bare Mi", "ploven Mi", "ratio", "bare ms", "ploven", "ratio");
+  if (withAdplay) std::printf(" %8s %6s", "adplay", "ratio");
   std::printf("\n");
-  std::map<std::string, std::vector<double>> ratios;
-  std::map<std::string, std::vector<double>> adplayRatios;
-  for (const Song& song : Songs) {
-    for (const platform::OplCore& oplCore : platform::OplCores) {
-      const std::string core(oplCore.name);
-      const Measured& run = runs[{song.file, core}];
-      const double seconds = static_cast<double>(run.capture.samples) / Rate;
-      const double bare = median(run.bare) * 1000 / seconds;
-      const double ploven = median(run.ploven) * 1000 / seconds;
-      ratios[core].push_back(ploven / bare);
-      std::printf("  %-18s %-7s %8.1f %12.2f %12.2f %7.2f", song.file, core.c_str(), seconds, bare,
-                  ploven, ploven / bare);
-      if (!run.adplay.empty()) {
-        const double adplay = median(run.adplay) * 1000 / seconds;
-        adplayRatios[core].push_back(adplay / bare);
-        std::printf(" %12.2f %7.2f", adplay, adplay / bare);
-      }
-      std::printf("\n");
+  std::map<std::string_view, std::vector<double>> ratios;
+  std::map<std::string_view, std::vector<double>> adplayRatios;
+  for (const Run& run : runs) {
+    const double seconds = run.soundSeconds();
+    const double bare = median(run.bare) * 1000 / seconds;
+    const double ploven = median(run.ploven) * 1000 / seconds;
+    ratios[run.core->name].push_back(ploven / bare);
+    std::printf("  %-22s %-13s %-7.*s %7.1f", run.song, run.device->label,
+                static_cast<int>(run.core->name.size()), run.core->name.data(), seconds);
+    if (const std::optional<double> ratio = run.instructionRatio()) {
+      std::printf(" %9.1f %9.1f %6.3f", static_cast<double>(*run.bareCount.instructions) / 1e6,
+                  static_cast<double>(*run.plovenCount.instructions) / 1e6, *ratio);
+    } else {
+      std::printf(" %9s %9s %6s", "-", "-", "-");
     }
+    std::printf(" %8.2f %8.2f %6.2f", bare, ploven, ploven / bare);
+    if (!run.adplay.empty()) {
+      const double adplay = median(run.adplay) * 1000 / seconds;
+      adplayRatios[run.core->name].push_back(adplay / bare);
+      std::printf(" %8.2f %6.2f", adplay, adplay / bare);
+    }
+    std::printf("\n");
   }
-  std::printf("\nploven / bare, per emulator (median of the songs):");
+  if (withCounts) {
+    printInstructionTable(runs);
+  } else {
+    std::printf(
+        "\n(no instruction counts: valgrind is not installed or PLOVEN_BENCH_INSTRUCTIONS=0)\n");
+  }
+  std::printf("\nCPU time, ploven / bare, per emulator (median of the runs):");
   for (const platform::OplCore& core : platform::OplCores) {
-    const std::string name(core.name);
-    std::printf("  %s %.2f", name.c_str(), median(ratios[name]));
+    std::printf("  %.*s %.2f", static_cast<int>(core.name.size()), core.name.data(),
+                median(ratios[core.name]));
   }
   std::printf("\n");
   if (withAdplay) {
-    std::printf("adplay / bare, per emulator (median of the songs):");
+    std::printf("CPU time, adplay / bare, per emulator (median of the runs):");
     for (const platform::OplCore& core : platform::OplCores) {
-      const auto values = adplayRatios.find(std::string(core.name));
+      const auto values = adplayRatios.find(core.name);
       if (values != adplayRatios.end()) {
-        std::printf("  %s %.2f", values->first.c_str(), median(values->second));
+        std::printf("  %.*s %.2f", static_cast<int>(core.name.size()), core.name.data(),
+                    median(values->second));
       }
     }
     std::printf("\n");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/interrupt_table.h"
 #include "platform/hardware/pit.h"
@@ -209,6 +211,63 @@ TEST_F(TimerTest, PolledModeOnlyCountsBelowZero) {
   runInterrupts(machine, 5);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(static_cast<int16_t>(timer.TimerCountdown()), -3);
+}
+
+TEST_F(TimerTest, OnlyATickThatStepsChainsOrEndsAPolledWaitLeavesTheMainProgramSomethingNew) {
+  // Whether each of the next `count` interrupts may have left the main program something new.
+  const auto mattered = [this](int count) {
+    std::string marks;
+    for (int i = 0; i < count; ++i) {
+      const uint64_t before = machine.interruptsThatMayMatter();
+      runInterrupts(machine, 1);
+      marks += machine.interruptsThatMayMatter() != before ? 'x' : '.';
+    }
+    return marks;
+  };
+  timer.TimerHook(1, 1);
+  timer.TimerSetDivisor(1000);
+  // 65,536 / 1,000: the BIOS handler runs on the 66th interrupt and every 65 or 66 after it.
+  EXPECT_EQ(mattered(66), std::string(65, '.') + "x") << "halted until armed, but for the chain";
+  answers = {{3, 0, 0}, {2, 0, 0}};
+  timer.TimerArm(2);
+  EXPECT_EQ(mattered(8), ".x..x.x.") << "the steps, then stopped";
+
+  timer.TimerHook(1, 0);
+  timer.TimerArm(2);
+  EXPECT_EQ(mattered(4), ".x..") << "polled: the poll only asks whether the wait is over";
+}
+
+TEST_F(TimerTest, TheQuietInterruptsForetoldAreExactlyThoseBeforeTheNextThatMatters) {
+  // Runs interrupts one at a time; true when one left the main program something new.
+  const auto matters = [this] {
+    const uint64_t before = machine.interruptsThatMayMatter();
+    runInterrupts(machine, 1);
+    return machine.interruptsThatMayMatter() != before;
+  };
+  const auto checkForetelling = [&](const char* what, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      const uint32_t quiet = machine.quietTimerInterruptsAhead();
+      for (uint32_t i = 0; i < quiet; ++i) ASSERT_FALSE(matters()) << what << ", round " << round;
+      ASSERT_TRUE(matters()) << what << ": the one after the " << quiet << " foretold, round "
+                             << round;
+    }
+  };
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "no handler of the library's yet";
+  timer.TimerHook(1, 1);
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "chaining every tick at the standard rate";
+  timer.TimerSetDivisor(1000);
+  checkForetelling("halted: only the chains", 3);
+  answers = {{7, 0, 0}, {300, 0, 0}, {1, 0, 0}, {2, 0, 1}, {40, 0, 0}};
+  timer.TimerArm(5);
+  checkForetelling("steps and chains", 12);
+  timer.TimerHook(1, 0);
+  timer.TimerArm(30);
+  checkForetelling("the end of a polled wait", 1);
+
+  timer.SetTempo(480, 1000);  // several ticks per interrupt
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "nothing foretold";
+  timer.TimerHook(0, 0);
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "once the vector is given back";
 }
 
 }  // namespace

@@ -80,6 +80,27 @@ TEST(TimerInterrupt, HandlerRunsHoldingTheFlag) {
   EXPECT_EQ(biosTicks(machine), 1u) << "the chained BIOS handler counted the tick";
 }
 
+TEST(TimerInterrupt, OnlyTheHandlerOfTheInterruptBeingDeliveredCanSayItLeavesNothingNew) {
+  Machine machine;
+  bool quiet = false;
+  const FarPtr previous = machine.dos().getVector(8);
+  const FarPtr handler = machine.interrupts().defineRoutine(CodeArea::Program, [&](Registers& r) {
+    if (quiet) machine.interruptLeavesNothingNew();
+    machine.callAsInterrupt(previous, r);
+  });
+  machine.dos().setVector(8, handler);
+  machine.advanceTo(0x10000);
+  EXPECT_EQ(machine.interruptsThatMayMatter(), 1u);
+  quiet = true;
+  machine.advanceTo(0x20000);
+  EXPECT_EQ(machine.interruptsTaken(), 2u);
+  EXPECT_EQ(machine.interruptsThatMayMatter(), 1u) << "the second said it left nothing new";
+  machine.interruptLeavesNothingNew();  // outside any interrupt: no word about the next one
+  quiet = false;
+  machine.advanceTo(0x30000);
+  EXPECT_EQ(machine.interruptsThatMayMatter(), 2u);
+}
+
 TEST(InterruptTable, UnusedVectorsPointAtAnIret) {
   Machine machine;
   const FarPtr vector = machine.interrupts().vector(0x60);

@@ -81,7 +81,7 @@ void HeadlessHost::beforeKeyboardService(Machine&) {
 bool HeadlessHost::somethingHappened() {
   const uint64_t changes = machine_.adapter() ? machine_.adapter()->changeCount() : 0;
   const uint64_t writes = machine_.adlibCard() ? machine_.adlibCard()->writeCount() : 0;
-  const uint64_t interrupts = machine_.interruptsTaken();
+  const uint64_t interrupts = machine_.interruptsThatMayMatter();
   // An interrupt may have left something for the program to find on its next look.
   const bool happened = changes != seenChanges_ || writes != seenWrites_ ||
                         interrupts != seenInterrupts_ || inputGiven_;
@@ -117,7 +117,9 @@ void HeadlessHost::moveTo(uint64_t clock) {
 }
 
 uint64_t HeadlessHost::nextEvent() const {
-  uint64_t event = machine_.pit().nextExpiry();
+  // The timer's interrupts that will leave nothing new are no events: the clock moves over them.
+  const Pit& pit = machine_.pit();
+  uint64_t event = pit.nextExpiry() + uint64_t{machine_.quietTimerInterruptsAhead()} * pit.period();
   if (maxTimeClocks_ != 0 && machine_.clock().now() < maxTimeClocks_) {
     event = std::min(event, maxTimeClocks_);
   }

@@ -7,11 +7,13 @@
 // the script's and a signal's Alt-X wait for the sound to fade out (QuitFade).
 //
 // Waiting costs nothing: a pass of the main loop that found nothing to do (no key, no input, no
-// change of the picture, no write to the card, no interrupt, and as long as the pass before) is
-// followed by as many more as fit before the machine's next event (a timer expiry, the end of a
-// script step, the guard): the clock moves over them at once, by whole passes, so every later pass
-// starts on the clock it would have. A loop that only watches memory (MainProgramCost::MemoryPoll)
-// moves to just before the next event likewise. Every interrupt is still taken at its exact count.
+// change of the picture, no write to the card, no interrupt but those whose handler said they
+// leave nothing new, and as long as the pass before) is followed by as many more as fit before the
+// machine's next event (a timer expiry, past those the timer's owner foretells will leave nothing
+// new; the end of a script step; the guard): the clock moves over them at once, by whole passes, so
+// every later pass starts on the clock it would have. A loop that only watches memory
+// (MainProgramCost::MemoryPoll) moves to just before the next event likewise. Every interrupt is
+// still taken at its exact count.
 
 #include <cstdint>
 #include <functional>

@@ -95,6 +95,37 @@ TEST(GainStage, AnotherGainUnderTheCeilingRoundsEachProduct) {
   }
 }
 
+TEST(GainStage, EverySampleWhoseProductStaysUnderTheCeilingLeavesAsThatProductRounded) {
+  for (const double decibels : {-7.19, -6.0, -0.5, 0.0, 0.5, 6.0}) {
+    const double factor = std::pow(10.0, decibels / 20);
+    std::vector<int16_t> input;
+    std::vector<int16_t> expected;
+    for (int value = INT16_MIN; value <= INT16_MAX; ++value) {
+      if (std::abs(value * factor) > GainStage::PeakCeiling) continue;
+      input.push_back(static_cast<int16_t>(value));
+      expected.push_back(static_cast<int16_t>(std::nearbyint(value * factor)));
+    }
+    for (const size_t piece : {size_t{1}, size_t{1'024}}) {
+      EXPECT_TRUE(level(input, decibels, piece) == expected)
+          << decibels << " dB in pieces of " << piece;
+    }
+  }
+}
+
+TEST(GainStage, AtEveryGainThePiecesTheSamplesComeInChangeNothing) {
+  // Quiet, a burst the limit must hold down, and quiet again long enough for the limit to rest.
+  std::vector<int16_t> input = sine(60'000, 12'000, 97.1);
+  const std::vector<int16_t> burst = sine(3'000, 32'000, 41.3);
+  std::copy(burst.begin(), burst.end(), input.begin() + 20'000);
+  for (const double decibels : {-6.0, 0.0, 0.5, 6.0}) {
+    const std::vector<int16_t> oneByOne = level(input, decibels, 1);
+    for (const size_t piece : {size_t{128}, size_t{1'000}, size_t{1'024}, size_t{4'096}}) {
+      EXPECT_TRUE(level(input, decibels, piece) == oneByOne)
+          << decibels << " dB in pieces of " << piece;
+    }
+  }
+}
+
 TEST(GainStage, NothingPassesTheCeilingAndNothingReachesFullScale) {
   struct Loud {
     Signal signal;

@@ -36,7 +36,7 @@ TEST(OplEmulatorLevel, EverySampleIsScaledAndRoundedHalfAwayFromZero) {
   for (const OplCore& core : OplCores) levels.push_back(std::pow(10.0, core.levelDecibels / 20));
   for (const double level : levels) {
     std::vector<int16_t> scaled = every;
-    scaleSamples(scaled, level);
+    SampleScale(level).apply(scaled);
     for (size_t i = 0; i < every.size(); ++i) {
       ASSERT_EQ(scaled[i], std::lround(every[i] * level)) << every[i] << " at " << level;
     }
