@@ -21,15 +21,14 @@ std::string stemExtension(const std::string& soundFile, bool flac) {
 }
 
 std::string stemFilePath(const std::string& directory, size_t stem, const std::string& extension) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%02zu-", stem + 1);
-  std::string name = number;
+  std::string name;
   if (stem < ChannelStemCount) {
+    // Channels are numbered as the panel and --mute number them.
     char channel[16];
-    std::snprintf(channel, sizeof channel, "channel%02zu", stem + 1);
-    name += channel;
+    std::snprintf(channel, sizeof channel, "channel%02zu", stem);
+    name = channel;
   } else {
-    name += RhythmStems[stem - ChannelStemCount].name;
+    name = RhythmStems[stem - ChannelStemCount].name;
   }
   return (std::filesystem::path(directory) / (name + extension)).string();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The stems of a render (--stems=DIR): one sound file per MIDI channel that sounds and per rhythm
 // instrument that sounds, in DIR beside the mixed file and of its kind (WAV or FLAC) and rate,
-// named for what they hold: 01-channel01.wav to 16-channel16.wav (channels as users count them),
-// 17-bass-drum.wav to 21-hi-hat.wav.
+// named for what they hold: channel00.wav to channel15.wav (channels as the panel numbers them),
+// bass-drum.wav, snare-drum.wav, tom-tom.wav, top-cymbal.wav and hi-hat.wav.
 //
 // Each stem takes the mix's level sample for sample: the gain's factor and the gain the peak limit
 // gave that sample of the mix (GainObserver), with no limit of its own, so the stems still add up

@@ -94,10 +94,10 @@ TEST_F(Stems, AVoiceThatPassesToAnotherChannelSoundsInTheStemOfTheChannelItServe
   const ProgramRun run = runPloven({"--render=" + (dir_ / "mix.wav").string(),
                                     "--stems=" + stems.string(), song, "/d2", "/mgm"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(namesIn(stems), (std::set<std::string>{"01-channel01.wav", "02-channel02.wav"}));
+  EXPECT_EQ(namesIn(stems), (std::set<std::string>{"channel00.wav", "channel01.wav"}));
   const std::vector<int16_t> mix = soundSamples(dir_ / "mix.wav");
-  const std::vector<int16_t> first = soundSamples(stems / "01-channel01.wav");
-  const std::vector<int16_t> second = soundSamples(stems / "02-channel02.wav");
+  const std::vector<int16_t> first = soundSamples(stems / "channel00.wav");
+  const std::vector<int16_t> second = soundSamples(stems / "channel01.wav");
   ASSERT_EQ(first.size(), mix.size());
   ASSERT_EQ(second.size(), mix.size());
 
@@ -122,10 +122,10 @@ TEST_F(Stems, TheStemsOfALimitedFadedExcerptStillAddUpToIt) {
       runPloven({"--render=" + (dir_ / "mix.flac").string(), "--stems=" + stems.string(),
                  "--start=1", "--end=4", "--fade=1", "--gain=24", song, "/d2", "/mgm"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(namesIn(stems), (std::set<std::string>{"01-channel01.flac", "02-channel02.flac"}));
+  EXPECT_EQ(namesIn(stems), (std::set<std::string>{"channel00.flac", "channel01.flac"}));
   const std::vector<int16_t> mix = soundSamples(dir_ / "mix.flac");
-  const std::vector<int16_t> first = soundSamples(stems / "01-channel01.flac");
-  const std::vector<int16_t> second = soundSamples(stems / "02-channel02.flac");
+  const std::vector<int16_t> first = soundSamples(stems / "channel00.flac");
+  const std::vector<int16_t> second = soundSamples(stems / "channel01.flac");
   ASSERT_EQ(mix.size(), 3u * 44'100);
   ASSERT_EQ(first.size(), mix.size());
   ASSERT_EQ(second.size(), mix.size());
