@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/firmware/dos.h"
-#include "platform/firmware/mouse_driver.h"
 #include "platform/hardware/host_port.h"
 #include "platform/host/exit_reason.h"
 #include "platform/host/headless/headless_host.h"
@@ -50,10 +49,10 @@
 #include "platform/output/loudness_meter.h"
 #include "player/devices.h"
 #include "player/exit_message.h"
+#include "player/main/channel_clicks.h"
 #include "player/main/option_warnings.h"
 #include "player/main/program.h"
 #include "player/text_fields.h"
-#include "player/zone_table.h"
 
 namespace {
 
@@ -333,46 +332,13 @@ double normalizingGain(const HostOptions& options, const platform::LoudnessMeter
   return wanted;
 }
 
-// A click of the program's mouse on a channel's number, as --mute and --solo give it.
-struct ChannelClick {
-  int x;
-  int y;
-  uint16_t buttons;
-};
-
-std::vector<ChannelClick> startClicks(const HostOptions& options) {
-  std::vector<int> muted = options.muted;
-  bool soloClick = false;
-  if (options.soloed.size() == 1) {
-    soloClick = true;
-  } else {
-    // The program solos one channel at a time: several are heard alone with the others muted.
-    for (int channel = 0; channel < player::ChannelCount && !options.soloed.empty(); ++channel) {
-      const bool kept =
-          std::find(options.soloed.begin(), options.soloed.end(), channel) != options.soloed.end();
-      if (!kept && std::find(muted.begin(), muted.end(), channel) == muted.end()) {
-        muted.push_back(channel);
-      }
-    }
-  }
-  const auto clickOn = [](int channel, uint16_t buttons) {
-    const player::ZoneRecord label = player::ChannelLabel(channel);
-    return ChannelClick{label.x + label.width / 2, label.y + label.height / 2, buttons};
-  };
-  std::vector<ChannelClick> clicks;
-  for (const int channel : muted) clicks.push_back(clickOn(channel, platform::mouse_button::Left));
-  if (soloClick) {
-    clicks.push_back(clickOn(options.soloed.front(), platform::mouse_button::Right));
-  }
-  return clicks;
-}
-
 int runHeadless(const HostOptions& options, const HandedOver& files,
                 std::vector<platform::host::ScriptStep> script) {
   // The channels are muted and soloed before anything plays, then a render starts playing at
   // once: Enter comes before the script's own steps.
   std::vector<platform::host::ScriptStep> steps;
-  for (const ChannelClick& click : startClicks(options)) {
+  for (const player::ChannelClick& click :
+       player::muteAndSoloClicks(options.muted, options.soloed)) {
     const platform::host::ScriptStep step =
         platform::host::ClickStep{click.x, click.y, click.buttons};
     steps.push_back(step);
@@ -472,7 +438,8 @@ int becomeWindowProgram(char** argv) {
 #ifdef PLOVEN_WITH_WINDOW
 std::vector<platform::host::WindowOptions::Click> windowClicks(const HostOptions& options) {
   std::vector<platform::host::WindowOptions::Click> clicks;
-  for (const ChannelClick& click : startClicks(options)) {
+  for (const player::ChannelClick& click :
+       player::muteAndSoloClicks(options.muted, options.soloed)) {
     clicks.push_back({click.x, click.y, click.buttons});
   }
   return clicks;
