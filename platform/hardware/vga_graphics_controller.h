@@ -70,6 +70,32 @@ class VgaGraphicsController {
         bitMask_ = everyPlane(registers_[vga_gc::BitMask]);
         break;
       default:
+        return;
+    }
+    refreshSetResetWrite();
+  }
+  // Write mode 0 with every plane from Set/Reset, as the drawing library writes: the byte written
+  // does not matter, and each function comes down to latch bits kept and bits flipped. Half the
+  // instructions of a write on that path.
+  void refreshSetResetWrite() {
+    setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
+    const uint32_t drawn = setReset_ & bitMask_;
+    switch (function_) {
+      case vga_gc::Function::Replace:
+        keep_ = ~bitMask_;
+        flip_ = drawn;
+        break;
+      case vga_gc::Function::And:
+        keep_ = setReset_ | ~bitMask_;
+        flip_ = 0;
+        break;
+      case vga_gc::Function::Or:
+        keep_ = ~drawn;
+        flip_ = drawn;
+        break;
+      case vga_gc::Function::Xor:
+        keep_ = everyPlane(0xFF);
+        flip_ = drawn;
         break;
     }
   }
@@ -81,7 +107,10 @@ class VgaGraphicsController {
   uint8_t rotateCount_ = 0;
   vga_gc::Function function_ = vga_gc::Function::Replace;
   uint8_t writeMode_ = 0;
-  uint32_t bitMask_ = 0;  // the Bit Mask in every plane's byte
+  uint32_t bitMask_ = 0;       // the Bit Mask in every plane's byte
+  bool setResetOnly_ = false;  // a write is (latches & keep_) ^ flip_
+  uint32_t keep_ = 0;
+  uint32_t flip_ = 0;
 };
 
 inline uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
@@ -114,7 +143,9 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
                                          uint8_t mapMask) const {
   const uint32_t latches = planes.latches;
   uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
-  if (writeMode_ != 1) {
+  if (setResetOnly_) {
+    result = (latches & keep_) ^ flip_;
+  } else if (writeMode_ != 1) {
     const uint8_t rotated = std::rotr(value, rotateCount_);
     uint32_t data = 0;
     uint32_t fromData = bitMask_;
