@@ -63,14 +63,15 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
 }
 
 void Graphics::gatherLineMasks(const LineEnds& line) {
+  uint8_t* const masks = lineMasks_.data();
   uint8_t gathered = 0;
   walkLine(line.x1, line.y1, line.x2, line.y2, state_.pitch,
            [&](uint16_t offset, uint8_t mask, bool byteEnds) {
              gathered |= mask;
              if (!byteEnds) return;
              // A line reaches a byte once, so a byte's mask is zero only before its first line.
-             if (lineMasks_[offset] == 0) lineBytes_.push_back(offset);
-             lineMasks_[offset] ^= gathered;
+             if (masks[offset] == 0) lineBytes_.push_back(offset);
+             masks[offset] ^= gathered;
              gathered = 0;
            });
 }

@@ -72,32 +72,34 @@ class VgaGraphicsController {
       default:
         return;
     }
-    refreshSetResetWrite();
+    refreshSetResetWrite(index);
   }
   // Write mode 0 with every plane from Set/Reset, as the drawing library writes: the byte written
-  // does not matter, and each function comes down to latch bits kept and bits flipped. Half the
-  // instructions of a write on that path.
-  void refreshSetResetWrite() {
-    setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
-    const uint32_t drawn = setReset_ & bitMask_;
-    switch (function_) {
-      case vga_gc::Function::Replace:
-        keep_ = ~bitMask_;
-        flip_ = drawn;
-        break;
-      case vga_gc::Function::And:
-        keep_ = setReset_ | ~bitMask_;
-        flip_ = 0;
-        break;
-      case vga_gc::Function::Or:
-        keep_ = ~drawn;
-        flip_ = drawn;
-        break;
-      case vga_gc::Function::Xor:
-        keep_ = everyPlane(0xFF);
-        flip_ = drawn;
-        break;
+  // does not matter, and each function comes down to latch bits cleared and bits flipped under
+  // the Bit Mask (Replace clears all and flips Set/Reset's, AND clears where Set/Reset is 0, OR
+  // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path;
+  // the Bit Mask, which a line sets for nearly every byte, costs two more.
+  void refreshSetResetWrite(uint8_t index) {
+    if (index != vga_gc::BitMask) {
+      setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
+      switch (function_) {
+        case vga_gc::Function::Replace:
+          cleared_ = everyPlane(0xFF);
+          break;
+        case vga_gc::Function::And:
+          cleared_ = ~setReset_;
+          break;
+        case vga_gc::Function::Or:
+          cleared_ = setReset_;
+          break;
+        case vga_gc::Function::Xor:
+          cleared_ = 0;
+          break;
+      }
+      flipped_ = function_ == vga_gc::Function::And ? 0 : setReset_;
     }
+    keep_ = ~(bitMask_ & cleared_);
+    flip_ = bitMask_ & flipped_;
   }
 
   uint8_t index_ = 0;
@@ -109,6 +111,8 @@ class VgaGraphicsController {
   uint8_t writeMode_ = 0;
   uint32_t bitMask_ = 0;       // the Bit Mask in every plane's byte
   bool setResetOnly_ = false;  // a write is (latches & keep_) ^ flip_
+  uint32_t cleared_ = 0;       // the bits the function clears under the Bit Mask
+  uint32_t flipped_ = 0;       // and those it then flips
   uint32_t keep_ = 0;
   uint32_t flip_ = 0;
 };
