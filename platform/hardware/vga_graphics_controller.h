@@ -68,36 +68,38 @@ class VgaGraphicsController {
         break;
       case vga_gc::BitMask:
         bitMask_ = everyPlane(registers_[vga_gc::BitMask]);
-        break;
+        refreshMaskedBits();
+        return;
       default:
         return;
     }
-    refreshSetResetWrite(index);
+    refreshSetResetWrite();
   }
   // Write mode 0 with every plane from Set/Reset, as the drawing library writes: the byte written
   // does not matter, and each function comes down to latch bits cleared and bits flipped under
   // the Bit Mask (Replace clears all and flips Set/Reset's, AND clears where Set/Reset is 0, OR
-  // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path;
-  // the Bit Mask, which a line sets for nearly every byte, costs two more.
-  void refreshSetResetWrite(uint8_t index) {
-    if (index != vga_gc::BitMask) {
-      setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
-      switch (function_) {
-        case vga_gc::Function::Replace:
-          cleared_ = everyPlane(0xFF);
-          break;
-        case vga_gc::Function::And:
-          cleared_ = ~setReset_;
-          break;
-        case vga_gc::Function::Or:
-          cleared_ = setReset_;
-          break;
-        case vga_gc::Function::Xor:
-          cleared_ = 0;
-          break;
-      }
-      flipped_ = function_ == vga_gc::Function::And ? 0 : setReset_;
+  // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path.
+  void refreshSetResetWrite() {
+    setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
+    switch (function_) {
+      case vga_gc::Function::Replace:
+        cleared_ = everyPlane(0xFF);
+        break;
+      case vga_gc::Function::And:
+        cleared_ = ~setReset_;
+        break;
+      case vga_gc::Function::Or:
+        cleared_ = setReset_;
+        break;
+      case vga_gc::Function::Xor:
+        cleared_ = 0;
+        break;
     }
+    flipped_ = function_ == vga_gc::Function::And ? 0 : setReset_;
+    refreshMaskedBits();
+  }
+  // The Bit Mask, which a line sets for nearly every byte, costs two instructions more.
+  void refreshMaskedBits() {
     keep_ = ~(bitMask_ & cleared_);
     flip_ = bitMask_ & flipped_;
   }
