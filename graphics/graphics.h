@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "graphics/display_access.h"
 #include "graphics/graphics_types.h"
@@ -49,6 +50,10 @@ class Graphics {
   // DrawLine's pixels, each in the next colour of `pattern`; an empty pattern draws nothing.
   void DrawStyledLine(int16_t op, std::string_view pattern, int16_t x1, int16_t y1, int16_t x2,
                       int16_t y2);
+  // What DrawLine(Xor, colour, ...) of `from` and then of `to` leaves, in one pass: a byte that
+  // both lines reach is written once with the two masks' difference, and not at all where they
+  // cover the same pixels. A meter's needle moves so; it is the live display's commonest drawing.
+  void moveXorLine(int16_t colour, const LineEnds& from, const LineEnds& to);
   void DrawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry);
   // Each point only inside the window; nothing at all when yc - ry < 0.
   void DrawEllipseClipped(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx,
@@ -104,6 +109,9 @@ class Graphics {
   void drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry,
                    bool clipped);
   void restoreLineRegisters();
+  // Flips a line's bytes' masks in lineMasks_, keeping each byte it reaches first in lineBytes_
+  // after the `reached` kept before; returns how many are kept now.
+  size_t gatherLineMasks(const LineEnds& line, size_t reached);
 
   platform::Machine& machine_;
   DisplayAccess display_;
@@ -111,6 +119,10 @@ class Graphics {
   uint16_t fontSegment_ = 0;
   platform::FarPtr segmentFont_;
   platform::FarPtr proportionalFont_;
+  // moveXorLine's work: a mask for every display offset (all zero between calls) and the offsets
+  // that the lines reach (room for every offset, so that keeping one is a store).
+  std::vector<uint8_t> lineMasks_;
+  std::vector<uint16_t> lineBytes_;
 };
 
 }  // namespace graphics

@@ -47,6 +47,14 @@ struct GraphicsState {
 
 inline constexpr uint16_t DisplaySegment = 0xA000;
 
+// A line's two ends, as DrawLine takes them.
+struct LineEnds {
+  int16_t x1;
+  int16_t y1;
+  int16_t x2;
+  int16_t y2;
+};
+
 // Where pixel (x, y) lies in display memory with `pitch` bytes per row.
 struct PixelAddress {
   uint16_t segment;

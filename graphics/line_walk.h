@@ -42,21 +42,33 @@ void walkLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pitch, Vis
   uint16_t offset = at.offset;
   uint8_t mask = at.mask;
   int error = 2 * minor - major;
-  for (int i = 0; i <= major; ++i) {
-    const bool minorStep = error >= 0;
-    error += minorStep ? 2 * minor - 2 * major : 2 * minor;
-    const bool stepX = xMajor || minorStep;
-    const bool stepY = !xMajor || minorStep;
-    const bool byteEnds = i == major || stepY || (stepX && mask == 0x01);
-    visit(offset, mask, byteEnds);
-    if (stepX) {
-      mask = static_cast<uint8_t>(mask >> 1);
-      if (mask == 0) {
-        mask = 0x80;
-        offset = static_cast<uint16_t>(offset + 1);
-      }
+  // The two kinds of line walked apart, so that no pixel asks which kind it is on: an x-major
+  // line steps right at every pixel and a row now and then, a y-major line the other way round.
+  const auto stepRight = [&] {
+    mask = static_cast<uint8_t>(mask >> 1);
+    if (mask == 0) {
+      mask = 0x80;
+      offset = static_cast<uint16_t>(offset + 1);
     }
-    if (stepY) offset = static_cast<uint16_t>(offset + rowStep);
+  };
+  const int minorStepChange = 2 * minor - 2 * major;
+  const int otherChange = 2 * minor;
+  if (xMajor) {
+    for (int i = 0; i <= major; ++i) {
+      const bool minorStep = error >= 0;
+      error += minorStep ? minorStepChange : otherChange;
+      visit(offset, mask, i == major || minorStep || mask == 0x01);
+      stepRight();
+      if (minorStep) offset = static_cast<uint16_t>(offset + rowStep);
+    }
+  } else {
+    for (int i = 0; i <= major; ++i) {
+      const bool minorStep = error >= 0;
+      error += minorStep ? minorStepChange : otherChange;
+      visit(offset, mask, true);
+      if (minorStep) stepRight();
+      offset = static_cast<uint16_t>(offset + rowStep);
+    }
   }
 }
 

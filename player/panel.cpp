@@ -352,19 +352,24 @@ Player::MeterOrigin Player::Meter(int channel) {
   return {box.x, box.y};
 }
 
-void Player::DrawNeedle(int channel, int level) {
+graphics::LineEnds Player::needleEnds(int channel, int level) {
   const MeterOrigin at = Meter(channel);
   const DisplayState::NeedleOffset tip = display_.NeedleTable[static_cast<size_t>(level)];
-  graphics_.DrawLine(Xor, colour::LightGrey, at.x + 38, at.y + 35, at.x + 5 + tip.dx,
-                     at.y + 15 - tip.dy);
+  return {static_cast<int16_t>(at.x + 38), static_cast<int16_t>(at.y + 35),
+          static_cast<int16_t>(at.x + 5 + tip.dx), static_cast<int16_t>(at.y + 15 - tip.dy)};
+}
+
+void Player::DrawNeedle(int channel, int level) {
+  const graphics::LineEnds needle = needleEnds(channel, level);
+  graphics_.DrawLine(Xor, colour::LightGrey, needle.x1, needle.y1, needle.x2, needle.y2);
 }
 
 void Player::moveNeedle(int channel, int from, int to) {
   const DisplayState::NeedleOffset out = display_.NeedleTable[static_cast<size_t>(from)];
   const DisplayState::NeedleOffset in = display_.NeedleTable[static_cast<size_t>(to)];
   if (out.dx == in.dx && out.dy == in.dy) return;
-  DrawNeedle(channel, from);
-  DrawNeedle(channel, to);
+  // Out and in at once: the two lines share the pixels near the pivot, which stay as they are.
+  graphics_.moveXorLine(colour::LightGrey, needleEnds(channel, from), needleEnds(channel, to));
 }
 
 void Player::DrawMeters() {

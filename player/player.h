@@ -245,6 +245,8 @@ class Player {
     int16_t y;
   };
   static MeterOrigin Meter(int channel);
+  // The needle's line from its pivot to its tip at `level`.
+  graphics::LineEnds needleEnds(int channel, int level);
   void DrawNeedle(int channel, int level);
   // The needle drawn out at `from` and in at `to`; nothing where both levels put its tip on the
   // same spot, as the two XOR lines would cancel.

@@ -68,10 +68,40 @@ class VgaGraphicsController {
         break;
       case vga_gc::BitMask:
         bitMask_ = everyPlane(registers_[vga_gc::BitMask]);
-        break;
+        refreshMaskedBits();
+        return;
       default:
+        return;
+    }
+    refreshSetResetWrite();
+  }
+  // Write mode 0 with every plane from Set/Reset, as the drawing library writes: the byte written
+  // does not matter, and each function comes down to latch bits cleared and bits flipped under
+  // the Bit Mask (Replace clears all and flips Set/Reset's, AND clears where Set/Reset is 0, OR
+  // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path.
+  void refreshSetResetWrite() {
+    setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
+    switch (function_) {
+      case vga_gc::Function::Replace:
+        cleared_ = everyPlane(0xFF);
+        break;
+      case vga_gc::Function::And:
+        cleared_ = ~setReset_;
+        break;
+      case vga_gc::Function::Or:
+        cleared_ = setReset_;
+        break;
+      case vga_gc::Function::Xor:
+        cleared_ = 0;
         break;
     }
+    flipped_ = function_ == vga_gc::Function::And ? 0 : setReset_;
+    refreshMaskedBits();
+  }
+  // The Bit Mask, which a line sets for nearly every byte, costs two instructions more.
+  void refreshMaskedBits() {
+    keep_ = ~(bitMask_ & cleared_);
+    flip_ = bitMask_ & flipped_;
   }
 
   uint8_t index_ = 0;
@@ -81,7 +111,12 @@ class VgaGraphicsController {
   uint8_t rotateCount_ = 0;
   vga_gc::Function function_ = vga_gc::Function::Replace;
   uint8_t writeMode_ = 0;
-  uint32_t bitMask_ = 0;  // the Bit Mask in every plane's byte
+  uint32_t bitMask_ = 0;       // the Bit Mask in every plane's byte
+  bool setResetOnly_ = false;  // a write is (latches & keep_) ^ flip_
+  uint32_t cleared_ = 0;       // the bits the function clears under the Bit Mask
+  uint32_t flipped_ = 0;       // and those it then flips
+  uint32_t keep_ = 0;
+  uint32_t flip_ = 0;
 };
 
 inline uint8_t VgaGraphicsController::read(VgaPlanes& planes, uint16_t offset) const {
@@ -114,7 +149,9 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
                                          uint8_t mapMask) const {
   const uint32_t latches = planes.latches;
   uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
-  if (writeMode_ != 1) {
+  if (setResetOnly_) {
+    result = (latches & keep_) ^ flip_;
+  } else if (writeMode_ != 1) {
     const uint8_t rotated = std::rotr(value, rotateCount_);
     uint32_t data = 0;
     uint32_t fromData = bitMask_;

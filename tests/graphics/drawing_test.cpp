@@ -82,6 +82,43 @@ TEST(Drawing, XorLinesDrawEachPixelOnceSoTwiceRestores) {
   }
 }
 
+TEST(Drawing, AMovedXorLineLeavesWhatTheTwoLinesLeave) {
+  // Lines from one pivot (a needle's moves, close and far apart), lines with no pixel in common,
+  // a line moved onto itself, horizontal and vertical lines and lines drawn towards the left.
+  struct Move {
+    const char* what;
+    LineEnds from, to;
+  };
+  const Move moves[] = {
+      {"needle one step", {300, 200, 270, 180}, {300, 200, 271, 179}},
+      {"needle across", {300, 200, 270, 180}, {300, 200, 330, 181}},
+      {"needle upright", {300, 200, 299, 165}, {300, 200, 301, 165}},
+      {"apart", {3, 7, 200, 90}, {10, 300, 60, 310}},
+      {"onto itself", {5, 5, 40, 17}, {5, 5, 40, 17}},
+      {"reversed onto itself", {5, 5, 40, 17}, {40, 17, 5, 5}},
+      {"horizontal overlapping", {5, 30, 300, 30}, {100, 30, 400, 30}},
+      {"vertical and crossing", {10, 10, 10, 60}, {0, 30, 50, 30}},
+  };
+  for (const Move& move : moves) {
+    Screen twice;
+    twice.scribble();
+    twice.g.DrawLine(raster_op::Xor, 7, move.from.x1, move.from.y1, move.from.x2, move.from.y2);
+    twice.g.DrawLine(raster_op::Xor, 7, move.to.x1, move.to.y1, move.to.x2, move.to.y2);
+    Screen once;
+    once.scribble();
+    once.g.moveXorLine(7, move.from, move.to);
+    EXPECT_EQ(once.planes().words, twice.planes().words) << move.what;
+    EXPECT_EQ(once.g.state().penX, move.to.x2) << move.what;
+    EXPECT_EQ(once.g.state().penY, move.to.y2) << move.what;
+    // The registers are left as a line leaves them, so the next drawing finds what it expects.
+    for (const uint8_t index : {gc::SetReset, gc::EnableSetReset, gc::DataRotate, gc::BitMask}) {
+      EXPECT_EQ(once.adapter().graphicsController().reg(index),
+                twice.adapter().graphicsController().reg(index))
+          << move.what;
+    }
+  }
+}
+
 TEST(Drawing, AHorizontalLineInsideOneByteIsOneWriteWithItsMask) {
   Screen screen;
   const uint64_t writes = screen.adapter().memoryWrites();

@@ -240,6 +240,42 @@ TEST_F(AdapterTest, TheDisplayTakesANewStartAddressAtTheNextRetrace) {
   EXPECT_EQ(adapter().displayedStartAddress(), 0x1234);
 }
 
+TEST_F(AdapterTest, SetResetOnEveryPlaneCombinesByEachFunctionUnderTheBitMask) {
+  // The registers set in the order a drawing sets them, each function after the bit mask and
+  // before it, so that a write sees every register's latest value.
+  const std::array<uint8_t, 4> before = {0x0F, 0x33, 0x55, 0xC3};
+  gc(vga_gc::Mode, 0);
+  gc(vga_gc::EnableSetReset, 0x0F);
+  for (const uint8_t setReset : {0x0, 0x5, 0xA, 0xF}) {
+    for (const uint8_t bitMask : {0x00, 0x3C, 0xFF}) {
+      for (uint8_t function = 0; function < 4; ++function) {
+        for (const bool maskFirst : {true, false}) {
+          setPlanes(9, before);
+          if (maskFirst) gc(vga_gc::BitMask, bitMask);
+          gc(vga_gc::SetReset, setReset);
+          gc(vga_gc::DataRotate, static_cast<uint8_t>(function << vga_gc::FunctionShift));
+          if (!maskFirst) gc(vga_gc::BitMask, bitMask);
+          read(9);
+          write(9, 0x96);  // the value is not used: every plane takes Set/Reset
+          std::array<uint8_t, 4> expected{};
+          for (int p = 0; p < 4; ++p) {
+            const uint8_t data = ((setReset >> p) & 1) != 0 ? 0xFF : 0x00;
+            const uint8_t latch = before[static_cast<size_t>(p)];
+            const uint8_t combined = function == 0   ? data
+                                     : function == 1 ? data & latch
+                                     : function == 2 ? data | latch
+                                                     : data ^ latch;
+            expected[static_cast<size_t>(p)] =
+                static_cast<uint8_t>((combined & bitMask) | (latch & ~bitMask));
+          }
+          EXPECT_EQ(planesAt(9), expected) << "Set/Reset " << int{setReset} << " mask "
+                                           << int{bitMask} << " function " << int{function};
+        }
+      }
+    }
+  }
+}
+
 TEST_F(AdapterTest, RendersTheVisibleAreaFromTheStartAddressWithStrideAndPanning) {
   EXPECT_EQ(adapter().render().height, 480);
   setPlanes(80 * 2 + 1, {0x80, 0, 0, 0});  // colour 1 at (8, 2)
