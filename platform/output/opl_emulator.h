@@ -23,8 +23,18 @@ namespace platform {
 namespace opl_register {
 inline constexpr uint8_t TestAndWaveSelect = 0x01;
 inline constexpr uint8_t WaveSelectEnable = 0x20;  // bit of register 01h
-inline constexpr uint8_t WaveformBase = 0xE0;      // E0h + operator offset
+inline constexpr uint8_t CompositeSineAndNoteSelect = 0x08;
+inline constexpr uint8_t CompositeSineBit = 0x80;  // bit of register 08h
+inline constexpr uint8_t AttackDecayBase = 0x60;   // 60h + operator offset
+inline constexpr uint8_t FNumberLowBase = 0xA0;    // A0h + voice
+inline constexpr uint8_t KeyBlockBase = 0xB0;      // B0h + voice: key, block, F-number's high bits
+inline constexpr uint8_t KeyOnBit = 0x20;          // bit of B0h to B8h
+inline constexpr uint8_t RhythmAndDepth = 0xBD;
+inline constexpr uint8_t RhythmModeBit = 0x20;  // bits of register BDh
+inline constexpr uint8_t RhythmKeyBits = 0x1F;
+inline constexpr uint8_t WaveformBase = 0xE0;  // E0h + operator offset
 inline constexpr uint8_t WaveformLast = 0xF5;
+inline constexpr int VoiceCount = 9;
 }  // namespace opl_register
 
 class OplEmulator {

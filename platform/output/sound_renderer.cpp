@@ -13,15 +13,7 @@ SoundRenderer::SoundRenderer(std::unique_ptr<OplEmulator> chip, SampleSink& sink
 
 SoundRenderer::~SoundRenderer() = default;
 
-namespace {
-constexpr uint8_t KeyOnBase = 0xB0;
-constexpr uint8_t KeyOnBit = 0x20;
-constexpr uint8_t Rhythm = 0xBD;
-constexpr uint8_t RhythmKeyBits = 0x1F;
-constexpr uint8_t CompositeSineAndNoteSelect = 0x08;
-constexpr uint8_t CompositeSineBit = 0x80;
-constexpr int VoiceCount = 9;
-}  // namespace
+using namespace opl_register;
 
 void SoundRenderer::onOplWrite(const OplWrite& write) {
   renderUpTo(write.clock);
@@ -31,11 +23,11 @@ void SoundRenderer::onOplWrite(const OplWrite& write) {
 }
 
 void SoundRenderer::follow(uint8_t reg, uint8_t value) {
-  if (reg >= KeyOnBase && reg < KeyOnBase + VoiceCount) {
-    const auto bit = static_cast<uint16_t>(1u << (reg - KeyOnBase));
+  if (reg >= KeyBlockBase && reg < KeyBlockBase + VoiceCount) {
+    const auto bit = static_cast<uint16_t>(1u << (reg - KeyBlockBase));
     keyedVoices_ = (value & KeyOnBit) ? static_cast<uint16_t>(keyedVoices_ | bit)
                                       : static_cast<uint16_t>(keyedVoices_ & ~bit);
-  } else if (reg == Rhythm) {
+  } else if (reg == RhythmAndDepth) {
     rhythmKeys_ = value & RhythmKeyBits;
   } else if (reg == CompositeSineAndNoteSelect) {
     compositeSine_ = (value & CompositeSineBit) != 0;

@@ -7,13 +7,10 @@ namespace platform {
 
 namespace {
 
-constexpr uint8_t RhythmRegister = 0xBD;
-constexpr uint8_t RhythmModeBit = 0x20;
-constexpr uint8_t RhythmKeyBits = 0x1F;
-constexpr uint8_t PitchBases[] = {0xA0, 0xB0};
-constexpr uint8_t AttackDecayBase = 0x60;
+using namespace opl_register;
+
+constexpr uint8_t PitchBases[] = {FNumberLowBase, KeyBlockBase};
 constexpr uint8_t AttackRateBits = 0xF0;
-constexpr uint8_t WaveformBase = 0xE0;
 constexpr uint8_t HalfSine = 1;
 constexpr size_t FirstRhythmVoice = 6;
 constexpr size_t VoicesBesideRhythm = 6;
@@ -24,7 +21,7 @@ constexpr uint8_t LastRhythmOperator = 0x15;   // offset of voice 8's carrier
 // for another register.
 std::optional<size_t> pitchedVoiceOf(uint8_t reg) {
   for (const uint8_t base : PitchBases) {
-    if (reg >= base && reg < base + 9) return reg - base;
+    if (reg >= base && reg < base + VoiceCount) return reg - base;
   }
   return std::nullopt;
 }
@@ -42,7 +39,7 @@ std::optional<uint8_t> rhythmOperatorOf(uint8_t reg, uint8_t base) {
 // and no pitch, so its operators give exactly 0 (a silent operator's phase still turns, and half
 // of its turn gives -1), and no rhythm instrument is keyed.
 uint8_t voiceChipValue(size_t voice, uint8_t reg, uint8_t value) {
-  if (reg == RhythmRegister) return static_cast<uint8_t>(value & ~RhythmKeyBits);
+  if (reg == RhythmAndDepth) return static_cast<uint8_t>(value & ~RhythmKeyBits);
   const auto pitched = pitchedVoiceOf(reg);
   return pitched && *pitched != voice ? 0 : value;
 }
@@ -92,7 +89,7 @@ void StemChips::voiceServes(uint8_t voice, uint8_t channel) {
 void StemChips::write(uint8_t reg, uint8_t value) {
   // The renderer has made every sample before this write: what follows is the new channel's.
   channelOf_ = nextChannelOf_;
-  if (reg == RhythmRegister) rhythmMode_ = (value & RhythmModeBit) != 0;
+  if (reg == RhythmAndDepth) rhythmMode_ = (value & RhythmModeBit) != 0;
   mix_->write(reg, value);
   for (size_t voice = 0; voice < VoiceCount; ++voice) {
     voiceChips_[voice]->write(reg, voiceChipValue(voice, reg, value));

@@ -11,15 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/collecting_sink.h"
+
 namespace platform {
 namespace {
 
-struct CollectingSink final : SampleSink {
-  void consume(std::span<const int16_t> samples) override {
-    collected.insert(collected.end(), samples.begin(), samples.end());
-  }
-  std::vector<int16_t> collected;
-};
+using test_support::CollectingSink;
 
 // A loud saw that passes through every sign and size, full scale included.
 std::vector<int16_t> saw(size_t length) {

@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/collecting_sink.h"
+
 namespace platform {
 namespace {
 
-struct CollectingSink final : SampleSink {
-  void consume(std::span<const int16_t> samples) override {
-    collected.insert(collected.end(), samples.begin(), samples.end());
-  }
-  std::vector<int16_t> collected;
-};
+using test_support::CollectingSink;
 
 // The stage's output for `input`, fed in pieces of `piece` samples, then flushed.
 std::vector<int16_t> level(const std::vector<int16_t>& input, double decibels, size_t piece) {

@@ -10,6 +10,7 @@
 #include "platform/output/opl_emulator.h"
 #include "platform/output/sample_clock.h"
 #include "platform/output/sample_queue.h"
+#include "tests/support/collecting_sink.h"
 
 namespace platform {
 namespace {
@@ -76,14 +77,7 @@ struct CountingSink final : SampleSink {
   uint64_t count = 0;
 };
 
-struct CollectingSink final : SampleSink {
-  void consume(std::span<const int16_t> samples) override {
-    collected.insert(collected.end(), samples.begin(), samples.end());
-    ++pieces;
-  }
-  std::vector<int16_t> collected;
-  int pieces = 0;
-};
+using test_support::CollectingSink;
 
 TEST(SoundRenderer, EachWriteLandsInTheSampleOfItsClockWhateverTheRenderingSteps) {
   constexpr uint64_t Origin = 1'000;
