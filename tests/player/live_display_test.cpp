@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -55,20 +56,30 @@ std::string PatchName(PlayerRig& rig, int program) {
   return name;
 }
 
+// The panel `seconds` after Enter, and the run's exit code: the run ends with Alt-X then.
+struct LookedAt {
+  int status;
+  platform::RgbFrame frame;
+};
+LookedAt PanelWhilePlaying(PlayerRig& rig, double seconds) {
+  platform::RgbFrame frame;
+  rig.script()
+      .key("enter")
+      .wait(seconds)
+      .action([&](platform::Machine&) { frame = rig.screen(); })
+      .key("alt-x")
+      .quitAfter(Guard);
+  const int status = rig.run();
+  return {status, std::move(frame)};
+}
+
 TEST(LiveDisplay, WhileASongPlaysOnAVgaAndAnEga) {
   for (platform::AdapterKind adapter : {platform::AdapterKind::Vga, platform::AdapterKind::Ega}) {
     RunOptions options;
     options.adapter = adapter;
     PlayerRig rig("SONG.MID /D0 /MGM", options);
     rig.writeFile("SONG.MID", SixteenTrackSong());
-    platform::RgbFrame frame;
-    rig.script()
-        .key("enter")
-        .wait(3.2)
-        .action([&](platform::Machine&) { frame = rig.screen(); })
-        .key("alt-x");
-    rig.script().quitAfter(Guard);
-    rig.run();
+    const platform::RgbFrame frame = PanelWhilePlaying(rig, 3.2).frame;
     SCOPED_TRACE(frame.height);
     EXPECT_TRUE(testing::ShowsText(frame, "ADLIB/M", 447, 43, 0));
     EXPECT_TRUE(testing::ShowsText(frame, "GM-L1 MAP    ", 512, 43, 0));
@@ -122,14 +133,7 @@ TEST(LiveDisplay, TimeAndTempoAreRightAtEveryDivision) {
     track.endOfTrack();
     PlayerRig rig("SONG.MID /D0");
     rig.writeFile("SONG.MID", smf.bytes());
-    platform::RgbFrame frame;
-    rig.script()
-        .key("enter")
-        .wait(3.2)
-        .action([&](platform::Machine&) { frame = rig.screen(); })
-        .key("alt-x")
-        .quitAfter(Guard);
-    rig.run();
+    const platform::RgbFrame frame = PanelWhilePlaying(rig, 3.2).frame;
     EXPECT_TRUE(testing::ShowsText(frame, "120 BPM", 447, 83));
     // At 3.2 s the next event is the seventh quarter's: 13 quarters, 6.5 seconds, remain.
     EXPECT_TRUE(testing::ShowsText(frame, std::string(1, TimePrefix) + "00:06", 450, 123));
@@ -155,13 +159,7 @@ TEST(LiveDisplay, TempoTracksAndFormat) {
     for (int track = 1; track < c.tracks; ++track) smf.addTrack().endOfTrack();
     PlayerRig rig("SONG.MID /D0");
     rig.writeFile("SONG.MID", smf.bytes());
-    platform::RgbFrame frame;
-    rig.script()
-        .key("enter")
-        .wait(1)
-        .action([&](platform::Machine&) { frame = rig.screen(); })
-        .key("alt-x");
-    rig.run();
+    const platform::RgbFrame frame = PanelWhilePlaying(rig, 1).frame;
     EXPECT_TRUE(testing::ShowsText(frame, c.bpm, 447, 83)) << c.bpm;
     EXPECT_TRUE(testing::ShowsText(frame, c.trackText, 512, 83)) << c.trackText;
     EXPECT_TRUE(testing::ShowsText(frame, "TYPE-" + std::to_string(c.format), 572, 83));
@@ -190,13 +188,7 @@ TEST(LiveDisplay, PercussionNamesAndTheMappedChannel) {
   for (const Case& c : cases) {
     PlayerRig rig(c.tail);
     rig.writeFile("SONG.MID", SixteenTrackSong());
-    platform::RgbFrame frame;
-    rig.script()
-        .key("enter")
-        .wait(1)
-        .action([&](platform::Machine&) { frame = rig.screen(); })
-        .key("alt-x");
-    rig.run();
+    const platform::RgbFrame frame = PanelWhilePlaying(rig, 1).frame;
     for (const auto& [channel, text] : c.rows) {
       EXPECT_TRUE(testing::ShowsText(frame, NameRow(text), NameX(channel), NameY(channel)))
           << c.tail << " channel " << channel;
@@ -226,14 +218,9 @@ TEST(LiveDisplay, TheSharedDevicesNameEveryChannelByItsInstrumentAndKeepTheDrumL
        {Case{"SONG.MID /D2 /MGM /P9", "ADLGM/M"}, Case{"SONG.MID /D3 /MGM /P9", "ADLGM/P"}}) {
     PlayerRig rig(c.tail);
     rig.writeFile("SONG.MID", smf.bytes());
-    platform::RgbFrame frame;
-    rig.script()
-        .key("enter")
-        .wait(3.2)
-        .action([&](platform::Machine&) { frame = rig.screen(); })
-        .key("alt-x");
-    rig.script().quitAfter(Guard);
-    ASSERT_EQ(rig.run(), 0) << c.tail;
+    const LookedAt looked = PanelWhilePlaying(rig, 3.2);
+    ASSERT_EQ(looked.status, 0) << c.tail;
+    const platform::RgbFrame& frame = looked.frame;
     EXPECT_TRUE(testing::ShowsText(frame, c.device, 447, 43, 0)) << c.tail;
     for (int channel = 0; channel < 16; ++channel) {
       const std::string row =
@@ -356,13 +343,7 @@ TEST(LiveDisplay, TheMapBoxAndTheNamesShowTheBank) {
     rig.writeFile("SONG.MID", SixteenTrackSong());
     rig.writeFile("ONE.OP2", NamedBank("A"));
     rig.writeFile("LONGNAME.OP2", NamedBank("A"));
-    platform::RgbFrame frame;
-    rig.script()
-        .key("enter")
-        .wait(1)
-        .action([&](platform::Machine&) { frame = rig.screen(); })
-        .key("alt-x");
-    rig.run();
+    const platform::RgbFrame frame = PanelWhilePlaying(rig, 1).frame;
     EXPECT_TRUE(testing::ShowsText(frame, c.map, 512, 43, 0));
     for (int channel : {0, 1, 5}) {
       EXPECT_TRUE(testing::ShowsText(frame, NameRow("BankA " + std::to_string(7 * channel)),
