@@ -140,10 +140,6 @@ midi::MidiDevice Driver::percussiveDevice() {
   return device;
 }
 
-}  // namespace adlib
-
-namespace adlib {
-
 midi::MidiDevice Driver::sharedMelodicDevice() {
   midi::MidiDevice device;
   device[midi::Slot::Open] = {slotOpenSharedMelodic, this};
