@@ -22,6 +22,8 @@ class RecordingGate final : public SampleSink {
   void closeAt(uint64_t sample) { closing_ = std::min(closing_, sample); }
   // Samples let through.
   uint64_t passed() const { return passed_; }
+  // Whether the closing has come: nothing more will be let through.
+  bool closed() const { return seen_ >= closing_; }
 
  private:
   SampleSink* file_ = nullptr;

@@ -96,6 +96,10 @@ class RenderSession final : private ProgressMonitor {
     excerptStartSeconds_ = startSeconds;
     excerptEndSeconds_ = endSeconds;
   }
+  // Whether the sound has passed the excerpt's end: the file will take nothing more.
+  bool excerptComplete() const {
+    return sound_ && excerptEndSeconds_ && started_ && gate_.closed();
+  }
 
   // The sound fades out over the last `seconds` before each end known ahead: --end's, and that of
   // the time guard, whose Alt-X comes at the machine clock `guardClock` (0: no guard). The file

@@ -271,7 +271,6 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
   devices.takeScreenshot = [&machine, &screenshotFailed](const std::string& file) {
     if (!platform::host::saveScreenshot(machine, file)) screenshotFailed = true;
   };
-  devices.stopRequested = [] { return platform::host::stopSignal() != 0; };
   const double maxTimeSeconds = options.maxTimeSeconds.value_or(
       options.renderFile.empty() ? HeadlessHost::DefaultMaxTimeSeconds
                                  : HeadlessHost::DefaultRenderMaxTimeSeconds);
@@ -297,6 +296,17 @@ int playHeadless(const HostOptions& options, const HandedOver& files,
     sound->fadeBefore(options.fadeSeconds, platform::clocksFromSeconds(maxTimeSeconds));
     devices.afterTimePassed = [&sound] { sound->pump(); };
   }
+  // Past an excerpt's end the rest of the list would play for nothing: the run ends there as
+  // Alt-X ends it, unless a log or a picture is still to take what comes after.
+  const bool endsWithTheExcerpt =
+      options.endSeconds && options.captureFile.empty() && options.screenshotFile.empty() &&
+      std::none_of(script.begin(), script.end(), [](const platform::host::ScriptStep& step) {
+        return std::holds_alternative<platform::host::ShotStep>(step);
+      });
+  devices.stopRequested = [&sound, endsWithTheExcerpt] {
+    return platform::host::stopSignal() != 0 ||
+           (endsWithTheExcerpt && sound && sound->excerptComplete());
+  };
   platform::host::QuitFade quitFade(options.fadeSeconds);
   if (sound) quitFade.attach(sound->pipeline());
   devices.quitFade = &quitFade;

@@ -206,6 +206,11 @@ TEST_F(Render, AnExcerptIsThatStretchOfTheWholeRenderSampleForSample) {
                            full.samples.begin() + static_cast<ptrdiff_t>(c.from * rate)))
         << c.options[0];
   }
+  // Past the excerpt's end the run stops: the list's second song never starts.
+  const ProgramRun twice = runPloven(
+      {"--render=" + (dir_ / "excerpt.wav").string(), "--end=5", song, song, "/d1"});
+  EXPECT_EQ(twice.exitCode, 0) << twice.err;
+  EXPECT_NE(twice.err.find("1 song, 0:05.000 of sound"), std::string::npos) << twice.err;
   const ProgramRun refused = runPloven(
       {"--render=" + (dir_ / "none.wav").string(), "--start=45", "--end=30", song, "/d1"});
   EXPECT_EQ(refused.exitCode, 2);
