@@ -2,6 +2,7 @@
 // The graphics controller: what a CPU read or write of display memory does with the planes and the
 // latches, under the write mode, read mode, Set/Reset, rotate, function and Bit Mask registers.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -30,6 +31,8 @@ class VgaGraphicsController {
   uint8_t read(VgaPlanes& planes, uint16_t offset) const;
   // A CPU write of display memory; `mapMask` is the sequencer's Map Mask.
   void write(VgaPlanes& planes, uint16_t offset, uint8_t value, uint8_t mapMask) const;
+  // `count` bytes from `offset` on (wrapping), each read and then written back as it was read.
+  void rewriteRun(VgaPlanes& planes, uint16_t offset, uint16_t count, uint8_t mapMask) const;
 
  private:
   // Bit p of a 4-bit plane set (a colour, Set/Reset, Enable Set/Reset) spread to all of byte p.
@@ -79,8 +82,12 @@ class VgaGraphicsController {
   // does not matter, and each function comes down to latch bits cleared and bits flipped under
   // the Bit Mask (Replace clears all and flips Set/Reset's, AND clears where Set/Reset is 0, OR
   // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path.
+  // With no plane from Set/Reset and no rotation, Replace and XOR are the same with the written
+  // byte's bits flipped in place of Set/Reset's: a needle is drawn so, through the Map Mask.
   void refreshSetResetWrite() {
     setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
+    dataOnly_ = writeMode_ == 0 && fromSetReset_ == 0 && rotateCount_ == 0 &&
+                (function_ == vga_gc::Function::Replace || function_ == vga_gc::Function::Xor);
     switch (function_) {
       case vga_gc::Function::Replace:
         cleared_ = everyPlane(0xFF);
@@ -113,6 +120,7 @@ class VgaGraphicsController {
   uint8_t writeMode_ = 0;
   uint32_t bitMask_ = 0;       // the Bit Mask in every plane's byte
   bool setResetOnly_ = false;  // a write is (latches & keep_) ^ flip_
+  bool dataOnly_ = false;      // a write is (latches & keep_) ^ (its byte & the Bit Mask)
   uint32_t cleared_ = 0;       // the bits the function clears under the Bit Mask
   uint32_t flipped_ = 0;       // and those it then flips
   uint32_t keep_ = 0;
@@ -151,6 +159,8 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
   uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
   if (setResetOnly_) {
     result = (latches & keep_) ^ flip_;
+  } else if (dataOnly_) {
+    result = (latches & keep_) ^ (everyPlane(value) & bitMask_);
   } else if (writeMode_ != 1) {
     const uint8_t rotated = std::rotr(value, rotateCount_);
     uint32_t data = 0;
@@ -168,6 +178,30 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
   const uint32_t reached = spread(mapMask);
   uint32_t& word = planes.words[offset];
   word = (word & ~reached) | (result & reached);
+}
+
+inline void VgaGraphicsController::rewriteRun(VgaPlanes& planes, uint16_t offset, uint16_t count,
+                                              uint8_t mapMask) const {
+  if (count == 0) return;
+  if (!setResetOnly_) {
+    for (uint16_t i = 0; i < count; ++i) {
+      const auto at = static_cast<uint16_t>(offset + i);
+      write(planes, at, read(planes, at), mapMask);
+    }
+    return;
+  }
+  // Each byte's latches are its own word, so a write comes down to (word & keep) ^ flip, with the
+  // planes that the Map Mask leaves out kept; the latches end as the last byte read them.
+  const uint32_t reached = spread(mapMask);
+  const uint32_t keep = keep_ | ~reached;
+  const uint32_t flip = flip_ & reached;
+  planes.latches = planes.words[static_cast<uint16_t>(offset + count - 1)];
+  const auto rewrite = [&](uint32_t* words, size_t length) {
+    for (size_t i = 0; i < length; ++i) words[i] = (words[i] & keep) ^ flip;
+  };
+  const size_t beforeWrap = std::min<size_t>(count, VgaPlanes::PlaneSize - offset);
+  rewrite(planes.words.data() + offset, beforeWrap);
+  rewrite(planes.words.data(), count - beforeWrap);
 }
 
 }  // namespace platform
