@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <initializer_list>
 
 #include "graphics/line_walk.h"
 
@@ -21,18 +22,6 @@ LineEnds shifted(const LineEnds& line, int16_t dx, int16_t dy) {
           static_cast<int16_t>(line.x2 - dx), static_cast<int16_t>(line.y2 - dy)};
 }
 
-// A line's bytes with the masks of its pixels in each: it reaches a byte in one stretch.
-void addLineBytes(const LineEnds& line, int16_t pitch, std::vector<XorLineMoves::Write>& bytes) {
-  uint8_t gathered = 0;
-  walkLine(line.x1, line.y1, line.x2, line.y2, pitch,
-           [&](uint16_t offset, uint8_t mask, bool byteEnds) {
-             gathered |= mask;
-             if (!byteEnds) return;
-             bytes.push_back({offset, gathered});
-             gathered = 0;
-           });
-}
-
 }  // namespace
 
 size_t XorLineMoves::KeyHash::operator()(const Key& key) const {
@@ -42,25 +31,28 @@ size_t XorLineMoves::KeyHash::operator()(const Key& key) const {
 
 std::vector<XorLineMoves::Write> XorLineMoves::workOut(const LineEnds& from, const LineEnds& to,
                                                        int16_t pitch) {
-  std::vector<Write> bytes;
-  bytes.reserve(256);
-  addLineBytes(from, pitch, bytes);
-  addLineBytes(to, pitch, bytes);
-  std::sort(bytes.begin(), bytes.end(),
-            [](const Write& a, const Write& b) { return a.offset < b.offset; });
-  // A byte of both lines: an XOR write flips the colour's planes under the mask whatever the byte
-  // held, so the two writes combine into one and the writes may be made in any order.
-  std::vector<Write> writes;
-  writes.reserve(bytes.size());
-  for (const Write& byte : bytes) {
-    if (!writes.empty() && writes.back().offset == byte.offset) {
-      writes.back().mask ^= byte.mask;
-    } else {
-      writes.push_back(byte);
-    }
+  // Each line's masks flip the bytes' masks in the mask table (a line reaches a byte in one
+  // stretch): an XOR write flips the colour's planes under the mask whatever the byte held, so a
+  // byte of both lines takes one write, of the masks' difference, and the order does not matter.
+  if (masks_.empty()) masks_.resize(size_t{1} << 16);
+  std::vector<uint16_t> reached;
+  for (const LineEnds& line : {from, to}) {
+    uint8_t gathered = 0;
+    walkLine(line.x1, line.y1, line.x2, line.y2, pitch,
+             [&](uint16_t offset, uint8_t mask, bool byteEnds) {
+               gathered |= mask;
+               if (!byteEnds) return;
+               if (masks_[offset] == 0) reached.push_back(offset);
+               masks_[offset] ^= gathered;
+               gathered = 0;
+             });
   }
-  std::erase_if(writes, [](const Write& write) { return write.mask == 0; });
-  writes.shrink_to_fit();
+  std::vector<Write> writes;
+  writes.reserve(reached.size());
+  for (const uint16_t offset : reached) {
+    if (masks_[offset] != 0) writes.push_back({offset, masks_[offset]});
+    masks_[offset] = 0;
+  }
   return writes;
 }
 

@@ -22,7 +22,7 @@ class XorLineMoves {
   };
   struct Move {
     uint16_t base;                  // the display offset that the writes' offsets are from
-    std::span<const Write> writes;  // in rising offset; valid until the next call
+    std::span<const Write> writes;  // valid until the next call
   };
 
   Move move(const LineEnds& from, const LineEnds& to, int16_t pitch);
@@ -42,9 +42,11 @@ class XorLineMoves {
     size_t operator()(const Key& key) const;
   };
 
-  static std::vector<Write> workOut(const LineEnds& from, const LineEnds& to, int16_t pitch);
+  std::vector<Write> workOut(const LineEnds& from, const LineEnds& to, int16_t pitch);
 
   std::unordered_map<Key, std::vector<Write>, KeyHash> moves_;
+  // workOut's masks for every display offset, all zero between calls.
+  std::vector<uint8_t> masks_;
 };
 
 }  // namespace graphics
