@@ -52,23 +52,30 @@ class VgaGraphicsController {
   // The four planes are worked on at once, one byte of a word each (plane 0 in the low byte).
   uint32_t combine(uint32_t data, uint32_t latches) const;
 
-  // What a write takes from the registers, kept as words whenever one of them changes: a panel
-  // sets a register for every few bytes it writes. Drawing the panel takes 11% fewer instructions.
+  // What a write takes from the registers, kept as words whenever one of them changes, each
+  // register remaking only what it enters: a panel sets a register for every few bytes it writes.
+  // Drawing the panel takes 11% fewer instructions.
   void refreshWritePath(uint8_t index) {
     switch (index) {
       case vga_gc::SetReset:
-      case vga_gc::EnableSetReset:
         setReset_ = spread(registers_[vga_gc::SetReset]);
+        refreshFunction();
+        return;
+      case vga_gc::EnableSetReset:
         fromSetReset_ = spread(registers_[vga_gc::EnableSetReset]);
-        break;
+        refreshQuickPaths();
+        return;
       case vga_gc::DataRotate:
         rotateCount_ = registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask;
         function_ = static_cast<vga_gc::Function>(
             (registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) & 3);
-        break;
+        refreshQuickPaths();
+        refreshFunction();
+        return;
       case vga_gc::Mode:
         writeMode_ = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
-        break;
+        refreshQuickPaths();
+        return;
       case vga_gc::BitMask:
         bitMask_ = everyPlane(registers_[vga_gc::BitMask]);
         refreshMaskedBits();
@@ -76,18 +83,20 @@ class VgaGraphicsController {
       default:
         return;
     }
-    refreshSetResetWrite();
   }
-  // Write mode 0 with every plane from Set/Reset, as the drawing library writes: the byte written
-  // does not matter, and each function comes down to latch bits cleared and bits flipped under
-  // the Bit Mask (Replace clears all and flips Set/Reset's, AND clears where Set/Reset is 0, OR
-  // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path.
-  // With no plane from Set/Reset and no rotation, Replace and XOR are the same with the written
-  // byte's bits flipped in place of Set/Reset's: a needle is drawn so, through the Map Mask.
-  void refreshSetResetWrite() {
+  // Two kinds of write cost half the instructions of the others. Write mode 0 with every plane
+  // from Set/Reset, as the drawing library writes: the byte written does not matter, and each
+  // function comes down to latch bits cleared and bits flipped under the Bit Mask (Replace clears
+  // all and flips Set/Reset's, AND clears where Set/Reset is 0, OR clears and flips Set/Reset's,
+  // XOR flips them). And with no plane from Set/Reset and no rotation, Replace and XOR are the
+  // same with the written byte's bits flipped in place of Set/Reset's: a needle is drawn so,
+  // through the Map Mask.
+  void refreshQuickPaths() {
     setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
     dataOnly_ = writeMode_ == 0 && fromSetReset_ == 0 && rotateCount_ == 0 &&
                 (function_ == vga_gc::Function::Replace || function_ == vga_gc::Function::Xor);
+  }
+  void refreshFunction() {
     switch (function_) {
       case vga_gc::Function::Replace:
         cleared_ = everyPlane(0xFF);
