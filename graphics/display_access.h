@@ -67,6 +67,12 @@ class DisplayAccess {
   // The byte written back as it was read: with Set/Reset on every plane only the Bit Mask matters.
   // Loads the latches from a byte and writes it back through the write mode and the bit mask.
   void rewrite(uint16_t offset) { write(offset, read(offset)); }
+  // `count` bytes from `offset` on rewritten in turn, by one string move of the bytes onto
+  // themselves: a horizontal run under one Bit Mask.
+  void rewriteRun(uint16_t offset, uint16_t count) {
+    const platform::FarPtr at{offset, DisplaySegment};
+    machine_.memory().moveString(at, at, count);
+  }
   void writeMasked(uint16_t offset, uint8_t bitMask) {
     setGraphics(gc::BitMask, bitMask);
     rewrite(offset);

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "graphics/display_access.h"
 #include "graphics/graphics_types.h"
+#include "graphics/xor_line_moves.h"
 #include "platform/far_pointer.h"
 #include "platform/machine.h"
 
@@ -109,9 +109,6 @@ class Graphics {
   void drawEllipse(int16_t op, int16_t colour, int16_t xc, int16_t yc, int16_t rx, int16_t ry,
                    bool clipped);
   void restoreLineRegisters();
-  // Flips a line's bytes' masks in lineMasks_, keeping each byte it reaches first in lineBytes_
-  // after the `reached` kept before; returns how many are kept now.
-  size_t gatherLineMasks(const LineEnds& line, size_t reached);
 
   platform::Machine& machine_;
   DisplayAccess display_;
@@ -119,10 +116,7 @@ class Graphics {
   uint16_t fontSegment_ = 0;
   platform::FarPtr segmentFont_;
   platform::FarPtr proportionalFont_;
-  // moveXorLine's work: a mask for every display offset (all zero between calls) and the offsets
-  // that the lines reach (room for every offset, so that keeping one is a store).
-  std::vector<uint8_t> lineMasks_;
-  std::vector<uint16_t> lineBytes_;
+  XorLineMoves xorMoves_;
 };
 
 }  // namespace graphics

@@ -34,11 +34,8 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
         --whole;
       }
       display_.setGraphics(gc::BitMask, 0xFF);
-      for (uint16_t i = 0; i < whole; ++i) {
-        display_.write(offset, display_.read(offset));
-        offset = static_cast<uint16_t>(offset + 1);
-      }
-      display_.writeMasked(offset, span.rightMask);
+      display_.rewriteRun(offset, whole);
+      display_.writeMasked(static_cast<uint16_t>(offset + whole), span.rightMask);
     }
   } else {
     // The bit mask is set only where it changes (down a steep line it mostly stays).
@@ -62,49 +59,18 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
   state_.penY = penY;
 }
 
-size_t Graphics::gatherLineMasks(const LineEnds& line, size_t reached) {
-  uint8_t* const masks = lineMasks_.data();
-  uint16_t* const bytes = lineBytes_.data();
-  uint8_t gathered = 0;
-  walkLine(line.x1, line.y1, line.x2, line.y2, state_.pitch,
-           [&](uint16_t offset, uint8_t mask, bool byteEnds) {
-             gathered |= mask;
-             if (!byteEnds) return;
-             // A line reaches a byte once, so a byte's mask is zero only before its first line.
-             if (masks[offset] == 0) bytes[reached++] = offset;
-             masks[offset] ^= gathered;
-             gathered = 0;
-           });
-  return reached;
-}
-
 void Graphics::moveXorLine(int16_t colour, const LineEnds& from, const LineEnds& to) {
-  // An XOR write flips the colour's planes under the mask whatever the byte held, so the two
-  // lines' writes may be combined per byte and made in any order.
-  if (lineMasks_.empty()) {
-    lineMasks_.resize(size_t{1} << 16);
-    lineBytes_.resize(size_t{1} << 16);
-  }
-  const size_t reached = gatherLineMasks(to, gatherLineMasks(from, 0));
-
-  display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
-  display_.setGraphics(gc::EnableSetReset, 0x0F);
+  // Each byte's mask is its data byte, XORed into the colour's planes alone through the Map Mask:
+  // no byte needs a Bit Mask of its own (write mode 3 would do the same, but an EGA has none).
+  display_.setGraphics(gc::EnableSetReset, 0);
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(raster_op::Xor));
-  // Through pointers of their own: the port writes between would have the vectors read again.
-  uint8_t* const masks = lineMasks_.data();
-  const uint16_t* const bytes = lineBytes_.data();
-  int maskSet = -1;
-  for (size_t i = 0; i < reached; ++i) {
-    const uint16_t offset = bytes[i];
-    const uint8_t mask = masks[offset];
-    masks[offset] = 0;
-    if (mask == 0) continue;
-    if (mask != maskSet) {
-      display_.setGraphics(gc::BitMask, mask);
-      maskSet = mask;
-    }
-    display_.rewrite(offset);
+  display_.setGraphics(gc::BitMask, 0xFF);
+  display_.setMapMask(static_cast<uint8_t>(colour & 0x0F));
+  const XorLineMoves::Move move = xorMoves_.move(from, to, state_.pitch);
+  for (const XorLineMoves::Write& write : move.writes) {
+    display_.readThenWrite(static_cast<uint16_t>(move.base + write.offset), write.mask);
   }
+  display_.setMapMask(0x0F);
   restoreLineRegisters();
   state_.penX = to.x2;
   state_.penY = to.y2;

@@ -42,22 +42,29 @@ void Graphics::DitherWindow(int16_t op, int16_t density, int16_t colourA, int16_
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
   for (int16_t y = state_.windowY1; y <= state_.windowY2; ++y) {
     const Span span = spanOf(state_.windowX1, state_.windowX2, y, state_.pitch);
-    // A byte's bits of the two colours are apart, so each colour can take the whole row in turn,
-    // the bit mask set only where it changes: the same bytes, latches and registers at the end as
-    // both colours byte by byte, for a quarter of the port writes.
+    // A byte's bits of the two colours are apart, so each colour can take the whole row in turn:
+    // the same bytes, latches and registers at the end as both colours byte by byte, for a quarter
+    // of the port writes. The bytes between the ends share the pattern's mask: one run.
     const auto fillRow = [&](int16_t colour, uint8_t bits) {
       display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
-      int maskSet = -1;
-      for (uint16_t i = 0; i <= span.bytesAfterFirst; ++i) {
-        uint8_t mask = bits;
-        if (i == 0) mask &= span.leftMask;
-        if (i == span.bytesAfterFirst) mask &= span.rightMask;
-        if (mask != maskSet) {
-          display_.setGraphics(gc::BitMask, mask);
-          maskSet = mask;
-        }
-        display_.rewrite(static_cast<uint16_t>(span.offset + i));
+      if (span.bytesAfterFirst == 0) {
+        display_.writeMasked(span.offset, bits & span.leftMask & span.rightMask);
+        return;
       }
+      uint8_t maskSet = bits & span.leftMask;
+      display_.writeMasked(span.offset, maskSet);
+      const auto setMask = [&](uint8_t mask) {
+        if (mask == maskSet) return;
+        display_.setGraphics(gc::BitMask, mask);
+        maskSet = mask;
+      };
+      if (span.bytesAfterFirst > 1) {
+        setMask(bits);
+        display_.rewriteRun(static_cast<uint16_t>(span.offset + 1),
+                            static_cast<uint16_t>(span.bytesAfterFirst - 1));
+      }
+      setMask(bits & span.rightMask);
+      display_.rewrite(static_cast<uint16_t>(span.offset + span.bytesAfterFirst));
     };
     fillRow(colourA, pattern);
     fillRow(colourB, static_cast<uint8_t>(~pattern));

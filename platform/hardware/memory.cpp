@@ -6,6 +6,14 @@ namespace platform {
 
 Memory::Memory() : bytes_(Size) {}
 
+void Memory::moveString(FarPtr to, FarPtr from, uint16_t count) {
+  if (display_ != nullptr && to == from && to.segment == DisplaySegment) {
+    display_->rewriteRun(to.offset, count);
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) write8(to + i, read8(from + i));
+}
+
 std::span<uint8_t> Memory::bytes(FarPtr address, uint32_t count) {
   const uint32_t linear = address.linear();
   if (count > Size || linear > Size - count) throw std::out_of_range("memory block beyond 1 MiB");

@@ -61,6 +61,12 @@ class Memory {
     write16(address + 2, static_cast<uint16_t>(value >> 16));
   }
 
+  // A string move (rep movsb): `count` bytes, each read at `from` and then written at `to`, the
+  // offsets rising and wrapping in their segments. A move of display bytes onto themselves loads
+  // the latches from each byte and writes it back: a run of bytes drawn under one Bit Mask, which
+  // the adapter takes in one call.
+  void moveString(FarPtr to, FarPtr from, uint16_t count);
+
   // Plain RAM or ROM outside the display window, for copying blocks in and out.
   std::span<uint8_t> bytes(FarPtr address, uint32_t count);
   std::span<const uint8_t> bytes(FarPtr address, uint32_t count) const;

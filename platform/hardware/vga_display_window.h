@@ -22,6 +22,11 @@ class VgaDisplayWindow {
     gc_.write(planes_, offset, value, sequencer_.mapMask());
     ++writes_;
   }
+  // Each of `count` bytes from `offset` on (wrapping) read and written back as it was read.
+  void rewriteRun(uint16_t offset, uint16_t count) {
+    gc_.rewriteRun(planes_, offset, count, sequencer_.mapMask());
+    writes_ += count;
+  }
   // CPU writes since power-on.
   uint64_t writes() const { return writes_; }
 

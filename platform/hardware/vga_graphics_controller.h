@@ -2,6 +2,7 @@
 // The graphics controller: what a CPU read or write of display memory does with the planes and the
 // latches, under the write mode, read mode, Set/Reset, rotate, function and Bit Mask registers.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -30,6 +31,8 @@ class VgaGraphicsController {
   uint8_t read(VgaPlanes& planes, uint16_t offset) const;
   // A CPU write of display memory; `mapMask` is the sequencer's Map Mask.
   void write(VgaPlanes& planes, uint16_t offset, uint8_t value, uint8_t mapMask) const;
+  // `count` bytes from `offset` on (wrapping), each read and then written back as it was read.
+  void rewriteRun(VgaPlanes& planes, uint16_t offset, uint16_t count, uint8_t mapMask) const;
 
  private:
   // Bit p of a 4-bit plane set (a colour, Set/Reset, Enable Set/Reset) spread to all of byte p.
@@ -49,23 +52,30 @@ class VgaGraphicsController {
   // The four planes are worked on at once, one byte of a word each (plane 0 in the low byte).
   uint32_t combine(uint32_t data, uint32_t latches) const;
 
-  // What a write takes from the registers, kept as words whenever one of them changes: a panel
-  // sets a register for every few bytes it writes. Drawing the panel takes 11% fewer instructions.
+  // What a write takes from the registers, kept as words whenever one of them changes, each
+  // register remaking only what it enters: a panel sets a register for every few bytes it writes.
+  // Drawing the panel takes 11% fewer instructions.
   void refreshWritePath(uint8_t index) {
     switch (index) {
       case vga_gc::SetReset:
-      case vga_gc::EnableSetReset:
         setReset_ = spread(registers_[vga_gc::SetReset]);
+        refreshFunction();
+        return;
+      case vga_gc::EnableSetReset:
         fromSetReset_ = spread(registers_[vga_gc::EnableSetReset]);
-        break;
+        refreshQuickPaths();
+        return;
       case vga_gc::DataRotate:
         rotateCount_ = registers_[vga_gc::DataRotate] & vga_gc::RotateCountMask;
         function_ = static_cast<vga_gc::Function>(
             (registers_[vga_gc::DataRotate] >> vga_gc::FunctionShift) & 3);
-        break;
+        refreshQuickPaths();
+        refreshFunction();
+        return;
       case vga_gc::Mode:
         writeMode_ = registers_[vga_gc::Mode] & vga_gc::WriteModeMask;
-        break;
+        refreshQuickPaths();
+        return;
       case vga_gc::BitMask:
         bitMask_ = everyPlane(registers_[vga_gc::BitMask]);
         refreshMaskedBits();
@@ -73,14 +83,20 @@ class VgaGraphicsController {
       default:
         return;
     }
-    refreshSetResetWrite();
   }
-  // Write mode 0 with every plane from Set/Reset, as the drawing library writes: the byte written
-  // does not matter, and each function comes down to latch bits cleared and bits flipped under
-  // the Bit Mask (Replace clears all and flips Set/Reset's, AND clears where Set/Reset is 0, OR
-  // clears and flips Set/Reset's, XOR flips them). Half the instructions of a write on that path.
-  void refreshSetResetWrite() {
+  // Two kinds of write cost half the instructions of the others. Write mode 0 with every plane
+  // from Set/Reset, as the drawing library writes: the byte written does not matter, and each
+  // function comes down to latch bits cleared and bits flipped under the Bit Mask (Replace clears
+  // all and flips Set/Reset's, AND clears where Set/Reset is 0, OR clears and flips Set/Reset's,
+  // XOR flips them). And with no plane from Set/Reset and no rotation, Replace and XOR are the
+  // same with the written byte's bits flipped in place of Set/Reset's: a needle is drawn so,
+  // through the Map Mask.
+  void refreshQuickPaths() {
     setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
+    dataOnly_ = writeMode_ == 0 && fromSetReset_ == 0 && rotateCount_ == 0 &&
+                (function_ == vga_gc::Function::Replace || function_ == vga_gc::Function::Xor);
+  }
+  void refreshFunction() {
     switch (function_) {
       case vga_gc::Function::Replace:
         cleared_ = everyPlane(0xFF);
@@ -113,6 +129,7 @@ class VgaGraphicsController {
   uint8_t writeMode_ = 0;
   uint32_t bitMask_ = 0;       // the Bit Mask in every plane's byte
   bool setResetOnly_ = false;  // a write is (latches & keep_) ^ flip_
+  bool dataOnly_ = false;      // a write is (latches & keep_) ^ (its byte & the Bit Mask)
   uint32_t cleared_ = 0;       // the bits the function clears under the Bit Mask
   uint32_t flipped_ = 0;       // and those it then flips
   uint32_t keep_ = 0;
@@ -151,6 +168,8 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
   uint32_t result = latches;  // write mode 1: the latches as they are, whatever the Bit Mask
   if (setResetOnly_) {
     result = (latches & keep_) ^ flip_;
+  } else if (dataOnly_) {
+    result = (latches & keep_) ^ (everyPlane(value) & bitMask_);
   } else if (writeMode_ != 1) {
     const uint8_t rotated = std::rotr(value, rotateCount_);
     uint32_t data = 0;
@@ -168,6 +187,30 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
   const uint32_t reached = spread(mapMask);
   uint32_t& word = planes.words[offset];
   word = (word & ~reached) | (result & reached);
+}
+
+inline void VgaGraphicsController::rewriteRun(VgaPlanes& planes, uint16_t offset, uint16_t count,
+                                              uint8_t mapMask) const {
+  if (count == 0) return;
+  if (!setResetOnly_) {
+    for (uint16_t i = 0; i < count; ++i) {
+      const auto at = static_cast<uint16_t>(offset + i);
+      write(planes, at, read(planes, at), mapMask);
+    }
+    return;
+  }
+  // Each byte's latches are its own word, so a write comes down to (word & keep) ^ flip, with the
+  // planes that the Map Mask leaves out kept; the latches end as the last byte read them.
+  const uint32_t reached = spread(mapMask);
+  const uint32_t keep = keep_ | ~reached;
+  const uint32_t flip = flip_ & reached;
+  planes.latches = planes.words[static_cast<uint16_t>(offset + count - 1)];
+  const auto rewrite = [&](uint32_t* words, size_t length) {
+    for (size_t i = 0; i < length; ++i) words[i] = (words[i] & keep) ^ flip;
+  };
+  const size_t beforeWrap = std::min<size_t>(count, VgaPlanes::PlaneSize - offset);
+  rewrite(planes.words.data() + offset, beforeWrap);
+  rewrite(planes.words.data(), count - beforeWrap);
 }
 
 }  // namespace platform

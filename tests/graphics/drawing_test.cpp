@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "graphics_fixture.h"
 #include "platform/hardware/vga_adapter.h"
@@ -84,7 +85,9 @@ TEST(Drawing, XorLinesDrawEachPixelOnceSoTwiceRestores) {
 
 TEST(Drawing, AMovedXorLineLeavesWhatTheTwoLinesLeave) {
   // Lines from one pivot (a needle's moves, close and far apart), lines with no pixel in common,
-  // a line moved onto itself, horizontal and vertical lines and lines drawn towards the left.
+  // a line moved onto itself, horizontal and vertical lines and lines drawn towards the left; each
+  // move made again further on, by whole bytes and rows (as the meters side by side make it) and
+  // by a part of a byte, on either adapter.
   struct Move {
     const char* what;
     LineEnds from, to;
@@ -99,22 +102,35 @@ TEST(Drawing, AMovedXorLineLeavesWhatTheTwoLinesLeave) {
       {"horizontal overlapping", {5, 30, 300, 30}, {100, 30, 400, 30}},
       {"vertical and crossing", {10, 10, 10, 60}, {0, 30, 50, 30}},
   };
-  for (const Move& move : moves) {
-    Screen twice;
-    twice.scribble();
-    twice.g.DrawLine(raster_op::Xor, 7, move.from.x1, move.from.y1, move.from.x2, move.from.y2);
-    twice.g.DrawLine(raster_op::Xor, 7, move.to.x1, move.to.y1, move.to.x2, move.to.y2);
-    Screen once;
-    once.scribble();
-    once.g.moveXorLine(7, move.from, move.to);
-    EXPECT_EQ(once.planes().words, twice.planes().words) << move.what;
-    EXPECT_EQ(once.g.state().penX, move.to.x2) << move.what;
-    EXPECT_EQ(once.g.state().penY, move.to.y2) << move.what;
-    // The registers are left as a line leaves them, so the next drawing finds what it expects.
-    for (const uint8_t index : {gc::SetReset, gc::EnableSetReset, gc::DataRotate, gc::BitMask}) {
-      EXPECT_EQ(once.adapter().graphicsController().reg(index),
-                twice.adapter().graphicsController().reg(index))
-          << move.what;
+  const auto shifted = [](const LineEnds& line, int16_t dx, int16_t dy) {
+    return LineEnds{static_cast<int16_t>(line.x1 + dx), static_cast<int16_t>(line.y1 + dy),
+                    static_cast<int16_t>(line.x2 + dx), static_cast<int16_t>(line.y2 + dy)};
+  };
+  for (const auto& [adapter, mode] : {std::pair{platform::AdapterKind::Vga, int16_t{0x12}},
+                                      std::pair{platform::AdapterKind::Ega, int16_t{0x10}}}) {
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.what);
+      Screen twice(adapter, mode);
+      twice.scribble();
+      Screen once(adapter, mode);
+      once.scribble();
+      for (const auto& [dx, dy] : {std::pair<int16_t, int16_t>{0, 0}, {16, 3}, {0, 0}, {77, 60}}) {
+        const LineEnds from = shifted(move.from, dx, dy);
+        const LineEnds to = shifted(move.to, dx, dy);
+        twice.g.DrawLine(raster_op::Xor, 7, from.x1, from.y1, from.x2, from.y2);
+        twice.g.DrawLine(raster_op::Xor, 7, to.x1, to.y1, to.x2, to.y2);
+        once.g.moveXorLine(7, from, to);
+        EXPECT_EQ(once.g.state().penX, to.x2);
+        EXPECT_EQ(once.g.state().penY, to.y2);
+      }
+      EXPECT_EQ(once.planes().words, twice.planes().words);
+      // The registers are left as a line leaves them, so the next drawing finds what it expects.
+      for (const uint8_t index :
+           {gc::SetReset, gc::EnableSetReset, gc::DataRotate, gc::Mode, gc::BitMask}) {
+        EXPECT_EQ(once.gc(index), twice.gc(index)) << "register " << int{index};
+      }
+      EXPECT_EQ(once.adapter().sequencer().reg(SequencerMapMask),
+                twice.adapter().sequencer().reg(SequencerMapMask));
     }
   }
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "platform/hardware/vga_adapter.h"
+#include "platform/hardware/vga_registers.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -42,6 +45,67 @@ TEST(Memory, WideAccessesAreTheirBytesLowByteFirst) {
     memory.write16(c.address + 2, 0xBBAA);
     EXPECT_EQ(memory.read8(c.address + 2), 0xAA);
     EXPECT_EQ(memory.read8(c.address + 3), 0xBB);
+  }
+}
+
+TEST(Memory, AStringMoveGoesByteByByteForward) {
+  auto machine = std::make_unique<Machine>();
+  Memory& memory = machine->memory();
+  const FarPtr at{0xFFFC, 0x2000};  // the move wraps at the end of the segment
+  for (uint16_t i = 0; i < 8; ++i) memory.write8(at + i, static_cast<uint8_t>(i + 1));
+  memory.moveString(at + 1, at, 6);  // overlapping: each byte written is read again next
+  for (uint16_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(memory.read8(at + i), i < 7 ? 1 : 8) << i;
+  }
+}
+
+struct DisplayRun {
+  const char* what;
+  uint8_t mode, setReset, enableSetReset, rotate, bitMask, mapMask;
+  uint16_t offset, count;
+};
+
+// A string move of display bytes onto themselves, as a run of bytes filled under one Bit Mask
+// draws: each byte read, loading the latches, and written back, whatever the write path.
+const DisplayRun DisplayRuns[] = {
+    {"Set/Reset replace", 0, 0x0A, 0x0F, 0x00, 0xFF, 0x0F, 100, 40},
+    {"Set/Reset XOR under a mask through two planes", 0, 0x0F, 0x0F, 0x18, 0x5A, 0x05, 7, 9},
+    {"Set/Reset AND wrapping at the end of the planes", 0, 0x06, 0x0F, 0x08, 0xFF, 0x0F, 0xFFF8,
+     16},
+    {"the latches' own data, OR", 0, 0x00, 0x00, 0x10, 0xF0, 0x0F, 3, 20},
+    {"write mode 1", 1, 0x00, 0x00, 0x00, 0xFF, 0x0F, 50, 12},
+    {"no bytes", 0, 0x0A, 0x0F, 0x00, 0xFF, 0x0F, 9, 0},
+};
+
+TEST(Memory, AStringMoveOfDisplayBytesOntoThemselvesRewritesEachInTurn) {
+  for (const DisplayRun& c : DisplayRuns) {
+    SCOPED_TRACE(c.what);
+    std::array<std::unique_ptr<Machine>, 2> machines{std::make_unique<Machine>(),
+                                                     std::make_unique<Machine>()};
+    for (std::unique_ptr<Machine>& machine : machines) {
+      VgaPlanes& planes = machine->adapter()->planes();
+      for (uint32_t i = 0; i < VgaPlanes::PlaneSize; ++i) planes.words[i] = i * 2'654'435'761u;
+      const auto gc = [&](uint8_t index, uint8_t value) {
+        machine->out16(vga_port::GraphicsIndex, static_cast<uint16_t>(index | value << 8));
+      };
+      gc(vga_gc::Mode, c.mode);
+      gc(vga_gc::SetReset, c.setReset);
+      gc(vga_gc::EnableSetReset, c.enableSetReset);
+      gc(vga_gc::DataRotate, c.rotate);
+      gc(vga_gc::BitMask, c.bitMask);
+      machine->out16(vga_port::SequencerIndex,
+                     static_cast<uint16_t>(vga_seq::MapMask | c.mapMask << 8));
+    }
+    const FarPtr at{c.offset, Memory::DisplaySegment};
+    machines[0]->memory().moveString(at, at, c.count);
+    for (uint16_t i = 0; i < c.count; ++i) {
+      machines[1]->memory().write8(at + i, machines[1]->memory().read8(at + i));
+    }
+    const VgaAdapter& run = *machines[0]->adapter();
+    const VgaAdapter& bytes = *machines[1]->adapter();
+    EXPECT_EQ(run.planes().words, bytes.planes().words);
+    EXPECT_EQ(run.planes().latches, bytes.planes().latches);
+    EXPECT_EQ(run.memoryWrites(), bytes.memoryWrites());
   }
 }
 
