@@ -575,7 +575,7 @@ void tellWarnings(const HostOptions& options, const HandedOver& files, const Run
       continue;
     }
     warnings.push_back(word + " after " + options.tail.front() +
-                       " is the program's own text, not a host option, and does nothing: host "
+                       " is the program's own text, not a host option: host "
                        "options go before the song (ploven " +
                        word + " " + options.tail.front() + " ...)");
   }
