@@ -567,7 +567,7 @@ void tellWarnings(const HostOptions& options, const HandedOver& files, const Run
   const bool cmfSong = listName.empty() && !run.songPaths.empty() && isCmfFile(run.songPaths[0]);
   std::vector<std::string> warnings = player::runWarnings(commandLine, cmfSong, listName, entries);
   // The host options end at the first word that is not one: one written after the song is the
-  // program's own text, which it does not read as an option.
+  // program's own text (where a path in it may even read as the program's /options).
   for (size_t index = 1; index < options.tail.size(); ++index) {
     const std::string& word = options.tail[index];
     if (!word.starts_with("--") ||
