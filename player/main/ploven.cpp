@@ -566,6 +566,19 @@ void tellWarnings(const HostOptions& options, const HandedOver& files, const Run
   }
   const bool cmfSong = listName.empty() && !run.songPaths.empty() && isCmfFile(run.songPaths[0]);
   std::vector<std::string> warnings = player::runWarnings(commandLine, cmfSong, listName, entries);
+  // The host options end at the first word that is not one: one written after the song is the
+  // program's own text (where a path in it may even read as the program's /options).
+  for (size_t index = 1; index < options.tail.size(); ++index) {
+    const std::string& word = options.tail[index];
+    if (!word.starts_with("--") ||
+        platform::host::findHostOption(word.substr(0, word.find('='))) == nullptr) {
+      continue;
+    }
+    warnings.push_back(word + " after " + options.tail.front() +
+                       " is the program's own text, not a host option: host "
+                       "options go before the song (ploven " +
+                       word + " " + options.tail.front() + " ...)");
+  }
   if (options.headless && !scriptGiven && options.renderFile.empty() && !options.tail.empty()) {
     warnings.push_back(
         "--headless without --keys presses nothing: the program waits for Enter until the time "
@@ -654,14 +667,16 @@ int runPloven(int argc, char** argv) {
   if (const std::string refusal = checkOutputs(options, run, script.steps); !refusal.empty()) {
     return refuse(refusal);
   }
-  tellWarnings(options, files, run, options.keyScript.has_value());
-  tellRun(options, run);
   // An empty tail only prints the program's usage: no window is needed for that.
   [[maybe_unused]] const bool wantsWindow = !options.runsHeadless() && !options.tail.empty();
+#if !defined(PLOVEN_WITH_WINDOW) && defined(PLOVEN_WINDOW_PROGRAM)
+  // The window program reads the same command line and tells what follows itself, once.
+  if (wantsWindow) return becomeWindowProgram(argv);
+#endif
+  tellWarnings(options, files, run, options.keyScript.has_value());
+  tellRun(options, run);
 #ifdef PLOVEN_WITH_WINDOW
   if (wantsWindow) return runWindow(options, files);
-#elif defined(PLOVEN_WINDOW_PROGRAM)
-  if (wantsWindow) return becomeWindowProgram(argv);
 #endif
   platform::host::catchStopSignals();
   return runHeadless(options, files, std::move(script.steps));

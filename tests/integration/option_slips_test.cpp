@@ -44,6 +44,8 @@ TEST_F(OptionSlips, EachIsToldOnItsOwnLineAndTheProgramStillTakesItAsWritten) {
       {{Song, "/d1", "/mgn"}, {"/mgn is no instrument map"}},
       {{Song, "/d1", "/mgm", "/p99"}, {"/p99: the percussion channel is 0 to 15"}},
       {{Song, "/d1", "/mgm", "/v12", "/r12"}, {"/r12: /r takes one digit", "/v12: /v takes one"}},
+      {{Song, "/d1", "/mgm", "/p9", "--gain=-3"},
+       {"--gain=-3 after " + Song + " is the program's own text, not a host option"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"--render=" + folder_.path("a.wav"), "--max-time=2"};

@@ -182,6 +182,9 @@ TEST(WindowScreen, ADisplayNobodyServesIsNamedWithWhatToDo) {
                           display + " (DISPLAY=" + display + ")"))
       << run.err;
   EXPECT_NE(run.err.find("--headless or --render=FILE.wav"), std::string::npos) << run.err;
+  // The line's warning is told once, though the window is a program of its own.
+  EXPECT_TRUE(run.warnings.starts_with("ploven: warning: no /m: ")) << run.warnings;
+  EXPECT_EQ(run.warnings.find('\n'), run.warnings.size() - 1) << run.warnings;
 }
 
 }  // namespace
