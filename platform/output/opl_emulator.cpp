@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -127,14 +128,14 @@ SampleScale::SampleScale(double level) {
     // Both ways of scaling give a sample and its negation products of the same magnitude, so
     // the samples from 0 down to -32,768 stand for all.
     constexpr size_t Magnitudes = -INT16_MIN + 1;
-    std::vector<int16_t> scaled(Magnitudes);
-    std::vector<int16_t> expected(Magnitudes);
+    const auto scaled = std::make_unique_for_overwrite<int16_t[]>(Magnitudes);
+    const auto expected = std::make_unique_for_overwrite<int16_t[]>(Magnitudes);
     for (size_t i = 0; i < Magnitudes; ++i) {
       scaled[i] = static_cast<int16_t>(-static_cast<int>(i));
       expected[i] = productInDoublePrecision(-static_cast<int>(i), level);
     }
-    apply(scaled);
-    if (scaled == expected) return;
+    apply({scaled.get(), Magnitudes});
+    if (std::equal(scaled.get(), scaled.get() + Magnitudes, expected.get())) return;
   }
   products_.resize(size_t{1} << 16);
   for (int sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
@@ -160,29 +161,38 @@ int16_t SampleScale::fixedProduct(int16_t sample, uint16_t high, uint16_t low) {
   return static_cast<int16_t>((product ^ sign) - sign);
 }
 
-void SampleScale::apply(std::span<int16_t> samples) const {
-  int16_t* const sample = samples.data();
-  const size_t count = samples.size();
-  if (!products_.empty()) {
-    const int16_t* const product = products_.data() - INT16_MIN;
-#pragma GCC unroll 8
-    for (size_t i = 0; i < count; ++i) sample[i] = product[sample[i]];
-    return;
-  }
-  // Copied out: the samples' type may alias the members, which would be read for every sample.
-  const uint16_t high = multiplierHigh_;
-  const uint16_t low = multiplierLow_;
-  // In runs of eight, each of which the compiler makes one vector operation even where it does
-  // not vectorise loops.
-  constexpr size_t Lanes = 8;
+namespace {
+
+// Each of `count` samples times the multiplier `high` * 2^16 + `low` over 2^32, in place. On
+// x86-64 it is made twice, for the 256-bit vectors of AVX2 and for any x86-64 (128-bit ones), and
+// the first call takes the one the machine has; both give the same products.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void scaleByMultiplier(int16_t* sample, size_t count, uint16_t high, uint16_t low) {
+  // In runs of a 256-bit vector's sixteen samples, each of which the compiler makes vector
+  // operations even where it does not vectorise loops.
+  constexpr size_t Lanes = 16;
   size_t at = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 2
   for (; at + Lanes <= count; at += Lanes) {
     for (size_t lane = 0; lane < Lanes; ++lane) {
-      sample[at + lane] = fixedProduct(sample[at + lane], high, low);
+      sample[at + lane] = SampleScale::fixedProduct(sample[at + lane], high, low);
     }
   }
-  for (; at < count; ++at) sample[at] = fixedProduct(sample[at], high, low);
+  for (; at < count; ++at) sample[at] = SampleScale::fixedProduct(sample[at], high, low);
+}
+
+}  // namespace
+
+void SampleScale::apply(std::span<int16_t> samples) const {
+  if (products_.empty()) {
+    scaleByMultiplier(samples.data(), samples.size(), multiplierHigh_, multiplierLow_);
+    return;
+  }
+  const int16_t* const product = products_.data() - INT16_MIN;
+#pragma GCC unroll 8
+  for (int16_t& sample : samples) sample = product[sample];
 }
 
 int SampleScale::loudest() const {

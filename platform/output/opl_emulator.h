@@ -116,10 +116,10 @@ class SampleScale {
   void apply(std::span<int16_t> samples) const;
   // The largest magnitude of a scaled sample.
   int loudest() const;
-
- private:
+  // `sample` times the multiplier `high` * 2^16 + `low` over 2^32, rounded half away from zero.
   static int16_t fixedProduct(int16_t sample, uint16_t high, uint16_t low);
 
+ private:
   uint16_t multiplierHigh_ = 0;  // the level times 2^32: its high and low 16 bits
   uint16_t multiplierLow_ = 0;
   std::vector<int16_t> products_;  // of sample s at s + 32,768; empty while the multiplier serves
