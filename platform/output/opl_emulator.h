@@ -106,10 +106,10 @@ constexpr const OplCore* findOplCore(std::string_view name) {
 
 // Every sample times `level` (at most unity), rounded half away from zero as std::lround rounds.
 // The level is held as a 32-bit fixed-point multiplier in two 16-bit halves, so that a sample's
-// product takes 16-bit multiplies only, eight samples to an instruction where the machine has
-// 128-bit vectors. The multiplier nearest the level is checked against the product of every
-// sample, worked out in double precision, once when the scale is made; should it miss one, the
-// 65,536 products are kept and looked up instead.
+// product takes 16-bit multiplies only, as many samples to an instruction as the machine's vectors
+// hold (sixteen with AVX2). The multiplier nearest the level is checked against the product of
+// every sample, worked out in double precision, once when the scale is made; should it miss one,
+// the 65,536 products are kept and looked up instead.
 class SampleScale {
  public:
   explicit SampleScale(double level);
