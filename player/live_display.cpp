@@ -157,7 +157,7 @@ void Player::UpdateDisplay() {
 
   if (playback_.Info.songPosition == display_.ShownPosition) return;
   display_.ShownPosition = playback_.Info.songPosition;
-  TellPosition();
+  tellPosition();
   UpdateMeters();
 }
 

@@ -91,7 +91,7 @@ int16_t Player::StartFile(std::string_view name) {
   }
   DrawNowPlaying(name);
   playback_.NowPlaying = name;
-  TellEntryStart(platform::EntryStart::NewEntry);
+  tellEntryStart(platform::EntryStart::NewEntry);
   return raisedBy(StatusSource::SongLoad, midi_.MidiPlay(ImageAddress(), playback_.ImageLength));
 }
 
@@ -145,7 +145,7 @@ bool Player::EndOfSong() {
   if (!playback_.SkipRequested && list_.LoopCount > 1) {
     --list_.LoopCount;
     // The same image from its start, neither read nor measured again.
-    TellEntryStart(platform::EntryStart::Loop);
+    tellEntryStart(platform::EntryStart::Loop);
     run_.Status =
         raisedBy(StatusSource::SongLoad, midi_.MidiPlay(ImageAddress(), playback_.ImageLength));
     if (run_.Status != status::Ok) return false;

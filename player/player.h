@@ -216,9 +216,9 @@ class Player {
   // Where songs start and end and how the run ended, for the host: written to the host port.
   void TellHost(const platform::HostMessage& message);
   // The entry now playing, started anew or again from its start (a loop).
-  void TellEntryStart(platform::EntryStart start);
+  void tellEntryStart(platform::EntryStart start);
   // The song's position, after its pace whenever that is not what the host was told last.
-  void TellPosition();
+  void tellPosition();
   // `result`; when it is a failure, noted as raised by `source`.
   int16_t raisedBy(platform::program::StatusSource source, int16_t result);
   // The run's status as the host is told it.

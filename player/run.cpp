@@ -60,13 +60,13 @@ void Player::TellHost(const platform::HostMessage& message) {
   for (uint8_t byte : message.data) machine_.out8(platform::host_port::Data, byte);
 }
 
-void Player::TellEntryStart(platform::EntryStart start) {
+void Player::tellEntryStart(platform::EntryStart start) {
   TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
                                                static_cast<uint32_t>(playback_.SongLength), start));
   display_.ToldPace.reset();
 }
 
-void Player::TellPosition() {
+void Player::tellPosition() {
   // Tempo and division rarely change, and the host keeps what it was told.
   const DisplayState::Pace pace{playback_.Info.tempo, playback_.Info.division};
   if (display_.ToldPace != pace) {

@@ -65,8 +65,8 @@ inline constexpr size_t LongestName = 255;
 }  // namespace host_port
 
 // A message's data bytes, kept in the message itself so that making one allocates nothing (the
-// player tells its position many times a second). The longest message, a run status
-// with the longest name, fits; host_port.cpp checks it.
+// player tells its position many times a second). The longest message, a run status with the
+// longest name, fits; host_port.cpp checks it.
 class HostMessageData {
  public:
   static constexpr size_t Capacity = host_port::LongestName + 32;

@@ -41,6 +41,7 @@ class GainStage final : public SampleSink {
   // -1 dBFS: 32,767 x 10^(-1/20) is 29,203.6.
   static constexpr double PeakCeiling = 29'203;
   static constexpr double ReleaseSamples = 4'096;
+
   // `loudestInput`: the largest magnitude any sample consumed can have.
   GainStage(SampleSink& sink, double decibels, int loudestInput = LoudestMagnitude);
 
