@@ -59,7 +59,8 @@ class ProgressMonitor {
   virtual ~ProgressMonitor() = default;
   virtual void entryStarted(std::string_view name, uint32_t lengthTicks, EntryStart start) = 0;
   virtual void entryPosition(uint32_t positionTicks) = 0;
-  // The tempo in force at the position told next (told before each position).
+  // The tempo in force at the position told next and after it, until another is told: told
+  // before an entry's first position and before each position where the tempo changed.
   virtual void entryPace(uint32_t /*microsecondsPerQuarter*/, uint16_t /*ticksPerQuarter*/) {}
   // The main loop has ended: what follows is the shut-down of a run that has done its work.
   virtual void runEnded() {}

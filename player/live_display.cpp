@@ -157,8 +157,7 @@ void Player::UpdateDisplay() {
 
   if (playback_.Info.songPosition == display_.ShownPosition) return;
   display_.ShownPosition = playback_.Info.songPosition;
-  TellHost(platform::HostMessage::pace(playback_.Info.tempo, playback_.Info.division));
-  TellHost(platform::HostMessage::position(playback_.Info.songPosition));
+  tellPosition();
   UpdateMeters();
 }
 

@@ -91,8 +91,7 @@ int16_t Player::StartFile(std::string_view name) {
   }
   DrawNowPlaying(name);
   playback_.NowPlaying = name;
-  TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
-                                               static_cast<uint32_t>(playback_.SongLength)));
+  tellEntryStart(platform::EntryStart::NewEntry);
   return raisedBy(StatusSource::SongLoad, midi_.MidiPlay(ImageAddress(), playback_.ImageLength));
 }
 
@@ -146,9 +145,7 @@ bool Player::EndOfSong() {
   if (!playback_.SkipRequested && list_.LoopCount > 1) {
     --list_.LoopCount;
     // The same image from its start, neither read nor measured again.
-    TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
-                                                 static_cast<uint32_t>(playback_.SongLength),
-                                                 platform::EntryStart::Loop));
+    tellEntryStart(platform::EntryStart::Loop);
     run_.Status =
         raisedBy(StatusSource::SongLoad, midi_.MidiPlay(ImageAddress(), playback_.ImageLength));
     if (run_.Status != status::Ok) return false;

@@ -29,6 +29,7 @@
 namespace platform {
 class Machine;
 struct HostMessage;
+enum class EntryStart : uint8_t;
 }  // namespace platform
 namespace midi {
 class Library;
@@ -214,6 +215,10 @@ class Player {
   void ShutDown();
   // Where songs start and end and how the run ended, for the host: written to the host port.
   void TellHost(const platform::HostMessage& message);
+  // The entry now playing, started anew or again from its start (a loop).
+  void tellEntryStart(platform::EntryStart start);
+  // The song's position, after its pace whenever that is not what the host was told last.
+  void tellPosition();
   // `result`; when it is a failure, noted as raised by `source`.
   int16_t raisedBy(platform::program::StatusSource source, int16_t result);
   // The run's status as the host is told it.

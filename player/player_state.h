@@ -139,6 +139,14 @@ struct DisplayState {
   int32_t ShownLoop = 0;
   int32_t ShownRepeat = 0;
   uint32_t ShownPosition = 0;
+  // The tempo and division the host was told last with a position; none since the entry started,
+  // as the host forgets them with each entry.
+  struct Pace {
+    uint32_t tempo = 0;
+    uint16_t division = 0;
+    bool operator==(const Pace&) const = default;
+  };
+  std::optional<Pace> ToldPace;
   std::array<int, ChannelCount> MeterLevel{};
 };
 

@@ -60,6 +60,22 @@ void Player::TellHost(const platform::HostMessage& message) {
   for (uint8_t byte : message.data) machine_.out8(platform::host_port::Data, byte);
 }
 
+void Player::tellEntryStart(platform::EntryStart start) {
+  TellHost(platform::HostMessage::entryStarted(playback_.NowPlaying,
+                                               static_cast<uint32_t>(playback_.SongLength), start));
+  display_.ToldPace.reset();
+}
+
+void Player::tellPosition() {
+  // Tempo and division rarely change, and the host keeps what it was told.
+  const DisplayState::Pace pace{playback_.Info.tempo, playback_.Info.division};
+  if (display_.ToldPace != pace) {
+    TellHost(platform::HostMessage::pace(pace.tempo, pace.division));
+    display_.ToldPace = pace;
+  }
+  TellHost(platform::HostMessage::position(playback_.Info.songPosition));
+}
+
 int16_t Player::raisedBy(platform::program::StatusSource source, int16_t result) {
   if (result != status::Ok) run_.RaisedBy = source;
   return result;

@@ -26,7 +26,10 @@ inline constexpr size_t RunStatusHeaderBytes = run_status_field::NameLength + 1;
 // The voice, then the channel.
 inline constexpr size_t VoiceChannelBytes = 2;
 
-void appendNumber(std::vector<uint8_t>& data, uint32_t value, size_t bytes = NumberBytes) {
+static_assert(EntryHeaderBytes + host_port::LongestName <= HostMessageData::Capacity);
+static_assert(RunStatusHeaderBytes + host_port::LongestName <= HostMessageData::Capacity);
+
+void appendNumber(HostMessageData& data, uint32_t value, size_t bytes = NumberBytes) {
   for (size_t byte = 0; byte < bytes; ++byte) {
     data.push_back(static_cast<uint8_t>(value >> (8 * byte)));
   }
@@ -45,10 +48,10 @@ uint16_t wordAt(const std::vector<uint8_t>& data, size_t offset) {
 }
 
 // A name's length byte and the name, cut to host_port::LongestName.
-void appendName(std::vector<uint8_t>& data, std::string_view name) {
+void appendName(HostMessageData& data, std::string_view name) {
   const std::string_view kept = name.substr(0, std::min(name.size(), host_port::LongestName));
   data.push_back(static_cast<uint8_t>(kept.size()));
-  data.insert(data.end(), kept.begin(), kept.end());
+  for (const char c : kept) data.push_back(static_cast<uint8_t>(c));
 }
 
 // The data bytes a message still expects whose name's length byte ends a header of
@@ -128,7 +131,10 @@ HostMessage HostMessage::entrySkipped(const program::RunStatus& status) {
 }
 
 HostMessage HostMessage::voiceChannel(uint8_t voice, uint8_t channel) {
-  return {host_port::Message::VoiceChannel, {voice, channel}};
+  HostMessage message{host_port::Message::VoiceChannel, {}};
+  message.data.push_back(voice);
+  message.data.push_back(channel);
+  return message;
 }
 
 HostPort::HostPort(IoBus& bus) : ports_(bus, host_port::Command, 2, *this) {}

@@ -12,8 +12,9 @@
 //                      name; the message is complete with its last name byte
 //   02h position       song position in ticks (4 bytes)
 //   06h pace           the tempo in microseconds per quarter (4 bytes) and the ticks per quarter
-//                      (2 bytes) in force at the position told next, so the host can tell how
-//                      long the rest of the song lasts
+//                      (2 bytes) in force at the position told next and after it, so the host can
+//                      tell how long the rest of the song lasts; told before an entry's first
+//                      position and whenever it changes
 //   03h run ended      no data: the main loop has ended, the shut-down follows
 //   04h entry looped   as 01h, for the same entry played again from its start (a loop of its /R
 //                      count), so the host counts songs and loops apart
@@ -30,6 +31,8 @@
 //                      first write for its new channel
 // A data byte with no message open, or past a message's end, is ignored; so is an unknown command.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,10 +64,27 @@ enum class Message : uint8_t {
 inline constexpr size_t LongestName = 255;
 }  // namespace host_port
 
+// A message's data bytes, kept in the message itself so that making one allocates nothing (the
+// player tells its position many times a second). The longest message, a run status with the
+// longest name, fits; host_port.cpp checks it.
+class HostMessageData {
+ public:
+  static constexpr size_t Capacity = host_port::LongestName + 32;
+
+  void push_back(uint8_t byte) { bytes_[size_++] = byte; }
+  const uint8_t* begin() const { return bytes_.data(); }
+  const uint8_t* end() const { return bytes_.data() + size_; }
+  size_t size() const { return size_; }
+
+ private:
+  std::array<uint8_t, Capacity> bytes_;
+  size_t size_ = 0;
+};
+
 // One message as the program writes it: the command byte, then each data byte in turn.
 struct HostMessage {
   host_port::Message command;
-  std::vector<uint8_t> data;
+  HostMessageData data;
 
   // A name longer than host_port::LongestName is cut to it.
   static HostMessage entryStarted(std::string_view name, uint32_t lengthTicks,

@@ -11,9 +11,10 @@ namespace {
 constexpr size_t Span = GainStage::LookAheadSamples + 1;
 }  // namespace
 
-GainStage::GainStage(SampleSink& sink, double decibels)
+GainStage::GainStage(SampleSink& sink, double decibels, int loudestInput)
     : sink_(sink),
       factor_(std::pow(10.0, decibels / 20.0)),
+      inputUnderCeiling_(loudestInput * factor_ <= PeakCeiling),
       held_(LookAheadSamples),
       holds_(Span, 1.0),
       holdSum_(static_cast<double>(Span)) {
@@ -29,12 +30,11 @@ GainStage::GainStage(SampleSink& sink, double decibels)
 
 void GainStage::consume(std::span<const int16_t> samples) {
   gains_.clear();
-  // The plain delay writes over the last piece's samples: a piece of the same size clears nothing.
-  if (idle() && samples.size() >= LookAheadSamples && underCeiling(samples)) {
+  if (idle() && underCeiling(samples)) {
     passDelayed(samples);
   } else {
     out_.clear();
-    for (const int16_t sample : samples) push(sample * factor_);
+    for (const int16_t sample : samples) push(sample);
   }
   taken_ += samples.size();
   deliver();
@@ -51,6 +51,7 @@ bool GainStage::idle() const {
 }
 
 bool GainStage::underCeiling(std::span<const int16_t> samples) const {
+  if (inputUnderCeiling_) return true;
   int16_t lowest = 0;
   int16_t highest = 0;
   for (const int16_t sample : samples) {
@@ -61,37 +62,40 @@ bool GainStage::underCeiling(std::span<const int16_t> samples) const {
   return std::max(-int{lowest}, int{highest}) * factor_ <= PeakCeiling;
 }
 
-void GainStage::passDelayed(std::span<const int16_t> samples) {
-  // What push() does with samples of need 1 and a gain of 1 throughout: the held samples, then
-  // all but the last LookAheadSamples of these, which are held in their place, each leaving as
-  // its product rounded.
-  const size_t first = static_cast<size_t>(pushed_ % LookAheadSamples);
-  const size_t passed = samples.size() - LookAheadSamples;
-  out_.resize(samples.size());
-  int16_t* const out = out_.data();
-  const size_t rest = LookAheadSamples - first;
+void GainStage::leaveAtRest(const int16_t* from, size_t count, int16_t* to) const {
   if (products_.empty()) {
-    // At unity every held value is a whole sample.
-    std::copy(held_.begin() + static_cast<std::ptrdiff_t>(first), held_.end(), out);
-    std::copy(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(first), out + rest);
-    std::copy_n(samples.begin(), passed, out + LookAheadSamples);
-  } else {
-    for (size_t i = 0; i < rest; ++i)
-      out[i] = static_cast<int16_t>(std::nearbyint(held_[first + i]));
-    for (size_t i = 0; i < first; ++i)
-      out[rest + i] = static_cast<int16_t>(std::nearbyint(held_[i]));
-    const int16_t* const product = products_.data() - INT16_MIN;
-#pragma GCC unroll 8
-    for (size_t i = 0; i < passed; ++i) out[LookAheadSamples + i] = product[samples[i]];
+    std::copy_n(from, count, to);
+    return;
   }
-  // Sample `passed + i` is pushed as number pushed_ + passed + i and held in that number's slot.
-  const size_t slot = static_cast<size_t>((pushed_ + passed) % LookAheadSamples);
-  const size_t untilWrap = LookAheadSamples - slot;
-  const int16_t* const kept = samples.data() + passed;
-  for (size_t i = 0; i < untilWrap; ++i) held_[slot + i] = kept[i] * factor_;
-  for (size_t i = untilWrap; i < LookAheadSamples; ++i) held_[i - untilWrap] = kept[i] * factor_;
-  pushed_ += samples.size();
-  emitted_ += samples.size();
+  const int16_t* const product = products_.data() - INT16_MIN;
+#pragma GCC unroll 8
+  for (size_t i = 0; i < count; ++i) to[i] = product[from[i]];
+}
+
+void GainStage::passDelayed(std::span<const int16_t> samples) {
+  // What push() does with samples of need 1 and a gain of 1 throughout: the held samples leave
+  // first, oldest first, then all but the last LookAheadSamples of these, and the last ones (all
+  // of them in a shorter piece) are held in their place.
+  const size_t count = samples.size();
+  out_.resize(count);
+  int16_t* const out = out_.data();
+  const size_t oldest = static_cast<size_t>(pushed_ % LookAheadSamples);
+  const size_t leavingHeld = std::min(count, LookAheadSamples);
+  const size_t untilWrap = std::min(leavingHeld, LookAheadSamples - oldest);
+  leaveAtRest(held_.data() + oldest, untilWrap, out);
+  leaveAtRest(held_.data(), leavingHeld - untilWrap, out + untilWrap);
+  if (count > LookAheadSamples) {
+    leaveAtRest(samples.data(), count - LookAheadSamples, out + LookAheadSamples);
+  }
+  // Sample `i` is pushed as number pushed_ + i and held in that number's slot.
+  const size_t kept = leavingHeld;
+  const size_t firstKept = count - kept;
+  const size_t slot = static_cast<size_t>((pushed_ + firstKept) % LookAheadSamples);
+  const size_t keptUntilWrap = std::min(kept, LookAheadSamples - slot);
+  std::copy_n(samples.data() + firstKept, keptUntilWrap, held_.data() + slot);
+  std::copy_n(samples.data() + firstKept + keptUntilWrap, kept - keptUntilWrap, held_.data());
+  pushed_ += count;
+  emitted_ += count;
   if (observer_ != nullptr) gains_.resize(out_.size(), 1.0);
 }
 
@@ -103,7 +107,8 @@ void GainStage::flush() {
   deliver();
 }
 
-void GainStage::push(double value) {
+void GainStage::push(int16_t sample) {
+  const double value = sample * factor_;
   // Before the rings have filled, samples of need 1 stand in for those before the stream.
   const uint64_t number = pushed_++;
   const size_t slot = static_cast<size_t>(number % Span);
@@ -123,8 +128,8 @@ void GainStage::push(double value) {
 
   // The sample LookAheadSamples before this one leaves: every hold of the window covers it.
   const size_t heldSlot = static_cast<size_t>(number % LookAheadSamples);
-  const double leaving = held_[heldSlot];
-  held_[heldSlot] = value;
+  const double leaving = held_[heldSlot] * factor_;
+  held_[heldSlot] = sample;
   if (number < LookAheadSamples) return;
   const double mean = holdsBelowOne_ == 0 ? 1.0 : holdSum_ / static_cast<double>(Span);
   gain_ = std::min({mean, gain_ + (1.0 - gain_) / ReleaseSamples + 1e-6, 1.0});

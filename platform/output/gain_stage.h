@@ -10,6 +10,10 @@
 // no click), stays there while louder samples follow, then rises again over about ReleaseSamples.
 // The samples therefore come out LookAheadSamples late: a host that plays them as they come adds
 // that to its lead, and flush() delivers the last of them at the end of a stream.
+//
+// A source whose samples stay within a known magnitude (a core scaled to a lower level) may say
+// so: where that magnitude times the gain stays under the ceiling, the limit can never act, and
+// the stage is a plain delay that looks at no sample's level.
 
 #include <cstdint>
 #include <deque>
@@ -38,7 +42,8 @@ class GainStage final : public SampleSink {
   static constexpr double PeakCeiling = 29'203;
   static constexpr double ReleaseSamples = 4'096;
 
-  GainStage(SampleSink& sink, double decibels);
+  // `loudestInput`: the largest magnitude any sample consumed can have.
+  GainStage(SampleSink& sink, double decibels, int loudestInput = LoudestMagnitude);
 
   void consume(std::span<const int16_t> samples) override;
   // Delivers the samples the look-ahead still holds back.
@@ -48,27 +53,30 @@ class GainStage final : public SampleSink {
   double factor() const { return factor_; }
 
  private:
-  void push(double value);
+  void push(int16_t sample);
   // Whether the limit rests: every hold 1, the gain 1, the rings full. A piece of samples whose
   // products stay under the ceiling then passes as a plain delay, each sample its product rounded
-  // (at unity the sample itself): 2.8 ms per minute of sound in place of 14 ms sample by sample
-  // (44.1 kHz, in blocks of 1,024).
+  // (at unity the sample itself, copied a run at a time).
   bool idle() const;
   bool underCeiling(std::span<const int16_t> samples) const;
   void passDelayed(std::span<const int16_t> samples);
+  // Each of `count` samples from `from` as it leaves a resting limit, to `to`.
+  void leaveAtRest(const int16_t* from, size_t count, int16_t* to) const;
   void deliver();
 
   SampleSink& sink_;
   double factor_;
+  bool inputUnderCeiling_;  // every product of the input stays under the ceiling
   // Away from unity, each sample's product as it leaves a resting limit: one look-up in place of
   // the push's arithmetic.
   std::vector<int16_t> products_;
   std::vector<int16_t> out_;
-  // In rings: the samples held back, and for each of the last Span samples (Span is
-  // LookAheadSamples + 1) the least gain any of the Span samples up to it needs (its hold). A
-  // sample leaves with the mean of the Span holds from it on: each of them covers it, so the mean
-  // is at most what it needs, and the mean glides where a hold steps.
-  std::vector<double> held_;
+  // In rings: the samples held back, as they came (each is taken times the factor as it leaves),
+  // and for each of the last Span samples (Span is LookAheadSamples + 1) the least gain any of the
+  // Span samples up to it needs (its hold). A sample leaves with the mean of the Span holds from it
+  // on: each of them covers it, so the mean is at most what it needs, and the mean glides where a
+  // hold steps.
+  std::vector<int16_t> held_;
   std::vector<double> holds_;
   double holdSum_;
   size_t holdsBelowOne_ = 0;  // while none, the mean is exactly 1

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/output/sample_sink.h"
+
 class Copl;  // libadplug's chip
 
 namespace platform {
@@ -46,6 +48,8 @@ class OplEmulator {
   virtual void generate(std::span<int16_t> samples) = 0;
   // `samples` of silence were made in the chip's place while it stood still (see SoundRenderer).
   virtual void silenceMadeWithout(size_t /*samples*/) {}
+  // The largest magnitude any of its samples can have.
+  virtual int loudestSample() const { return LoudestMagnitude; }
   virtual std::string_view name() const = 0;
   virtual uint32_t rate() const = 0;
 };
@@ -101,15 +105,24 @@ constexpr const OplCore* findOplCore(std::string_view name) {
 }
 
 // Every sample times `level` (at most unity), rounded half away from zero as std::lround rounds.
-// The 65,536 products are worked out once, in double precision, so that a sample costs one look-up
-// and no arithmetic.
+// The level is held as a 32-bit fixed-point multiplier in two 16-bit halves, so that a sample's
+// product takes 16-bit multiplies only, as many samples to an instruction as the machine's vectors
+// hold (sixteen with AVX2). The multiplier nearest the level is checked against the product of
+// every sample, worked out in double precision, once when the scale is made; should it miss one,
+// the 65,536 products are kept and looked up instead.
 class SampleScale {
  public:
   explicit SampleScale(double level);
   void apply(std::span<int16_t> samples) const;
+  // The largest magnitude of a scaled sample.
+  int loudest() const;
+  // `sample` times the multiplier `high` * 2^16 + `low` over 2^32, rounded half away from zero.
+  static int16_t fixedProduct(int16_t sample, uint16_t high, uint16_t low);
 
  private:
-  std::vector<int16_t> products_;  // of sample s at s + 32,768
+  uint16_t multiplierHigh_ = 0;  // the level times 2^32: its high and low 16 bits
+  uint16_t multiplierLow_ = 0;
+  std::vector<int16_t> products_;  // of sample s at s + 32,768; empty while the multiplier serves
 };
 
 // A fresh chip, as after power-on, producing `rate` samples per second; nullptr for an unknown

@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// The largest magnitude a sample can have: that of -32,768.
+inline constexpr int LoudestMagnitude = 32'768;
+
 class SampleSink {
  public:
   virtual ~SampleSink() = default;

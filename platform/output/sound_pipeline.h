@@ -5,8 +5,9 @@
 // host's sink. Every host builds its sound here, so a window plays what a render writes,
 // sample for sample.
 //
-// The level's look-ahead holds the last DelaySamples back: they reach the sink with the next
-// samples made, or with flush() at the end of a stream.
+// The level is told the loudest sample the chip can make, so that a chip scaled down far enough
+// passes it as a plain delay. The level's look-ahead holds the last DelaySamples back: they reach
+// the sink with the next samples made, or with flush() at the end of a stream.
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,9 @@ class SoundPipeline {
   // The stream's sample 0 begins at the machine clock `origin`.
   SoundPipeline(std::unique_ptr<OplEmulator> chip, double gainDecibels, SampleSink& sink,
                 uint64_t origin)
-      : fade_(sink), level_(fade_, gainDecibels), renderer_(std::move(chip), level_, origin) {}
+      : fade_(sink),
+        level_(fade_, gainDecibels, chip->loudestSample()),
+        renderer_(std::move(chip), level_, origin) {}
   SoundPipeline(const SoundPipeline&) = delete;
   SoundPipeline& operator=(const SoundPipeline&) = delete;
 

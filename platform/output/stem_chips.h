@@ -79,6 +79,7 @@ class StemChips final : public OplEmulator, public VoiceChannelObserver {
   void generate(std::span<int16_t> samples) override;
   // The stems' silence too, while every chip stands still.
   void silenceMadeWithout(size_t samples) override;
+  int loudestSample() const override { return mix_->loudestSample(); }
   std::string_view name() const override { return mix_->name(); }
   uint32_t rate() const override { return mix_->rate(); }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,8 +74,9 @@ struct LevelRecorder {
   midi::MidiDeviceTable deviceTable();
 };
 
-// What the player told the host about its songs: every start, with the measured length, and the
-// last position.
+// What the player told the host about its songs: every start, with the measured length, every
+// position with the pace in force at it as a host that forgets the pace with each entry knows it,
+// and the last position.
 class RecordingProgress final : public platform::ProgressMonitor {
  public:
   struct Start {
@@ -82,15 +84,37 @@ class RecordingProgress final : public platform::ProgressMonitor {
     uint32_t lengthTicks;
     platform::EntryStart start;
   };
+  struct Pace {
+    uint32_t microsecondsPerQuarter;
+    uint16_t ticksPerQuarter;
+  };
+  struct Position {
+    size_t entry;  // counted from 0 in the order started
+    uint32_t ticks;
+    std::optional<Pace> pace;  // none when no pace was told since the entry started
+  };
   void entryStarted(std::string_view name, uint32_t lengthTicks,
                     platform::EntryStart start) override {
     starts.push_back({std::string(name), lengthTicks, start});
+    pace_.reset();
   }
-  void entryPosition(uint32_t positionTicks) override { position = positionTicks; }
+  void entryPosition(uint32_t positionTicks) override {
+    position = positionTicks;
+    positions.push_back({starts.empty() ? 0 : starts.size() - 1, positionTicks, pace_});
+  }
+  void entryPace(uint32_t microsecondsPerQuarter, uint16_t ticksPerQuarter) override {
+    pace_ = Pace{microsecondsPerQuarter, ticksPerQuarter};
+    ++pacesTold;
+  }
   std::vector<std::string> names() const;
 
   std::vector<Start> starts;
+  std::vector<Position> positions;
+  int pacesTold = 0;
   uint32_t position = 0;
+
+ private:
+  std::optional<Pace> pace_;
 };
 
 struct RunOptions {

@@ -110,6 +110,40 @@ TEST(Playback, AnEntryLoopsWithoutBeingReadAgainShowingItsLoopCount) {
   EXPECT_TRUE(testing::ShowsText(frames[2], "LOOP 1", 512, 123));
 }
 
+// The host works out how long the rest of a song lasts from the pace told with its positions,
+// and forgets the pace with each entry it is told of.
+TEST(Playback, TheHostKnowsThePaceAtEveryPositionThoughItIsToldOnlyWhenItChanges) {
+  // Slow, fast for four quarters, then slow again: the loop starts at the pace the entry ended on.
+  constexpr uint32_t Slow = 500'000;
+  constexpr uint32_t Fast = 250'000;
+  constexpr uint32_t FastFrom = 4 * 96;
+  constexpr uint32_t SlowAgainFrom = 8 * 96;
+  song_builder::Smf smf(0, 96);
+  song_builder::Track& track = smf.addTrack().tempo(0, Slow);
+  testing::AddNotes(track, 4).tempo(6, Fast);
+  testing::AddNotes(track, 4).tempo(6, Slow);
+  testing::AddNotes(track, 4).endOfTrack();
+  PlayerRig rig("SONG.MID /D0 /R2");
+  rig.writeFile("SONG.MID", smf.bytes());
+  rig.script().key("enter").quitAfter(Guard);
+  EXPECT_EQ(rig.run(), 0);
+  ASSERT_EQ(rig.progress().starts.size(), 2u) << "the entry and its loop";
+  std::array<int, 2> positionsOfEntry{};
+  for (const testing::RecordingProgress::Position& position : rig.progress().positions) {
+    ASSERT_TRUE(position.pace) << "entry " << position.entry << ", tick " << position.ticks;
+    EXPECT_EQ(position.pace->ticksPerQuarter, 96);
+    if (position.ticks != FastFrom && position.ticks != SlowAgainFrom) {
+      const bool fast = position.ticks > FastFrom && position.ticks < SlowAgainFrom;
+      EXPECT_EQ(position.pace->microsecondsPerQuarter, fast ? Fast : Slow)
+          << "entry " << position.entry << ", tick " << position.ticks;
+    }
+    ++positionsOfEntry.at(position.entry);
+  }
+  EXPECT_GT(positionsOfEntry[0], 12);
+  EXPECT_GT(positionsOfEntry[1], 12);
+  EXPECT_EQ(rig.progress().pacesTold, 6) << "each entry's three tempos, each told once";
+}
+
 TEST(Playback, AListRepeatedTwicePlaysEveryEntryTwice) {
   PlayerRig rig("@LIST.RSP /R2");
   rig.writeFile("LIST.RSP", "A.MID /D0\n; a comment\nB.MID /D1 ;the second\n");

@@ -116,11 +116,39 @@ TEST(GainStage, AtEveryGainThePiecesTheSamplesComeInChangeNothing) {
   std::copy(burst.begin(), burst.end(), input.begin() + 20'000);
   for (const double decibels : {-6.0, 0.0, 0.5, 6.0}) {
     const std::vector<int16_t> oneByOne = level(input, decibels, 1);
-    for (const size_t piece : {size_t{128}, size_t{1'000}, size_t{1'024}, size_t{4'096}}) {
+    for (const size_t piece :
+         {size_t{37}, size_t{128}, size_t{129}, size_t{1'000}, size_t{1'024}, size_t{4'096}}) {
       EXPECT_TRUE(level(input, decibels, piece) == oneByOne)
           << decibels << " dB in pieces of " << piece;
     }
   }
+}
+
+// A source that says how loud its samples can get (a core scaled down) lets the stage pass them
+// as a plain delay without looking at them, where that loudness stays under the ceiling.
+TEST(GainStage, ASourceKnownToStayUnderTheCeilingLeavesAsTheStageWouldLeaveIt) {
+  constexpr int Loudest = 14'326;  // the -7.19 dB core's loudest
+  std::vector<int16_t> input = sine(20'000, Loudest, 97.1);
+  input[5'000] = -Loudest;
+  for (const double decibels : {-6.0, 0.0, 6.0}) {
+    for (const size_t piece : {size_t{1}, size_t{100}, size_t{1'024}}) {
+      CollectingSink sink;
+      GainStage stage(sink, decibels, Loudest);
+      for (size_t at = 0; at < input.size(); at += piece) {
+        stage.consume(std::span(input).subspan(at, std::min(piece, input.size() - at)));
+      }
+      stage.flush();
+      EXPECT_TRUE(sink.collected == level(input, decibels, piece))
+          << decibels << " dB in pieces of " << piece;
+    }
+  }
+  // Past the ceiling the limit still acts, whatever the source says.
+  const std::vector<int16_t> loud = sine(20'000, 32'000, 61.7);
+  CollectingSink sink;
+  GainStage stage(sink, 0, 32'000);
+  stage.consume(loud);
+  stage.flush();
+  EXPECT_EQ(peakOf(sink.collected), GainStage::PeakCeiling);
 }
 
 TEST(GainStage, NothingPassesTheCeilingAndNothingReachesFullScale) {

@@ -31,8 +31,11 @@ TEST(OplEmulatorLevel, EverySampleIsScaledAndRoundedHalfAwayFromZero) {
   std::vector<int16_t> every;
   for (int value = INT16_MIN; value <= INT16_MAX; ++value)
     every.push_back(static_cast<int16_t>(value));
-  // Each core's level, and factors whose products land on halves exactly (0.5, 0.75).
-  std::vector<double> levels = {0.5, 0.75};
+  // Each core's level; factors whose products land on halves exactly (0.5, 0.75); one just under
+  // a half, whose nearest 32-bit fixed-point multiplier is the half itself and so rounds the
+  // products of odd samples away from zero where they must go towards it; and unity, which no
+  // such multiplier holds.
+  std::vector<double> levels = {0.5, 0.75, 0.5 - std::ldexp(1.0, -40), 1.0};
   for (const OplCore& core : OplCores) levels.push_back(std::pow(10.0, core.levelDecibels / 20));
   for (const double level : levels) {
     std::vector<int16_t> scaled = every;
