@@ -63,11 +63,6 @@ void Machine::setVoiceChannelObserver(VoiceChannelObserver* observer) {
   hostPort_->setVoiceObserver(observer);
 }
 
-void Machine::chargeMainProgram(MainProgramCost cost) {
-  if (inInterrupt()) return;
-  time_->charge(*this, cost);
-}
-
 void Machine::advanceTo(uint64_t clocks) {
   while (pit_->nextExpiry() <= clocks) {
     if (const uint32_t quiet = quietInterruptsBy(clocks)) {

@@ -95,7 +95,9 @@ class Machine {
   void advanceTo(uint64_t clocks);
   void advanceBy(uint64_t clocks) { advanceTo(clock_.now() + clocks); }
 
-  void chargeMainProgram(MainProgramCost cost);
+  void chargeMainProgram(MainProgramCost cost) {
+    if (!inInterrupt()) time_->charge(*this, cost);
+  }
   // True while an interrupt handler runs (it holds the flag meanwhile).
   bool inInterrupt() const { return interruptDepth_ > 0; }
   // Interrupts delivered since power-on.
