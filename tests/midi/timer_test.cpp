@@ -325,6 +325,7 @@ TEST(QuietTimerInterrupts, TakenAtOnceTheyLeaveAllAsTheHandlerTakingThemOneByOne
     rig.timer.TimerHook(1, 1);
     rig.timer.TimerSetDivisor(1000);
   });
+  ASSERT_GT(atOnce.machine.quietTimerInterruptsAhead(), 0u) << "quiet ones to take at once";
   advanceInSteps("halted: only the chains");
   both([](TimedRig& rig) {
     rig.answers = {{7, 0, 0}, {300, 0, 0}, {1, 0, 0}, {2, 0, 1}, {40, 0, 0}, {90, 0, 0}};
