@@ -85,7 +85,7 @@ uint32_t Timer::ticksOfInterrupt() {
   return static_cast<uint32_t>(std::min<uint64_t>(ticks, UINT32_MAX));
 }
 
-uint32_t Timer::quietInterruptsAhead() const {
+uint32_t Timer::quietAhead() const {
   // Only while the handler holds the vector, each interrupt is one tick and none is in a step.
   if (machine_.interrupts().vector(TimerVector) != handler_ || chainEveryTick_ != 0 ||
       divisor_ == 0 || tickShare_ != 0 || inStep_ != 0) {
@@ -98,6 +98,13 @@ uint32_t Timer::quietInterruptsAhead() const {
   const auto wait = static_cast<int16_t>(countdown_);
   if (wait <= 0) return 0;
   return std::min(beforeChain, static_cast<uint32_t>(wait) - 1);
+}
+
+void Timer::takeQuiet(uint32_t count) {
+  // As that many runs of TimerInterrupt that neither chain nor step: the rate added up short of a
+  // carry and, while a wait runs, the wait counted down short of its end.
+  accumulator_ = static_cast<uint16_t>(accumulator_ + count * divisor_);
+  if ((halted_ & 0xFF) == 0) countdown_ = static_cast<uint16_t>(countdown_ - count);
 }
 
 void Timer::PitSetDivisor(uint16_t divisor) {
@@ -123,7 +130,7 @@ void Timer::TimerHook(uint16_t install, uint16_t enableStep) {
     savedVector_ = machine_.dos().getVector(TimerVector);
     machine_.dos().setVector(TimerVector, handler_);
     installed_ = true;
-    machine_.setQuietTimerInterrupts([this] { return quietInterruptsAhead(); });
+    machine_.setQuietTimerInterrupts(this);
     return;
   }
   if (!installed_) return;

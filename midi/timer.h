@@ -12,6 +12,7 @@
 
 #include "midi/midi_info.h"
 #include "platform/far_pointer.h"
+#include "platform/quiet_timer_interrupts.h"
 
 namespace platform {
 class Machine;
@@ -40,7 +41,7 @@ inline constexpr uint64_t MicrosecondsPerSecond = 1'000'000;
 inline constexpr uint8_t AutoStepOn = 0xFF;
 }  // namespace timer_constants
 
-class Timer {
+class Timer final : private platform::QuietTimerInterrupts {
  public:
   using StepRoutine = std::function<StepResult()>;
 
@@ -84,15 +85,17 @@ class Timer {
   uint16_t halted() const { return halted_; }
   // True while each interrupt is exactly one tick.
   bool oneTickPerInterrupt() const { return tickShare_ == 0; }
+  // How many of the next interrupts will only count the wait down or the rate up (see
+  // TimerInterrupt), where that is plain; else 0. The machine asks it while the hook is in.
+  uint32_t quietAhead() const override;
 
  private:
   // `tickShare` 0: one tick per interrupt; else see tickShare_.
   void program(uint16_t divisor, uint64_t interruptShare, uint64_t tickShare);
   // The ticks that one more interrupt brings.
   uint32_t ticksOfInterrupt();
-  // How many of the next interrupts will only count the wait down (see TimerInterrupt), where
-  // that is plain; else 0.
-  uint32_t quietInterruptsAhead() const;
+  // `count` of the interrupts quietAhead() foretold, taken at once.
+  void takeQuiet(uint32_t count) override;
 
   platform::Machine& machine_;
   MidiInfo& info_;

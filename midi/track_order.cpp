@@ -6,7 +6,7 @@
 namespace midi {
 
 void TrackOrder::reset(uint16_t trackCount) {
-  leaves_ = std::max(FewestLeaves, std::bit_ceil(size_t{trackCount}));
+  leaves_ = std::bit_ceil(std::max(size_t{1}, size_t{trackCount}));
   keys_.assign(leaves_, NoCandidate);
   winner_.assign(2 * leaves_, 0);
   for (size_t track = 0; track < leaves_; ++track) {

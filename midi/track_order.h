@@ -2,7 +2,8 @@
 // Which track's event comes next: the earliest time, and on equal times the lower-numbered track,
 // so a tick's events play in file order. Track 0 is always a candidate, even when it has ended;
 // other ended tracks are not. A winner tree over the song's tracks answers this after each event
-// with one comparison per level (4 for up to 16 tracks) instead of a pass over every track.
+// with one comparison per level (4 for 9 to 16 tracks, none for one) instead of a pass over every
+// track.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,10 @@ class TrackOrder {
   // it after every event.)
   void update(uint16_t track, uint32_t time, bool candidate) {
     keys_[track] = key(track, time, candidate);
-    // The tree of most songs, of sixteen leaves, replays with its depth known, so that the
-    // compiler unrolls its four matches.
-    if (leaves_ == FewestLeaves) {
-      replay(FewestLeaves, track);
+    // A tree of sixteen leaves replays with its depth known, so that the compiler unrolls its
+    // four matches; the one leaf of a single track has none.
+    if (leaves_ == SixteenLeaves) {
+      replay(SixteenLeaves, track);
     } else {
       replay(leaves_, track);
     }
@@ -35,7 +36,7 @@ class TrackOrder {
   uint16_t next() const { return winner_[1]; }
 
  private:
-  static constexpr size_t FewestLeaves = 16;
+  static constexpr size_t SixteenLeaves = 16;
   static constexpr uint64_t NoCandidate = UINT64_MAX;
 
   // Replays a leaf's matches up to the root of a tree of `leaves` leaves.
@@ -60,12 +61,12 @@ class TrackOrder {
     return candidate ? (uint64_t{time} << 16) | track : NoCandidate;
   }
 
-  size_t leaves_ = FewestLeaves;
+  size_t leaves_ = SixteenLeaves;
   // A key per leaf; the leaves past the song's tracks are never candidates.
-  std::vector<uint64_t> keys_ = std::vector<uint64_t>(FewestLeaves, NoCandidate);
+  std::vector<uint64_t> keys_ = std::vector<uint64_t>(SixteenLeaves, NoCandidate);
   // winner_[n] for the internal nodes 1..leaves-1 (children 2n and 2n+1); winner_[leaves + t] is
-  // track t.
-  std::vector<uint16_t> winner_ = std::vector<uint16_t>(2 * FewestLeaves);
+  // track t, and winner_[1] the winner (with one leaf, track 0 itself).
+  std::vector<uint16_t> winner_ = std::vector<uint16_t>(2 * SixteenLeaves);
 };
 
 }  // namespace midi

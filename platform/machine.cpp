@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <algorithm>
+
 #include "platform/firmware/bios_keyboard.h"
 #include "platform/firmware/bios_timer.h"
 #include "platform/firmware/bios_video.h"
@@ -61,19 +63,35 @@ void Machine::setVoiceChannelObserver(VoiceChannelObserver* observer) {
   hostPort_->setVoiceObserver(observer);
 }
 
-void Machine::chargeMainProgram(MainProgramCost cost) {
-  if (inInterrupt()) return;
-  time_->charge(*this, cost);
-}
-
 void Machine::advanceTo(uint64_t clocks) {
   while (pit_->nextExpiry() <= clocks) {
+    if (const uint32_t quiet = quietInterruptsBy(clocks)) {
+      takeQuietInterrupts(quiet);
+      continue;
+    }
     clock_.set(pit_->nextExpiry());
     pit_->expire();
     pic_->request(0);
     deliverPendingInterrupts();
   }
   if (clocks > clock_.now()) clock_.set(clocks);
+}
+
+uint32_t Machine::quietInterruptsBy(uint64_t clocks) const {
+  // Only interrupts that would each be taken as soon as they are raised: the flag given up, no
+  // handler running, nothing else requested or in service, and IRQ 0 unmasked.
+  if (quietOwner_ == nullptr || cpu_.held() || delivering_ || !pic_->wouldTakeAtOnce(0)) return 0;
+  const uint64_t due = (clocks - pit_->nextExpiry()) / pit_->period() + 1;
+  return static_cast<uint32_t>(std::min<uint64_t>(due, quietOwner_->quietAhead()));
+}
+
+void Machine::takeQuietInterrupts(uint32_t count) {
+  // Each of them raised, taken and ended within the handler's owner: the controller ends as it
+  // began, and the clock stands at the last one's count.
+  clock_.set(pit_->nextExpiry() + uint64_t{count - 1} * pit_->period());
+  pit_->expire(count);
+  interruptsTaken_ += count;
+  quietOwner_->takeQuiet(count);
 }
 
 void Machine::deliverPendingInterrupts() {

@@ -12,6 +12,7 @@
 #include "platform/host_interface.h"
 #include "platform/interrupt_flag.h"
 #include "platform/machine_clock.h"
+#include "platform/quiet_timer_interrupts.h"
 
 namespace platform {
 
@@ -89,11 +90,14 @@ class Machine {
   void callAsInterrupt(FarPtr address, Registers& registers);
 
   // Moves the clock to `clocks`, raising IRQ 0 at the exact count at which the timer runs out and
-  // taking it at once unless interrupts are disabled (then it is taken when they are enabled).
+  // taking it at once unless interrupts are disabled (then it is taken when they are enabled). A
+  // run of IRQ 0s that the handler's owner foretells as quiet is handed to it in one call.
   void advanceTo(uint64_t clocks);
   void advanceBy(uint64_t clocks) { advanceTo(clock_.now() + clocks); }
 
-  void chargeMainProgram(MainProgramCost cost);
+  void chargeMainProgram(MainProgramCost cost) {
+    if (!inInterrupt()) time_->charge(*this, cost);
+  }
   // True while an interrupt handler runs (it holds the flag meanwhile).
   bool inInterrupt() const { return interruptDepth_ > 0; }
   // Interrupts delivered since power-on.
@@ -106,11 +110,13 @@ class Machine {
   }
   // The interrupts delivered that may have left something for the main program to find.
   uint64_t interruptsThatMayMatter() const { return interruptsThatMayMatter_; }
-  // How many of the next IRQ 0s are known to leave nothing new, told by the owner of its handler
-  // while it holds the vector (none: 0). A host in virtual time may move over them at once, as
-  // over the passes between them.
-  void setQuietTimerInterrupts(std::function<uint32_t()> ahead) { quietAhead_ = std::move(ahead); }
-  uint32_t quietTimerInterruptsAhead() const { return quietAhead_ ? quietAhead_() : 0; }
+  // The owner of IRQ 0's handler, while it holds the vector, tells how many of the next IRQ 0s are
+  // known to leave nothing new (see quiet_timer_interrupts.h); nullptr: nobody. A host in virtual
+  // time may move over them at once, as over the passes between them.
+  void setQuietTimerInterrupts(QuietTimerInterrupts* owner) { quietOwner_ = owner; }
+  uint32_t quietTimerInterruptsAhead() const {
+    return quietOwner_ != nullptr ? quietOwner_->quietAhead() : 0;
+  }
 
   void setMainProgramTime(MainProgramTime* time) { time_ = time ? time : &stillTime_; }
   void setInputSource(InputSource* input) { input_ = input ? input : &noInput_; }
@@ -130,6 +136,9 @@ class Machine {
 
  private:
   void deliverPendingInterrupts();
+  // How many of the IRQ 0s due by `clocks` can be taken at once as quiet ones; 0: none.
+  uint32_t quietInterruptsBy(uint64_t clocks) const;
+  void takeQuietInterrupts(uint32_t count);
 
   InterruptFlag cpu_;
   MachineClock clock_;
@@ -151,7 +160,7 @@ class Machine {
   uint64_t interruptsTaken_ = 0;
   uint64_t interruptsThatMayMatter_ = 0;
   bool quietInterrupt_ = false;
-  std::function<uint32_t()> quietAhead_;
+  QuietTimerInterrupts* quietOwner_ = nullptr;
   StillTime stillTime_;
   NoInput noInput_;
   NoDisplayObserver noDisplayObserver_;

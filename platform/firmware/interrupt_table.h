@@ -30,16 +30,37 @@ class InterruptTable {
 
   FarPtr defineRoutine(CodeArea area, Routine routine);
 
-  FarPtr vector(uint8_t number) const;
+  FarPtr vector(uint8_t number) const {
+    return FarPtr::fromPacked(memory_.read32({static_cast<uint16_t>(number * 4), 0}));
+  }
   void setVector(uint8_t number, FarPtr address);
 
   // Transfers control to the routine at `address` as an interrupt would. An address with no routine
   // behind it acts as an IRET.
-  void call(FarPtr address, Registers& registers) const;
+  void call(FarPtr address, Registers& registers) const {
+    if (const Routine* routine = routineAt(address.linear())) (*routine)(registers);
+  }
 
  private:
-  // The routine at a linear address, or nullptr.
-  const Routine* routineAt(uint32_t linear) const;
+  static constexpr uint16_t BiosSegment = 0xF000;
+  static constexpr uint16_t BiosCodeOffset = 0xE000;
+  static constexpr uint32_t BiosCodeStart = FarPtr{BiosCodeOffset, BiosSegment}.linear();
+  // The program's routines sit in a small code area below the memory DOS hands out.
+  static constexpr uint16_t ProgramCodeSegment = 0x0100;
+  static constexpr uint16_t ProgramCodeSize = 0x1000;
+  static constexpr uint32_t ProgramCodeStart = FarPtr{0, ProgramCodeSegment}.linear();
+
+  // The routine at a linear address, or nullptr. Any segment and offset that reach the routine's
+  // byte reach the routine; an address below an area wraps past its end.
+  const Routine* routineAt(uint32_t linear) const {
+    if (const uint32_t place = linear - BiosCodeStart; place < biosRoutines_.size()) {
+      return biosRoutines_[place].get();
+    }
+    if (const uint32_t place = linear - ProgramCodeStart; place < programRoutines_.size()) {
+      return programRoutines_[place].get();
+    }
+    return nullptr;
+  }
 
   Memory& memory_;
   // Each code area's routines by their place in it, so that an INT needs no search (each on the

@@ -24,6 +24,11 @@ class Pic final : public PortDevice {
   void request(uint8_t irq) { requested_ |= static_cast<uint8_t>(1u << irq); }
   // A request waits to be taken (it may be masked or held back by one in service).
   bool requestWaiting() const { return requested_ != 0; }
+  // A request of `irq` raised now would be the CPU's to take at once: nothing else is requested or
+  // in service, and `irq` is unmasked.
+  bool wouldTakeAtOnce(uint8_t irq) const {
+    return requested_ == 0 && inService_ == 0 && (mask_ & (1u << irq)) == 0;
+  }
   // The IRQ the CPU may take now, or -1.
   int deliverable() const;
   // The CPU takes the IRQ: its request becomes in service.

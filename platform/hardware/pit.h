@@ -21,8 +21,8 @@ class Pit final : public PortDevice {
 
   // The clock count at which channel 0 next runs out.
   uint64_t nextExpiry() const { return nextExpiry_; }
-  // The machine has reached nextExpiry(): the count reloads.
-  void expire() { nextExpiry_ += period(); }
+  // The machine has reached nextExpiry(): the count reloads; `times` such expiries at once.
+  void expire(uint32_t times = 1) { nextExpiry_ += uint64_t{times} * period(); }
   // Input clocks per IRQ 0; a programmed count of 0 means 65,536.
   uint32_t period() const { return reload_ == 0 ? 0x10000 : reload_; }
   uint16_t reload() const { return reload_; }

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/firmware/bios_data_area.h"
 #include "platform/firmware/interrupt_table.h"
 #include "platform/hardware/pit.h"
+#include "platform/interrupt_flag.h"
 #include "platform/machine.h"
 #include "tests/midi/recording_device.h"
 
@@ -238,15 +240,17 @@ TEST_F(TimerTest, OnlyATickThatStepsChainsOrEndsAPolledWaitLeavesTheMainProgramS
 }
 
 TEST_F(TimerTest, TheQuietInterruptsForetoldAreExactlyThoseBeforeTheNextThatMatters) {
-  // Runs interrupts one at a time; true when one left the main program something new.
+  // Runs interrupts one at a time through the handler, which the machine would not run for those
+  // it can take at once; true when one left the main program something new.
   const auto matters = [this] {
+    machine.setQuietTimerInterrupts(nullptr);
     const uint64_t before = machine.interruptsThatMayMatter();
     runInterrupts(machine, 1);
     return machine.interruptsThatMayMatter() != before;
   };
   const auto checkForetelling = [&](const char* what, int rounds) {
     for (int round = 0; round < rounds; ++round) {
-      const uint32_t quiet = machine.quietTimerInterruptsAhead();
+      const uint32_t quiet = timer.quietAhead();
       for (uint32_t i = 0; i < quiet; ++i) ASSERT_FALSE(matters()) << what << ", round " << round;
       ASSERT_TRUE(matters()) << what << ": the one after the " << quiet << " foretold, round "
                              << round;
@@ -254,7 +258,7 @@ TEST_F(TimerTest, TheQuietInterruptsForetoldAreExactlyThoseBeforeTheNextThatMatt
   };
   EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "no handler of the library's yet";
   timer.TimerHook(1, 1);
-  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "chaining every tick at the standard rate";
+  EXPECT_EQ(timer.quietAhead(), 0u) << "chaining every tick at the standard rate";
   timer.TimerSetDivisor(1000);
   checkForetelling("halted: only the chains", 3);
   answers = {{7, 0, 0}, {300, 0, 0}, {1, 0, 0}, {2, 0, 1}, {40, 0, 0}};
@@ -265,9 +269,82 @@ TEST_F(TimerTest, TheQuietInterruptsForetoldAreExactlyThoseBeforeTheNextThatMatt
   checkForetelling("the end of a polled wait", 1);
 
   timer.SetTempo(480, 1000);  // several ticks per interrupt
-  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "nothing foretold";
+  EXPECT_EQ(timer.quietAhead(), 0u) << "nothing foretold";
   timer.TimerHook(0, 0);
-  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u) << "once the vector is given back";
+  EXPECT_EQ(timer.quietAhead(), 0u) << "once the vector is given back";
+  EXPECT_EQ(machine.quietTimerInterruptsAhead(), 0u);
+}
+
+// A timer on a machine, with the clock of every step it ran.
+struct TimedRig {
+  platform::Machine machine;
+  midi::MidiInfo info{};
+  std::vector<StepResult> answers;  // what the next steps report, in order; then "stopped"
+  std::vector<uint64_t> stepClocks;
+  midi::Timer timer{machine, info, [this] {
+                      const size_t step = stepClocks.size();
+                      stepClocks.push_back(machine.clock().now());
+                      return step < answers.size() ? answers[step] : StepResult{0, 1, 0};
+                    }};
+};
+
+TEST(QuietTimerInterrupts, TakenAtOnceTheyLeaveAllAsTheHandlerTakingThemOneByOneDoes) {
+  // The same script on two machines: one takes the quiet interrupts at once, the other is told of
+  // none and runs the handler for each.
+  TimedRig atOnce;
+  TimedRig oneByOne;
+  const auto both = [&](const auto& action) {
+    action(atOnce);
+    action(oneByOne);
+    oneByOne.machine.setQuietTimerInterrupts(nullptr);
+  };
+  const auto expectAlike = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const auto biosTicks = [](const TimedRig& rig) {
+      return rig.machine.memory().read32(platform::bda::at(platform::bda::TickCount));
+    };
+    EXPECT_EQ(atOnce.stepClocks, oneByOne.stepClocks);
+    EXPECT_EQ(atOnce.timer.TimerCountdown(), oneByOne.timer.TimerCountdown());
+    EXPECT_EQ(atOnce.timer.accumulator(), oneByOne.timer.accumulator());
+    EXPECT_EQ(atOnce.timer.halted(), oneByOne.timer.halted());
+    EXPECT_EQ(biosTicks(atOnce), biosTicks(oneByOne));
+    EXPECT_EQ(atOnce.machine.interruptsTaken(), oneByOne.machine.interruptsTaken());
+    EXPECT_EQ(atOnce.machine.interruptsThatMayMatter(), oneByOne.machine.interruptsThatMayMatter());
+    EXPECT_EQ(atOnce.machine.pit().nextExpiry(), oneByOne.machine.pit().nextExpiry());
+    EXPECT_EQ(atOnce.machine.clock().now(), oneByOne.machine.clock().now());
+  };
+  // Moves of the clock that end on an interrupt's count, between two, and over many at once.
+  const auto advanceInSteps = [&](const char* what) {
+    for (const uint64_t clocks : {1'000u, 999u, 1u, 70'000u, 5'500u, 250'000u, 333u}) {
+      both([clocks](TimedRig& rig) { rig.machine.advanceBy(clocks); });
+      expectAlike(what);
+    }
+  };
+
+  both([](TimedRig& rig) {
+    rig.timer.TimerHook(1, 1);
+    rig.timer.TimerSetDivisor(1000);
+  });
+  ASSERT_GT(atOnce.machine.quietTimerInterruptsAhead(), 0u) << "quiet ones to take at once";
+  advanceInSteps("halted: only the chains");
+  both([](TimedRig& rig) {
+    rig.answers = {{7, 0, 0}, {300, 0, 0}, {1, 0, 0}, {2, 0, 1}, {40, 0, 0}, {90, 0, 0}};
+    rig.timer.TimerArm(5);
+  });
+  advanceInSteps("steps, a pause, chains, then stopped");
+  both([](TimedRig& rig) {
+    rig.timer.TimerHook(1, 0);
+    rig.timer.TimerArm(300);
+  });
+  advanceInSteps("a polled wait, then below zero");
+  both([](TimedRig& rig) {
+    rig.timer.TimerArm(200);
+    rig.machine.advanceBy(1'000);  // the chain falls here: quiet ones follow
+    platform::InterruptsDisabled held(rig.machine.cpu());
+    rig.machine.advanceBy(50'000);
+  });
+  expectAlike("held off while the flag is held, one taken when it is given up");
+  advanceInSteps("and on after it");
 }
 
 }  // namespace

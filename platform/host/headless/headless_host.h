@@ -13,7 +13,8 @@
 // new; the end of a script step; the guard): the clock moves over them at once, by whole passes, so
 // every later pass starts on the clock it would have. A loop that only watches memory
 // (MainProgramCost::MemoryPoll) moves to just before the next event likewise. Every interrupt is
-// still taken at its exact count.
+// still taken at its exact count; the machine hands a run of the quiet ones to the timer's owner
+// in one call (quiet_timer_interrupts.h).
 
 #include <cstdint>
 #include <functional>
