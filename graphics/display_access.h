@@ -4,8 +4,10 @@
 // at A000h, the CRTC at the base port the BIOS data area names, and input status 1 beside it.
 
 #include <cstdint>
+#include <span>
 
 #include "graphics/graphics_types.h"
+#include "platform/hardware/byte_writes.h"
 #include "platform/machine.h"
 
 namespace graphics {
@@ -63,6 +65,11 @@ class DisplayAccess {
   void readThenWrite(uint16_t offset, uint8_t value) {
     read(offset);
     write(offset, value);
+  }
+  // Each byte of `writes` at base + its offset read, loading the latches, and then written with its
+  // value, by one call.
+  void readThenWriteEach(uint16_t base, std::span<const platform::ByteWrite> writes) {
+    machine_.memory().exchangeEach({base, DisplaySegment}, writes);
   }
   // The byte written back as it was read: with Set/Reset on every plane only the Bit Mask matters.
   // Loads the latches from a byte and writes it back through the write mode and the bit mask.

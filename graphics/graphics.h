@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "graphics/display_access.h"
 #include "graphics/graphics_types.h"
 #include "graphics/xor_line_moves.h"
 #include "platform/far_pointer.h"
+#include "platform/hardware/byte_writes.h"
 #include "platform/machine.h"
 
 namespace graphics {
@@ -117,6 +119,7 @@ class Graphics {
   platform::FarPtr segmentFont_;
   platform::FarPtr proportionalFont_;
   XorLineMoves xorMoves_;
+  std::vector<platform::MaskedWrite> textWrites_;  // drawText's, kept for their room
 };
 
 }  // namespace graphics

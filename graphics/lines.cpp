@@ -62,16 +62,15 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
 void Graphics::moveXorLine(int16_t colour, const LineEnds& from, const LineEnds& to) {
   // Each byte's mask is its data byte, XORed into the colour's planes alone through the Map Mask:
   // no byte needs a Bit Mask of its own (write mode 3 would do the same, but an EGA has none).
-  display_.setGraphics(gc::EnableSetReset, 0);
+  // Every drawing leaves Enable Set/Reset 0, write mode 0 and the Bit Mask FFh, as this one
+  // writes; it leaves the rest as a line does.
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(raster_op::Xor));
-  display_.setGraphics(gc::BitMask, 0xFF);
   display_.setMapMask(static_cast<uint8_t>(colour & 0x0F));
   const XorLineMoves::Move move = xorMoves_.move(from, to, state_.pitch);
-  for (const XorLineMoves::Write& write : move.writes) {
-    display_.readThenWrite(static_cast<uint16_t>(move.base + write.offset), write.mask);
-  }
+  display_.readThenWriteEach(move.base, move.writes);
   display_.setMapMask(0x0F);
-  restoreLineRegisters();
+  display_.setGraphics(gc::DataRotate, 0);
+  display_.setGraphics(gc::SetReset, 0);
   state_.penX = to.x2;
   state_.penY = to.y2;
 }

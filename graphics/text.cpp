@@ -1,4 +1,6 @@
 // Font selection and text drawing.
+#include <vector>
+
 #include "graphics/graphics.h"
 #include "platform/far_pointer.h"
 #include "platform/firmware/bios_data_area.h"
@@ -100,9 +102,11 @@ int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16
   display_.setGraphics(gc::ColourDontCare, 0);
   const auto foreground = static_cast<uint8_t>(fg);
   const auto background = static_cast<uint8_t>(bg);
-  const auto put = [this](uint16_t offset, uint8_t bitMask, uint8_t colour) {
-    display_.setGraphics(gc::BitMask, bitMask);
-    display_.readThenWrite(offset, colour);
+  // Each write with its Bit Mask, in order, handed to the machine as one run.
+  std::vector<platform::MaskedWrite>& writes = textWrites_;
+  writes.clear();
+  const auto put = [&writes](uint16_t offset, uint8_t bitMask, uint8_t colour) {
+    writes.push_back({.offset = offset, .bitMask = bitMask, .value = colour});
   };
 
   for (const char character : text) {
@@ -143,6 +147,7 @@ int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16
     if (clipped && static_cast<uint16_t>(state_.penX) > unsignedX2) break;
   }
 
+  machine_.maskedDisplayWrites(writes);
   display_.setGraphics(gc::BitMask, 0xFF);
   display_.setGraphics(gc::Mode, 0);
   display_.setGraphics(gc::DataRotate, 0);

@@ -36,41 +36,41 @@ void Graphics::FillWindow(int16_t op, int16_t colour) {
 void Graphics::DitherWindow(int16_t op, int16_t density, int16_t colourA, int16_t colourB) {
   if (static_cast<uint16_t>(density) >= DitherPatterns.size()) return;
   if (state_.windowY2 - state_.windowY1 <= 1) return;
-  uint8_t pattern = DitherPatterns[static_cast<size_t>(density)];
+  const uint8_t pattern = DitherPatterns[static_cast<size_t>(density)];
   display_.setGraphics(gc::SetReset, 0);
   display_.setGraphics(gc::EnableSetReset, 0x0F);
   display_.setGraphics(gc::DataRotate, static_cast<uint8_t>(op));
-  for (int16_t y = state_.windowY1; y <= state_.windowY2; ++y) {
-    const Span span = spanOf(state_.windowX1, state_.windowX2, y, state_.pitch);
-    // A byte's bits of the two colours are apart, so each colour can take the whole row in turn:
-    // the same bytes, latches and registers at the end as both colours byte by byte, for a quarter
-    // of the port writes. The bytes between the ends share the pattern's mask: one run.
-    const auto fillRow = [&](int16_t colour, uint8_t bits) {
-      display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
+  // A byte's bits of the two colours are apart, so each colour can take the whole window in turn:
+  // the same bytes, latches and registers at the end as both colours byte by byte, for a third of
+  // the port writes. The bytes between a row's ends share the pattern's mask: one run.
+  const auto fillRows = [&](int16_t colour, uint8_t bits) {
+    display_.setGraphics(gc::SetReset, static_cast<uint8_t>(colour));
+    for (int16_t y = state_.windowY1; y <= state_.windowY2; ++y) {
+      const Span span = spanOf(state_.windowX1, state_.windowX2, y, state_.pitch);
       if (span.bytesAfterFirst == 0) {
         display_.writeMasked(span.offset, bits & span.leftMask & span.rightMask);
-        return;
+      } else {
+        uint8_t maskSet = bits & span.leftMask;
+        display_.writeMasked(span.offset, maskSet);
+        const auto setMask = [&](uint8_t mask) {
+          if (mask == maskSet) return;
+          display_.setGraphics(gc::BitMask, mask);
+          maskSet = mask;
+        };
+        if (span.bytesAfterFirst > 1) {
+          setMask(bits);
+          display_.rewriteRun(static_cast<uint16_t>(span.offset + 1),
+                              static_cast<uint16_t>(span.bytesAfterFirst - 1));
+        }
+        setMask(bits & span.rightMask);
+        display_.rewrite(static_cast<uint16_t>(span.offset + span.bytesAfterFirst));
       }
-      uint8_t maskSet = bits & span.leftMask;
-      display_.writeMasked(span.offset, maskSet);
-      const auto setMask = [&](uint8_t mask) {
-        if (mask == maskSet) return;
-        display_.setGraphics(gc::BitMask, mask);
-        maskSet = mask;
-      };
-      if (span.bytesAfterFirst > 1) {
-        setMask(bits);
-        display_.rewriteRun(static_cast<uint16_t>(span.offset + 1),
-                            static_cast<uint16_t>(span.bytesAfterFirst - 1));
-      }
-      setMask(bits & span.rightMask);
-      display_.rewrite(static_cast<uint16_t>(span.offset + span.bytesAfterFirst));
-    };
-    fillRow(colourA, pattern);
-    fillRow(colourB, static_cast<uint8_t>(~pattern));
-    pattern = std::rotr(pattern, 2);
-    if (y == INT16_MAX) break;
-  }
+      bits = std::rotr(bits, 2);
+      if (y == INT16_MAX) break;
+    }
+  };
+  fillRows(colourA, pattern);
+  fillRows(colourB, static_cast<uint8_t>(~pattern));
   restoreLineRegisters();
   state_.penX = state_.windowX1;
   state_.penY = state_.windowY2;

@@ -35,7 +35,8 @@ std::vector<XorLineMoves::Write> XorLineMoves::workOut(const LineEnds& from, con
   // stretch): an XOR write flips the colour's planes under the mask whatever the byte held, so a
   // byte of both lines takes one write, of the masks' difference, and the order does not matter.
   if (masks_.empty()) masks_.resize(size_t{1} << 16);
-  std::vector<uint16_t> reached;
+  reached_.clear();
+  std::vector<uint16_t>& reached = reached_;
   for (const LineEnds& line : {from, to}) {
     uint8_t gathered = 0;
     walkLine(line.x1, line.y1, line.x2, line.y2, pitch,
@@ -50,7 +51,7 @@ std::vector<XorLineMoves::Write> XorLineMoves::workOut(const LineEnds& from, con
   std::vector<Write> writes;
   writes.reserve(reached.size());
   for (const uint16_t offset : reached) {
-    if (masks_[offset] != 0) writes.push_back({offset, masks_[offset]});
+    if (masks_[offset] != 0) writes.push_back({.offset = offset, .value = masks_[offset]});
     masks_[offset] = 0;
   }
   return writes;

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "graphics/graphics_types.h"
+#include "platform/hardware/byte_writes.h"
 
 namespace graphics {
 
 class XorLineMoves {
  public:
-  struct Write {
-    uint16_t offset;  // from the move's base
-    uint8_t mask;
-  };
+  // A byte's offset from the move's base, and its mask as the value written.
+  using Write = platform::ByteWrite;
   struct Move {
     uint16_t base;                  // the display offset that the writes' offsets are from
     std::span<const Write> writes;  // valid until the next call
@@ -45,8 +44,9 @@ class XorLineMoves {
   std::vector<Write> workOut(const LineEnds& from, const LineEnds& to, int16_t pitch);
 
   std::unordered_map<Key, std::vector<Write>, KeyHash> moves_;
-  // workOut's masks for every display offset, all zero between calls.
+  // workOut's masks for every display offset, all zero between calls, and the offsets reached.
   std::vector<uint8_t> masks_;
+  std::vector<uint16_t> reached_;
 };
 
 }  // namespace graphics

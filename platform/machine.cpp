@@ -13,6 +13,7 @@
 #include "platform/hardware/pic.h"
 #include "platform/hardware/pit.h"
 #include "platform/hardware/vga_adapter.h"
+#include "platform/hardware/vga_registers.h"
 #include "platform/machine_config.h"
 #include "platform/registers.h"
 
@@ -37,6 +38,19 @@ Machine::Machine(MachineConfig config)
   video_ = std::make_unique<BiosVideo>(*this);
   installBiosTimer(*this);
   cpu_.onEnabled([this] { deliverPendingInterrupts(); });
+}
+
+void Machine::maskedDisplayWrites(std::span<const MaskedWrite> writes) {
+  if (adapter_ != nullptr) {
+    adapter_->maskedWrites(writes);
+    return;
+  }
+  for (const MaskedWrite& write : writes) {
+    out16(vga_port::GraphicsIndex, static_cast<uint16_t>(vga_gc::BitMask | write.bitMask << 8));
+    const FarPtr at{write.offset, Memory::DisplaySegment};
+    memory_.read8(at);
+    memory_.write8(at, write.value);
+  }
 }
 
 Machine::~Machine() {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "platform/far_pointer.h"
+#include "platform/hardware/byte_writes.h"
 #include "platform/hardware/io_bus.h"
 #include "platform/hardware/memory.h"
 #include "platform/host_interface.h"
@@ -83,6 +85,11 @@ class Machine {
   void out8(uint16_t port, uint8_t value) { io_.write(port, value); }
   // OUT DX, AX: the low byte to the port, the high byte to the next one.
   void out16(uint16_t port, uint16_t value) { io_.write16(port, value); }
+
+  // A drawing's run of bytes each under a Bit Mask of its own: for each, OUT of the graphics
+  // controller's Bit Mask (index 8 and the mask to 3CEh) and an exchange (xchg) of its value at
+  // A000:offset, as that many pairs of accesses make them. The adapter takes the run in one call.
+  void maskedDisplayWrites(std::span<const MaskedWrite> writes);
 
   // INT n: runs the routine that vector n points at.
   void interrupt(uint8_t number, Registers& registers);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/far_pointer.h"
+#include "platform/hardware/byte_writes.h"
 #include "platform/hardware/vga_display_window.h"
 #include "platform/hardware/zeroed_buffer.h"
 
@@ -66,6 +67,11 @@ class Memory {
   // the latches from each byte and writes it back: a run of bytes drawn under one Bit Mask, which
   // the adapter takes in one call.
   void moveString(FarPtr to, FarPtr from, uint16_t count);
+
+  // Each of `writes` in turn an exchange (xchg) at base + its offset: the byte read, then its
+  // value written. In the display window each read loads the latches that its write combines
+  // with, and the adapter takes the whole run in one call.
+  void exchangeEach(FarPtr base, std::span<const ByteWrite> writes);
 
   // Plain RAM or ROM outside the display window, for copying blocks in and out.
   std::span<uint8_t> bytes(FarPtr address, uint32_t count);

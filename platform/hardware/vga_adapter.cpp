@@ -138,6 +138,17 @@ uint16_t VgaAdapter::displayedStartAddress() {
   return displayedStart_;
 }
 
+void VgaAdapter::maskedWrites(std::span<const MaskedWrite> writes) {
+  for (const MaskedWrite& write : writes) {
+    gc_.writeIndex(vga_gc::BitMask);
+    gc_.writeData(write.bitMask);
+    changed();
+    changed();
+    window_.read(write.offset);
+    window_.write(write.offset, write.value);
+  }
+}
+
 void VgaAdapter::latchDisplayStart() {
   displayedStart_ = crtc_.startAddress();
   changed();

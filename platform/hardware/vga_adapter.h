@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/hardware/byte_writes.h"
 #include "platform/hardware/io_bus.h"
 #include "platform/hardware/memory.h"
 #include "platform/hardware/rgb_frame.h"
@@ -50,6 +51,9 @@ class VgaAdapter final : public PortDevice {
   uint16_t displayedStartAddress();
   // A mode set takes longer than a frame: the display starts from the new address at once.
   void latchDisplayStart();
+  // Each write's Bit Mask set as a word write to the graphics controller's ports makes it, then
+  // its byte read and written through the display window.
+  void maskedWrites(std::span<const MaskedWrite> writes);
   // The character generator of the text modes (plane 2 on the hardware), loaded by the BIOS.
   void loadCharacterGenerator(std::span<const uint8_t> glyphs, int height);
   // The text buffer at B800:0000 that the text modes show.

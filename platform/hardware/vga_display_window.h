@@ -4,7 +4,9 @@
 // directly, without a virtual call, as drawing the panel makes hundreds of thousands of accesses.
 
 #include <cstdint>
+#include <span>
 
+#include "platform/hardware/byte_writes.h"
 #include "platform/hardware/vga_graphics_controller.h"
 #include "platform/hardware/vga_planes.h"
 #include "platform/hardware/vga_sequencer.h"
@@ -26,6 +28,11 @@ class VgaDisplayWindow {
   void rewriteRun(uint16_t offset, uint16_t count) {
     gc_.rewriteRun(planes_, offset, count, sequencer_.mapMask());
     writes_ += count;
+  }
+  // Each of `writes` at base + its offset read and then written with its value, in turn.
+  void exchangeEach(uint16_t base, std::span<const ByteWrite> writes) {
+    gc_.exchangeEach(planes_, base, writes, sequencer_.mapMask());
+    writes_ += writes.size();
   }
   // CPU writes since power-on.
   uint64_t writes() const { return writes_; }

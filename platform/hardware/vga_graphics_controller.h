@@ -6,7 +6,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 
+#include "platform/hardware/byte_writes.h"
 #include "platform/hardware/vga_planes.h"
 #include "platform/hardware/vga_registers.h"
 
@@ -33,6 +35,9 @@ class VgaGraphicsController {
   void write(VgaPlanes& planes, uint16_t offset, uint8_t value, uint8_t mapMask) const;
   // `count` bytes from `offset` on (wrapping), each read and then written back as it was read.
   void rewriteRun(VgaPlanes& planes, uint16_t offset, uint16_t count, uint8_t mapMask) const;
+  // Each of `writes` at base + its offset read and then written with its value, in turn.
+  void exchangeEach(VgaPlanes& planes, uint16_t base, std::span<const ByteWrite> writes,
+                    uint8_t mapMask) const;
 
  private:
   // Bit p of a 4-bit plane set (a colour, Set/Reset, Enable Set/Reset) spread to all of byte p.
@@ -88,13 +93,16 @@ class VgaGraphicsController {
   // from Set/Reset, as the drawing library writes: the byte written does not matter, and each
   // function comes down to latch bits cleared and bits flipped under the Bit Mask (Replace clears
   // all and flips Set/Reset's, AND clears where Set/Reset is 0, OR clears and flips Set/Reset's,
-  // XOR flips them). And with no plane from Set/Reset and no rotation, Replace and XOR are the
-  // same with the written byte's bits flipped in place of Set/Reset's: a needle is drawn so,
-  // through the Map Mask.
+  // XOR flips them). And Replace and XOR are the same with the written data's bits flipped in
+  // place of Set/Reset's, where the data is the byte written (write mode 0 with no plane from
+  // Set/Reset and no rotation: a needle is drawn so, through the Map Mask) or the colour it gives
+  // (write mode 2: text).
   void refreshQuickPaths() {
     setResetOnly_ = writeMode_ == 0 && fromSetReset_ == everyPlane(0xFF);
-    dataOnly_ = writeMode_ == 0 && fromSetReset_ == 0 && rotateCount_ == 0 &&
-                (function_ == vga_gc::Function::Replace || function_ == vga_gc::Function::Xor);
+    const bool flipsData =
+        function_ == vga_gc::Function::Replace || function_ == vga_gc::Function::Xor;
+    dataOnly_ = flipsData &&
+                ((writeMode_ == 0 && fromSetReset_ == 0 && rotateCount_ == 0) || writeMode_ == 2);
   }
   void refreshFunction() {
     switch (function_) {
@@ -129,7 +137,7 @@ class VgaGraphicsController {
   uint8_t writeMode_ = 0;
   uint32_t bitMask_ = 0;       // the Bit Mask in every plane's byte
   bool setResetOnly_ = false;  // a write is (latches & keep_) ^ flip_
-  bool dataOnly_ = false;      // a write is (latches & keep_) ^ (its byte & the Bit Mask)
+  bool dataOnly_ = false;      // a write is (latches & keep_) ^ (its data & the Bit Mask)
   uint32_t cleared_ = 0;       // the bits the function clears under the Bit Mask
   uint32_t flipped_ = 0;       // and those it then flips
   uint32_t keep_ = 0;
@@ -169,7 +177,8 @@ inline void VgaGraphicsController::write(VgaPlanes& planes, uint16_t offset, uin
   if (setResetOnly_) {
     result = (latches & keep_) ^ flip_;
   } else if (dataOnly_) {
-    result = (latches & keep_) ^ (everyPlane(value) & bitMask_);
+    const uint32_t data = writeMode_ == 2 ? spread(value) : everyPlane(value);
+    result = (latches & keep_) ^ (data & bitMask_);
   } else if (writeMode_ != 1) {
     const uint8_t rotated = std::rotr(value, rotateCount_);
     uint32_t data = 0;
@@ -211,6 +220,31 @@ inline void VgaGraphicsController::rewriteRun(VgaPlanes& planes, uint16_t offset
   const size_t beforeWrap = std::min<size_t>(count, VgaPlanes::PlaneSize - offset);
   rewrite(planes.words.data() + offset, beforeWrap);
   rewrite(planes.words.data(), count - beforeWrap);
+}
+
+inline void VgaGraphicsController::exchangeEach(VgaPlanes& planes, uint16_t base,
+                                                std::span<const ByteWrite> writes,
+                                                uint8_t mapMask) const {
+  if (writes.empty()) return;
+  if (!dataOnly_ || writeMode_ != 0) {
+    for (const ByteWrite& write : writes) {
+      const auto at = static_cast<uint16_t>(base + write.offset);
+      read(planes, at);
+      this->write(planes, at, write.value, mapMask);
+    }
+    return;
+  }
+  // Each byte's latches are its own word before its write; the latches end as the last read them.
+  const uint32_t reached = spread(mapMask);
+  const uint32_t keep = keep_ | ~reached;
+  const uint32_t flipped = bitMask_ & reached;
+  uint32_t latches = 0;
+  for (const ByteWrite& write : writes) {
+    uint32_t& word = planes.words[static_cast<uint16_t>(base + write.offset)];
+    latches = word;
+    word = (latches & keep) ^ (everyPlane(write.value) & flipped);
+  }
+  planes.latches = latches;
 }
 
 }  // namespace platform

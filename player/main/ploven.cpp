@@ -121,7 +121,11 @@ struct RunFiles {
 
 RunFiles readRunFiles(const HostOptions& options, const HandedOver& files) {
   RunFiles run;
-  platform::Machine machine(machineConfig(options, files));
+  // Only the machine's files are read: it needs no adapter and no card.
+  platform::MachineConfig config = machineConfig(options, files);
+  config.adapter = platform::AdapterKind::None;
+  config.adlibCardPresent = false;
+  platform::Machine machine(config);
   run.list = player::ReadPlayList(machine);
   const platform::Dos& dos = machine.dos();
   for (const auto& [dosName, path] : files.folders.namedFiles) {

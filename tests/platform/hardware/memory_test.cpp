@@ -109,5 +109,61 @@ TEST(Memory, AStringMoveOfDisplayBytesOntoThemselvesRewritesEachInTurn) {
   }
 }
 
+struct ExchangeRun {
+  const char* what;
+  uint8_t mode, setReset, enableSetReset, rotate, mapMask;
+  uint16_t base;
+};
+
+// A run of exchanges, as a needle's move makes it: each byte read, loading the latches, then
+// written with its value, whatever the write path; an offset may come twice, and the run wraps.
+const ExchangeRun ExchangeRuns[] = {
+    {"XOR of the bytes through the map mask", 0, 0x00, 0x00, 0x18, 0x07, 200},
+    {"replace of the bytes", 0, 0x00, 0x00, 0x00, 0x0F, 0xFFF0},
+    {"Set/Reset OR", 0, 0x05, 0x0F, 0x10, 0x0F, 40},
+    {"write mode 2", 2, 0x00, 0x00, 0x00, 0x0F, 7},
+};
+
+TEST(Memory, AnExchangeRunIsEachByteReadAndThenWritten) {
+  const ByteWrite writes[] = {{0, 0x81}, {3, 0x3C}, {80, 0xFF}, {3, 0x0F}, {0x20, 0x00}};
+  for (const ExchangeRun& c : ExchangeRuns) {
+    SCOPED_TRACE(c.what);
+    std::array<std::unique_ptr<Machine>, 2> machines{std::make_unique<Machine>(),
+                                                     std::make_unique<Machine>()};
+    for (std::unique_ptr<Machine>& machine : machines) {
+      VgaPlanes& planes = machine->adapter()->planes();
+      for (uint32_t i = 0; i < VgaPlanes::PlaneSize; ++i) planes.words[i] = i * 2'654'435'761u;
+      const auto gc = [&](uint8_t index, uint8_t value) {
+        machine->out16(vga_port::GraphicsIndex, static_cast<uint16_t>(index | value << 8));
+      };
+      gc(vga_gc::Mode, c.mode);
+      gc(vga_gc::SetReset, c.setReset);
+      gc(vga_gc::EnableSetReset, c.enableSetReset);
+      gc(vga_gc::DataRotate, c.rotate);
+      gc(vga_gc::BitMask, 0x7E);
+      machine->out16(vga_port::SequencerIndex,
+                     static_cast<uint16_t>(vga_seq::MapMask | c.mapMask << 8));
+    }
+    const FarPtr base{c.base, Memory::DisplaySegment};
+    machines[0]->memory().exchangeEach(base, writes);
+    for (const ByteWrite& write : writes) {
+      machines[1]->memory().read8(base + write.offset);
+      machines[1]->memory().write8(base + write.offset, write.value);
+    }
+    const VgaAdapter& run = *machines[0]->adapter();
+    const VgaAdapter& bytes = *machines[1]->adapter();
+    EXPECT_EQ(run.planes().words, bytes.planes().words);
+    EXPECT_EQ(run.planes().latches, bytes.planes().latches);
+    EXPECT_EQ(run.memoryWrites(), bytes.memoryWrites());
+  }
+  // Outside the display window the bytes are plain memory.
+  auto machine = std::make_unique<Machine>();
+  const FarPtr base{0xFFFE, 0x3000};
+  machine->memory().exchangeEach(base, writes);
+  EXPECT_EQ(machine->memory().read8(base), 0x81);
+  EXPECT_EQ(machine->memory().read8(base + 3), 0x0F);
+  EXPECT_EQ(machine->memory().read8(base + 80), 0xFF);
+}
+
 }  // namespace
 }  // namespace platform

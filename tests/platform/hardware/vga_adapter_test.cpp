@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "platform/hardware/vga_registers.h"
@@ -343,6 +344,47 @@ TEST_F(AdapterTest, EveryWriteToMemoryOrARegisterCountsAsAChange) {
   EXPECT_EQ(adapter().changeCount(), count);
   gc(vga_gc::BitMask, 0x0F);
   EXPECT_GT(adapter().changeCount(), count);
+}
+
+// A run of masked writes, as text makes it: each a word write of the Bit Mask and an exchange,
+// with the same planes, latches, registers and counts as those accesses one by one, on a machine
+// with an adapter and as plain memory on one without.
+TEST(AdapterMaskedWrites, AreEachABitMaskWriteAndAnExchange) {
+  const MaskedWrite writes[] = {
+      {100, 0x3C, 0x0C}, {100, 0xC3, 0x01}, {180, 0xFF, 0x0F}, {181, 0x00, 0x02}, {7, 0x81, 0x0A}};
+  for (const uint8_t mode : {uint8_t{0x0A}, uint8_t{0x00}}) {
+    SCOPED_TRACE(int{mode});
+    std::array<std::unique_ptr<Machine>, 2> machines{std::make_unique<Machine>(),
+                                                     std::make_unique<Machine>()};
+    for (std::unique_ptr<Machine>& machine : machines) {
+      VgaPlanes& planes = machine->adapter()->planes();
+      for (uint32_t i = 0; i < VgaPlanes::PlaneSize; ++i) planes.words[i] = i * 2'654'435'761u;
+      machine->out16(vga_port::GraphicsIndex, static_cast<uint16_t>(vga_gc::Mode | mode << 8));
+      machine->out16(vga_port::GraphicsIndex, vga_gc::SetReset | 0x0600);
+      machine->out16(vga_port::GraphicsIndex, vga_gc::EnableSetReset | 0x0F00);
+    }
+    machines[0]->maskedDisplayWrites(writes);
+    for (const MaskedWrite& write : writes) {
+      machines[1]->out16(vga_port::GraphicsIndex,
+                         static_cast<uint16_t>(vga_gc::BitMask | write.bitMask << 8));
+      const FarPtr at{write.offset, 0xA000};
+      machines[1]->memory().read8(at);
+      machines[1]->memory().write8(at, write.value);
+    }
+    const VgaAdapter& run = *machines[0]->adapter();
+    const VgaAdapter& oneByOne = *machines[1]->adapter();
+    EXPECT_EQ(run.planes().words, oneByOne.planes().words);
+    EXPECT_EQ(run.planes().latches, oneByOne.planes().latches);
+    EXPECT_EQ(run.changeCount(), oneByOne.changeCount());
+    EXPECT_EQ(run.graphicsController().index(), oneByOne.graphicsController().index());
+    EXPECT_EQ(run.graphicsController().reg(vga_gc::BitMask), 0x81);
+  }
+  MachineConfig none;
+  none.adapter = AdapterKind::None;
+  auto plain = std::make_unique<Machine>(none);
+  plain->maskedDisplayWrites(writes);
+  EXPECT_EQ(plain->memory().read8({100, 0xA000}), 0x01);
+  EXPECT_EQ(plain->memory().read8({7, 0xA000}), 0x0A);
 }
 
 // A word-wide write is the low byte to the port, then the high byte to the next one: the same
