@@ -119,7 +119,8 @@ class Graphics {
   platform::FarPtr segmentFont_;
   platform::FarPtr proportionalFont_;
   XorLineMoves xorMoves_;
-  std::vector<platform::MaskedWrite> textWrites_;  // drawText's, kept for their room
+  // The runs of masked writes that lines and text hand over, kept for their room.
+  std::vector<platform::MaskedWrite> maskedWrites_;
 };
 
 }  // namespace graphics

@@ -1,8 +1,16 @@
 // Straight lines and styled lines.
+#include <vector>
+
 #include "graphics/graphics.h"
 #include "graphics/line_walk.h"
 
 namespace graphics {
+
+namespace {
+// Up to this many whole bytes, a line's bytes cost less as masked writes than as a string move
+// after a Bit Mask of its own.
+constexpr uint16_t ShortRunBytes = 8;
+}  // namespace
 
 void Graphics::restoreLineRegisters() {
   display_.setGraphics(gc::SetReset, 0);
@@ -21,37 +29,52 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
 
   if (x1 != x2 && y1 == y2) {
     // A horizontal run: the partial bytes at the ends by their masks, the bytes between whole.
+    // A short line's bytes are handed over as one run of masked writes (the byte written does not
+    // matter, as every plane takes Set/Reset); a long one's whole bytes as one string move.
     if (x2 < x1) std::swap(x1, x2);
     const Span span = spanOf(x1, x2, y1, state_.pitch);
-    uint16_t offset = span.offset;
+    std::vector<platform::MaskedWrite>& writes = maskedWrites_;
+    writes.clear();
+    const auto add = [&writes](uint16_t offset, uint8_t bitMask) {
+      writes.push_back({.offset = offset, .bitMask = bitMask, .value = 0});
+    };
     if (span.bytesAfterFirst == 0) {
-      display_.writeMasked(offset, span.leftMask & span.rightMask);
+      add(span.offset, span.leftMask & span.rightMask);
+      machine_.maskedDisplayWrites(writes);
     } else {
+      uint16_t offset = span.offset;
       uint16_t whole = span.bytesAfterFirst;
       if ((static_cast<uint16_t>(x1) & 7) != 0) {
-        display_.writeMasked(offset, span.leftMask);
+        add(offset, span.leftMask);
         offset = static_cast<uint16_t>(offset + 1);
         --whole;
       }
-      display_.setGraphics(gc::BitMask, 0xFF);
-      display_.rewriteRun(offset, whole);
-      display_.writeMasked(static_cast<uint16_t>(offset + whole), span.rightMask);
+      const auto last = static_cast<uint16_t>(offset + whole);
+      if (whole <= ShortRunBytes) {
+        for (; offset != last; offset = static_cast<uint16_t>(offset + 1)) add(offset, 0xFF);
+        add(last, span.rightMask);
+        machine_.maskedDisplayWrites(writes);
+      } else {
+        add(last, span.rightMask);
+        machine_.maskedDisplayWrites(writes);
+        display_.setGraphics(gc::BitMask, 0xFF);
+        display_.rewriteRun(offset, whole);
+      }
     }
   } else {
-    // The bit mask is set only where it changes (down a steep line it mostly stays).
+    // Each byte with the Bit Mask of its pixels, the line's bytes handed over as one run; the byte
+    // written does not matter, as every plane takes Set/Reset.
+    std::vector<platform::MaskedWrite>& writes = maskedWrites_;
+    writes.clear();
     uint8_t gathered = 0;
-    int maskSet = -1;
     walkLine(x1, y1, x2, y2, state_.pitch, [&](uint16_t offset, uint8_t mask, bool byteEnds) {
       gathered |= mask;
       if (byteEnds) {
-        if (gathered != maskSet) {
-          display_.setGraphics(gc::BitMask, gathered);
-          maskSet = gathered;
-        }
-        display_.rewrite(offset);
+        writes.push_back({.offset = offset, .bitMask = gathered, .value = 0});
         gathered = 0;
       }
     });
+    machine_.maskedDisplayWrites(writes);
   }
 
   restoreLineRegisters();

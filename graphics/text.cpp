@@ -103,7 +103,7 @@ int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16
   const auto foreground = static_cast<uint8_t>(fg);
   const auto background = static_cast<uint8_t>(bg);
   // Each write with its Bit Mask, in order, handed to the machine as one run.
-  std::vector<platform::MaskedWrite>& writes = textWrites_;
+  std::vector<platform::MaskedWrite>& writes = maskedWrites_;
   writes.clear();
   const auto put = [&writes](uint16_t offset, uint8_t bitMask, uint8_t colour) {
     writes.push_back({.offset = offset, .bitMask = bitMask, .value = colour});

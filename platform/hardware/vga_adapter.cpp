@@ -139,14 +139,10 @@ uint16_t VgaAdapter::displayedStartAddress() {
 }
 
 void VgaAdapter::maskedWrites(std::span<const MaskedWrite> writes) {
-  for (const MaskedWrite& write : writes) {
-    gc_.writeIndex(vga_gc::BitMask);
-    gc_.writeData(write.bitMask);
-    changed();
-    changed();
-    window_.read(write.offset);
-    window_.write(write.offset, write.value);
-  }
+  gc_.maskedWrites(planes_, writes, sequencer_.mapMask());
+  // Each write's Bit Mask counts as two byte writes to the ports, its byte as a display write.
+  changes_ += 2 * writes.size();
+  window_.countWrites(writes.size());
 }
 
 void VgaAdapter::latchDisplayStart() {

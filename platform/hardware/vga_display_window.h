@@ -34,8 +34,9 @@ class VgaDisplayWindow {
     gc_.exchangeEach(planes_, base, writes, sequencer_.mapMask());
     writes_ += writes.size();
   }
-  // CPU writes since power-on.
+  // CPU writes since power-on; `count` more made straight to the planes, by the adapter.
   uint64_t writes() const { return writes_; }
+  void countWrites(uint64_t count) { writes_ += count; }
 
  private:
   VgaPlanes& planes_;

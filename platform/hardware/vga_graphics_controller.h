@@ -35,6 +35,9 @@ class VgaGraphicsController {
   void write(VgaPlanes& planes, uint16_t offset, uint8_t value, uint8_t mapMask) const;
   // `count` bytes from `offset` on (wrapping), each read and then written back as it was read.
   void rewriteRun(VgaPlanes& planes, uint16_t offset, uint16_t count, uint8_t mapMask) const;
+  // Each of `writes` in turn: the Bit Mask set to its mask (through the index and data ports, so
+  // that the index is left at the Bit Mask), then its byte read and written with its value.
+  void maskedWrites(VgaPlanes& planes, std::span<const MaskedWrite> writes, uint8_t mapMask);
   // Each of `writes` at base + its offset read and then written with its value, in turn.
   void exchangeEach(VgaPlanes& planes, uint16_t base, std::span<const ByteWrite> writes,
                     uint8_t mapMask) const;
@@ -245,6 +248,38 @@ inline void VgaGraphicsController::exchangeEach(VgaPlanes& planes, uint16_t base
     word = (latches & keep) ^ (everyPlane(write.value) & flipped);
   }
   planes.latches = latches;
+}
+
+inline void VgaGraphicsController::maskedWrites(VgaPlanes& planes,
+                                                std::span<const MaskedWrite> writes,
+                                                uint8_t mapMask) {
+  if (writes.empty()) return;
+  if (!setResetOnly_ && !dataOnly_) {
+    for (const MaskedWrite& write : writes) {
+      writeIndex(vga_gc::BitMask);
+      writeData(write.bitMask);
+      read(planes, write.offset);
+      this->write(planes, write.offset, write.value, mapMask);
+    }
+    return;
+  }
+  // Either quick path with each write's own Bit Mask: its latches (its own word) kept but for the
+  // bits the function clears under the mask, and then the bits of Set/Reset or of the data under
+  // the mask flipped, on the planes the Map Mask reaches. The registers end as the last set them.
+  const uint32_t reached = spread(mapMask);
+  uint32_t latches = 0;
+  for (const MaskedWrite& write : writes) {
+    const uint32_t bitMask = everyPlane(write.bitMask);
+    const uint32_t data = setResetOnly_     ? flipped_
+                          : writeMode_ == 2 ? spread(write.value)
+                                            : everyPlane(write.value);
+    uint32_t& word = planes.words[write.offset];
+    latches = word;
+    word = (latches & (~(bitMask & cleared_) | ~reached)) ^ (data & bitMask & reached);
+  }
+  planes.latches = latches;
+  writeIndex(vga_gc::BitMask);
+  writeData(writes.back().bitMask);
 }
 
 }  // namespace platform

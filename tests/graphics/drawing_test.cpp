@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -66,6 +67,31 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{
                           "y-major", 3, 0, 5, 5, {{3, 0}, {3, 1}, {4, 2}, {4, 3}, {5, 4}, {5, 5}}}),
     test_support::NamedByWhat());
+
+TEST(Drawing, HorizontalLinesOfEveryLengthLightJustTheirPixels) {
+  // Short lines and long ones (whose whole bytes go as one string move), from and to any bit.
+  for (const int x1 : {0, 3, 8, 13}) {
+    for (const int length : {1, 6, 9, 17, 73, 80, 150, 301}) {
+      const int x2 = x1 + length - 1;
+      Screen screen;
+      screen.g.DrawLine(raster_op::Replace, 12, static_cast<int16_t>(x1), 7,
+                        static_cast<int16_t>(x2), 7);
+      std::set<std::pair<int, int>> expected;
+      for (int x = x1; x <= x2; ++x) expected.emplace(x, 7);
+      EXPECT_EQ(screen.litPixels(10), expected) << x1 << " to " << x2;
+      EXPECT_EQ(screen.pixel(x2, 7), 12) << x1 << " to " << x2;
+      // Drawn twice with XOR over other pixels, the line leaves them as they were.
+      Screen twice;
+      twice.scribble();
+      const auto before = twice.planes().words;
+      for (int pass = 0; pass < 2; ++pass) {
+        twice.g.DrawLine(raster_op::Xor, 5, static_cast<int16_t>(x2), 7,
+                         static_cast<int16_t>(x1), 7);
+      }
+      EXPECT_EQ(twice.planes().words, before) << x1 << " to " << x2;
+    }
+  }
+}
 
 TEST(Drawing, XorLinesDrawEachPixelOnceSoTwiceRestores) {
   Screen screen;
