@@ -71,6 +71,11 @@ class DisplayAccess {
   void readThenWriteEach(uint16_t base, std::span<const platform::ByteWrite> writes) {
     machine_.memory().exchangeEach({base, DisplaySegment}, writes);
   }
+  // Each of `writes` under its own Bit Mask: the Bit Mask set, the byte read and then written with
+  // its value, the run handed over by one call.
+  void writeMaskedEach(std::span<const platform::MaskedWrite> writes) {
+    machine_.maskedDisplayWrites(writes);
+  }
   // The byte written back as it was read: with Set/Reset on every plane only the Bit Mask matters.
   // Loads the latches from a byte and writes it back through the write mode and the bit mask.
   void rewrite(uint16_t offset) { write(offset, read(offset)); }

@@ -40,7 +40,7 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
     };
     if (span.bytesAfterFirst == 0) {
       add(span.offset, span.leftMask & span.rightMask);
-      machine_.maskedDisplayWrites(writes);
+      display_.writeMaskedEach(writes);
     } else {
       uint16_t offset = span.offset;
       uint16_t whole = span.bytesAfterFirst;
@@ -53,10 +53,10 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
       if (whole <= ShortRunBytes) {
         for (; offset != last; offset = static_cast<uint16_t>(offset + 1)) add(offset, 0xFF);
         add(last, span.rightMask);
-        machine_.maskedDisplayWrites(writes);
+        display_.writeMaskedEach(writes);
       } else {
         add(last, span.rightMask);
-        machine_.maskedDisplayWrites(writes);
+        display_.writeMaskedEach(writes);
         display_.setGraphics(gc::BitMask, 0xFF);
         display_.rewriteRun(offset, whole);
       }
@@ -74,7 +74,7 @@ void Graphics::DrawLine(int16_t op, int16_t colour, int16_t x1, int16_t y1, int1
         gathered = 0;
       }
     });
-    machine_.maskedDisplayWrites(writes);
+    display_.writeMaskedEach(writes);
   }
 
   restoreLineRegisters();

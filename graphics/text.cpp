@@ -147,7 +147,7 @@ int16_t Graphics::drawText(int16_t mode, std::string_view text, int16_t x, int16
     if (clipped && static_cast<uint16_t>(state_.penX) > unsignedX2) break;
   }
 
-  machine_.maskedDisplayWrites(writes);
+  display_.writeMaskedEach(writes);
   display_.setGraphics(gc::BitMask, 0xFF);
   display_.setGraphics(gc::Mode, 0);
   display_.setGraphics(gc::DataRotate, 0);

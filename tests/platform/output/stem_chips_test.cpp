@@ -34,6 +34,16 @@ class Collected final : public SampleSink, public StemSink {
     }
     return loudest;
   }
+  // How far, at most, the stems' sum lies from the mix.
+  int largestMissFromTheMix() const {
+    int difference = 0;
+    for (size_t i = 0; i < mix.size(); ++i) {
+      int32_t sum = 0;
+      for (const std::vector<int32_t>& stem : stems) sum += stem[i];
+      difference = std::max(difference, std::abs(sum - mix[i]));
+    }
+    return difference;
+  }
   std::vector<int16_t> mix;
   std::array<std::vector<int32_t>, StemCount> stems;
 };
@@ -65,6 +75,12 @@ std::vector<Write> keyVoice(double seconds, uint8_t voice, uint8_t block, uint8_
   return writes;
 }
 
+void playWrites(SoundRenderer& renderer, const std::vector<Write>& writes) {
+  for (const Write& write : writes) {
+    renderer.onOplWrite({clocksFromSeconds(write.seconds), write.reg, write.value});
+  }
+}
+
 uint64_t sampleOf(double seconds) {
   return static_cast<uint64_t>(seconds * Rate);
 }
@@ -78,11 +94,7 @@ TEST(StemChips, EachVoiceSoundsInTheStemOfTheChannelItServesAndTheStemsAddUpToTh
   ASSERT_TRUE(chips);
   StemChips& split = *chips;
   SoundRenderer renderer(std::move(chips), out, 0);
-  const auto play = [&](const std::vector<Write>& writes) {
-    for (const Write& write : writes) {
-      renderer.onOplWrite({clocksFromSeconds(write.seconds), write.reg, write.value});
-    }
-  };
+  const auto play = [&](const std::vector<Write>& writes) { playWrites(renderer, writes); };
   split.voiceServes(0, 3);
   split.voiceServes(1, 5);
   play({{0, 0x01, 0x20}});
@@ -97,13 +109,7 @@ TEST(StemChips, EachVoiceSoundsInTheStemOfTheChannelItServesAndTheStemsAddUpToTh
   renderer.renderUpTo(clocksFromSeconds(2.0));
 
   for (const std::vector<int32_t>& stem : out.stems) ASSERT_EQ(stem.size(), out.mix.size());
-  int difference = 0;
-  for (size_t i = 0; i < out.mix.size(); ++i) {
-    int32_t sum = 0;
-    for (const std::vector<int32_t>& stem : out.stems) sum += stem[i];
-    difference = std::max(difference, std::abs(sum - out.mix[i]));
-  }
-  EXPECT_LE(difference, 3) << "a step for each stem that sounds at most";
+  EXPECT_LE(out.largestMissFromTheMix(), 3) << "a step for each stem that sounds at most";
 
   constexpr int Silent = 2;
   constexpr int Sounding = 1'000;
@@ -126,11 +132,7 @@ TEST(StemChips, EachRhythmInstrumentHasAStemOfItsOwn) {
   std::unique_ptr<StemChips> chips = StemChips::make(DefaultOplEmulator, Rate, out);
   ASSERT_TRUE(chips);
   SoundRenderer renderer(std::move(chips), out, 0);
-  const auto play = [&](const std::vector<Write>& writes) {
-    for (const Write& write : writes) {
-      renderer.onOplWrite({clocksFromSeconds(write.seconds), write.reg, write.value});
-    }
-  };
+  const auto play = [&](const std::vector<Write>& writes) { playWrites(renderer, writes); };
   play({{0, 0x01, 0x20}, {0, 0xBD, 0x20}});
   // The waveforms first, as the driver writes them with each rhythm instrument it loads.
   std::vector<Write> voices;
@@ -158,13 +160,7 @@ TEST(StemChips, EachRhythmInstrumentHasAStemOfItsOwn) {
   play({{1.1, 0xBD, 0x3F}, {1.4, 0xBD, 0x20}});
   renderer.renderUpTo(clocksFromSeconds(1.6));
 
-  int difference = 0;
-  for (size_t i = 0; i < out.mix.size(); ++i) {
-    int32_t sum = 0;
-    for (const std::vector<int32_t>& stem : out.stems) sum += stem[i];
-    difference = std::max(difference, std::abs(sum - out.mix[i]));
-  }
-  EXPECT_LE(difference, 5) << "a step for each stem that sounds at most";
+  EXPECT_LE(out.largestMissFromTheMix(), 5) << "a step for each stem that sounds at most";
   for (size_t stem = 0; stem < std::size(RhythmStems); ++stem) {
     const size_t index = ChannelStemCount + stem;
     EXPECT_GT(out.peak(index, sampleOf(starts[stem]), sampleOf(starts[stem] + 0.15)), 500)
